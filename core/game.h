@@ -1,0 +1,304 @@
+// The game itself: board, shared variables, screen model and every rule, with no window toolkit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirelo {
+
+inline constexpr int kRows = 10;
+inline constexpr int kColumns = 7;
+inline constexpr int kSpriteCount = 71;
+inline constexpr int kMasterCount = 19;
+inline constexpr int kRankCount = 5;
+
+// Tile kinds. For a colour e (blue 1, red 2, green 3, yellow 4) the drop is e, the half flask
+// 2e + 5, the full flask 2e + 6 and the special e + 14.
+enum Kind : int16_t {
+    kEmpty = 0,
+    kBlueDrop = 1,
+    kRedDrop = 2,
+    kGreenDrop = 3,
+    kYellowDrop = 4,
+    kEmptyFlask = 5,
+    kSpoiledFlask = 6,
+    kBlueBlast = 15,
+    kRedBlast = 16,
+    kGreenBlast = 17,
+    kGoldCoin = 18,
+};
+inline constexpr int16_t halfFlask(int colour) { return static_cast<int16_t>(2 * colour + 5); }
+inline constexpr int16_t fullFlask(int colour) { return static_cast<int16_t>(2 * colour + 6); }
+inline constexpr int16_t specialOf(int colour) { return static_cast<int16_t>(colour + 14); }
+inline constexpr bool isDrop(int kind) { return kind >= 1 && kind <= 4; }
+inline constexpr bool isSolid(int kind) { return kind >= 5; }
+inline constexpr bool isSpecial(int kind) { return kind >= 15; }
+// Master index of the turned gold coin, shown just before a coin goes.
+inline constexpr int16_t kTurnedCoinPicture = 18;
+
+// Sound numbers handed to WavePlay.
+enum Sound : int16_t {
+    kSoundFill = 0,
+    kSoundSpoil = 1,
+    kSoundLand = 2,
+    kSoundBlast = 3,
+    kSoundCoin = 4,
+    kSoundSwap = 5,
+};
+
+// Windows virtual-key codes that the game acts on.
+enum KeyCode : int16_t {
+    kKeyLeft = 37,
+    kKeyRight = 39,
+    kKeyDown = 40,
+    kKeyPad4 = 100,
+    kKeyPad5 = 101,
+    kKeyPad6 = 102,
+};
+
+struct Cell {
+    int16_t SprNo = 0;
+    int16_t Kind = 0;
+    bool Falling = false;
+};
+
+using Board = std::array<std::array<Cell, kColumns>, kRows>;
+
+struct RankRec {
+    std::string Name;  // the bytes as the ranking file holds them (CP932 in the game)
+    int32_t Score = 0;
+    int16_t Level = 0;
+};
+using Ranking = std::array<RankRec, kRankCount>;
+
+// Geometry of the board in twips.
+inline constexpr int32_t kCellSize = 480;
+inline constexpr int32_t columnLeft(int c) { return 240 + 720 * c; }
+inline constexpr int32_t rowTop(int r) { return 840 + 480 * r; }
+inline constexpr int32_t saruLeft(int p) { return 360 + 720 * p; }
+inline constexpr int32_t spoutLeft(int c) { return 360 + 720 * c; }
+
+// A rectangle in twips, used for the repaint bookkeeping.
+struct TwipRect {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    int32_t right() const { return left + width; }
+    int32_t bottom() const { return top + height; }
+    void unite(const TwipRect& other);
+};
+
+// One tile image of the pool Spright(0..70).
+struct Sprite {
+    int16_t picture = -1;  // index into Master(0..18); -1 while it has none
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = kCellSize;
+    int32_t height = kCellSize;
+    bool visible = false;
+    bool stretch = false;
+    TwipRect rect() const { return {left, top, width, height}; }
+};
+
+struct MessageLabel {
+    std::string text = "You lose";
+    int32_t left = 0;
+    int32_t top = 0;
+    bool visible = false;
+};
+
+// What the game window shows of the game. The windows draw from this and nothing else; the rules
+// move, re-picture, show and hide it alongside the board.
+struct Screen {
+    std::array<Sprite, kSpriteCount> Spright{};
+    int32_t SaruLeft = saruLeft(0);
+    int16_t SaruPicture = 0;       // which of Saru(0), Saru(1) SaruM shows
+    int32_t SpoutLeft = 360;       // Waku(15)
+    int16_t PortraitBitmap = 0;    // Img(0): bitmap resource number, 0 for none
+    int16_t BannerBitmap = 0;      // Img(1): bitmap resource number, 0 for none
+    std::string ScoreText = "1234567890";
+    std::string RankinText = "1234567890";
+    std::string LevelText = "1";
+    std::string ChanceText = "3";
+    std::array<MessageLabel, 2> msgLbl{};  // msgLbl(0) the yellow caption, msgLbl(1) its shadow
+    bool TimerEnabled = false;
+    int32_t TimerInterval = 0;
+    bool SoundOn = true;  // the check mark of the sound menu item
+
+    // Repaint bookkeeping: the union of everything on the board that changed since the window
+    // last took it, and whether the side panel's readouts or banner changed.
+    TwipRect dirty{};
+    bool panelDirty = false;
+};
+
+// The outside world as the game sees it. The game window implements it; tests and mirelo-sim
+// implement it with scripted randomness and a trace.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A uniform number in [0, 1).
+    virtual double random() = 0;
+    // WavePlay passed its switch and range checks: play sound w (0..5) now, without waiting.
+    virtual void playSound(int w) = 0;
+    // A short pause during which the window handles its pending events (keys, paints). Keys that
+    // arrive reach the game as usual; the game itself keeps them from swapping.
+    virtual void wait() = 0;
+    // The game ended: close the game window (from inside its own tick).
+    virtual void unloadGameWindow() = 0;
+    // RankIn has put the new score into entry `row`: show the name entry on that row, modally,
+    // and return when the name is stored.
+    virtual void openNameEntry(int row) = 0;
+    // A spawn or a placed tile found every sprite in use. The tile is not placed.
+    virtual void noFreeSprite() {}
+    // Timer1's enabled flag or interval changed.
+    virtual void timerChanged() {}
+
+    // Trace of what the game did, for mirelo-sim and tests. The window ignores them.
+    virtual void traceTick(int /*k*/) {}
+    virtual void traceScore(int /*plus*/, int32_t /*total*/, int32_t /*gap*/) {}
+    virtual void traceLevel(const std::string& /*text*/) {}
+    virtual void traceChance(const std::string& /*text*/) {}
+    virtual void traceSpawn(int /*column*/, int /*kind*/, int /*sprite*/) {}
+    virtual void traceMsg(const std::string& /*text*/) {}
+};
+
+// Splitmix64, the game's random source: seeded from the clock by the game and from the scenario
+// by mirelo-sim.
+class SplitMix64 {
+public:
+    explicit SplitMix64(uint64_t seed = 1) : state_(seed) {}
+    void seed(uint64_t s) { state_ = s; }
+    uint64_t nextBits();
+    double next();  // [0, 1)
+private:
+    uint64_t state_;
+};
+
+// Rounds to the nearest integer, halves to the even neighbour.
+double roundHalfEven(double x);
+// The tick interval of a level: the integer part of 300 / sqrt(level).
+int32_t levelInterval(int level);
+
+// One program-wide game: the board, the shared variables, the ranking and the screen model of the
+// game window, with the game window's operations.
+//
+// The tick is never re-entered: a Timer1_Timer that arrives while a tick runs (inside a Wait) does
+// nothing, and a start over, a level change or a close asked for during a tick is carried out as
+// soon as the tick has ended. Hosts need not guard against either.
+class Game {
+public:
+    // ---- program-wide state ----
+    Board board{};
+    int16_t Phase = 0;  // truth value, -1 or 0
+    int16_t SpawnWait = 0;
+    int16_t Level = 0;
+    int32_t Score = 0;
+    int16_t Chance = 0;
+    int16_t KeyFree = 0;  // truth value
+    int16_t SaruPos = 0;
+    int16_t SaruPose = 0;
+    int16_t HitCount = 0;
+    int16_t HitPoints = 0;
+    int16_t AnimFrame = 0;
+    Ranking ranking{};
+
+    // The game window's screen model; meaningful while the window is loaded.
+    Screen screen{};
+
+    // ---- game window lifecycle ----
+    // Loads a fresh game window for `host`: every element in its design state, the banner and
+    // portrait pictures, Syokika and the chances shown. The timer stays disabled (the start
+    // button enables it). A window still loaded is dropped first.
+    void loadWindow(Host& host);
+    // Drops the game window: nothing of the game runs until the next loadWindow.
+    void unloadWindow();
+    bool windowLoaded() const { return host_ != nullptr; }
+    bool inTick() const { return tickDepth_ > 0; }
+    int ticksRun() const { return ticksRun_; }
+
+    // ---- events from the window ----
+    void Timer1_Timer();
+    void Form_KeyDown(int16_t keyCode, int16_t shift = 0);
+    void Form_KeyUp(int16_t keyCode = 0, int16_t shift = 0);
+
+    // ---- menu commands (deferred to the end of a running tick) ----
+    // Start over: Syokika, then the chances shown.
+    void startOver();
+    // A level choice answered with OK: Syokika, the level and its interval, the readouts, the
+    // timer on. Levels outside 1..9 are refused.
+    void chooseLevel(int level);
+    // The window is being closed by the user. Outside a tick the host is told to unload at once;
+    // inside a tick that happens when the tick ends. Returns true when it happened at once.
+    bool requestClose();
+    void setTimerEnabled(bool enabled);
+    void setTimerInterval(int32_t ms);
+    bool timerEnabled() const { return screen.TimerEnabled; }
+
+    // ---- the game window's operations ----
+    void SaruMove();
+    void Revolve(int i, int Uky);
+    void Wait();
+    void Eraser(int i, int j);
+    void Kawaru(int i, int j, int s);
+    void Bomb(int i, int j, int p, bool s, int32_t t, int32_t h, int32_t l, int32_t w);
+    void Bomb2(int i, int j);
+    void ScorePlus(int16_t Plus);
+    void Syokika();
+    void Msg(const std::string& m, int32_t l, int32_t t, int16_t j);
+    void GameOver();
+    void WavePlay(int w);
+    // Places a new score in the ranking: the entry it goes to, after the shift of the entries
+    // below. Requires Score >= ranking[4].Score; returns -1 (and changes nothing) otherwise.
+    int RankInPlace();
+    // RankIn: RankInPlace, then the name entry on the chosen row through the host.
+    void RankIn();
+    // Shows Chance in both chance readouts.
+    void showChance();
+    // The points still missing to the next ranking entry above the score.
+    int32_t rankInGap() const;
+
+    // ---- setting up positions (tests, mirelo-sim) ----
+    // Puts a tile into an empty cell on the lowest-numbered hidden sprite, as a spawn would place
+    // it (shifted half a row down when falling and Phase is true). Returns false, changing
+    // nothing, when the cell is off the board or occupied, the kind is not 1..18, or no sprite is
+    // free (the host hears noFreeSprite).
+    bool placeTile(int i, int j, int kind, bool falling);
+    // Erases every occupied cell, as Syokika does.
+    void clearBoard();
+    // The lowest-numbered hidden sprite, or -1.
+    int freeSprite() const;
+
+private:
+    enum class Request { StartOver, Level, Close };
+    struct Pending {
+        Request what;
+        int level;
+    };
+
+    void doStartOver();
+    void doChooseLevel(int level);
+    void runPending();
+    void tickBody();
+    bool stageFallAndReact();  // false when the round ended
+    void stageLight();
+    void stageFire();
+    void stageSpawn();
+    void stageClock();
+    void swapStacks();
+    void showLevel();
+    void setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height);
+    void touch(const Sprite& sprite);
+    Sprite& spriteOf(int i, int j) { return screen.Spright[board[i][j].SprNo]; }
+
+    Host* host_ = nullptr;
+    int tickDepth_ = 0;
+    int waitDepth_ = 0;
+    int ticksRun_ = 0;
+    std::vector<Pending> pending_;
+};
+
+inline constexpr bool onBoard(int i, int j) { return i >= 0 && i < kRows && j >= 0 && j < kColumns; }
+
+}  // namespace mirelo

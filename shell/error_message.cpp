@@ -1,0 +1,49 @@
+// The one error message of the program: "エラー番号 ", the number, a CR and a description.
+#include "shell/error_message.h"
+
+#include <QMessageBox>
+
+namespace mirelo::shell {
+
+namespace {
+struct ErrorText {
+    int number;
+    const char* description;
+};
+constexpr ErrorText kErrors[] = {
+    {kErrOverflow, "オーバーフローしました。"},
+    {kErrOutOfMemory, "メモリが不足しています。"},
+    {kErrFileNotFound, "ファイルが見つかりません。"},
+    {kErrDeviceIo, "デバイス I/O エラーです。"},
+    {kErrDiskFull, "ディスクの空き容量が不足しています。"},
+    {kErrPastEndOfFile, "ファイルの終わりを越えて読み込もうとしました。"},
+    {kErrPermissionDenied, "書き込みできません。"},
+    {kErrPathAccess, "パス名またはファイル名が無効です。"},
+    {kErrInvalidPicture, "ピクチャが不正です。"},
+};
+}  // namespace
+
+QString errorDescription(int number) {
+    for (const ErrorText& e : kErrors)
+        if (e.number == number) return QString::fromUtf8(e.description);
+    return QStringLiteral("アプリケーション定義エラーです。");
+}
+
+QString errorMessageText(int number) {
+    QString text = QString::fromUtf8("エラー番号 ");
+    if (number >= 0) text += QLatin1Char(' ');
+    text += QString::number(number);
+    text += QLatin1Char('\r');
+    text += errorDescription(number);
+    return text;
+}
+
+void showErrorMessage(QWidget* parent, int number) {
+    // A CR alone does not break a line in a Qt label; show the break the CR stands for.
+    QString shown = errorMessageText(number);
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace mirelo::shell

@@ -1,0 +1,30 @@
+// The one error message of the program: "エラー番号 ", the number, a CR and a description.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace mirelo::shell {
+
+// One number for each kind of failure a file or picture operation can meet.
+enum ErrorNumber : int {
+    kErrOverflow = 6,         // a number in the ranking file does not fit its field
+    kErrOutOfMemory = 7,      // a picture too large to hold
+    kErrFileNotFound = 53,
+    kErrDeviceIo = 57,        // reading or writing failed part-way
+    kErrDiskFull = 61,
+    kErrPastEndOfFile = 62,   // the ranking file ends before its 15th line
+    kErrPermissionDenied = 70,
+    kErrPathAccess = 75,      // the file could not be opened or replaced
+    kErrInvalidPicture = 481, // not a picture the game can read
+};
+
+// The description shown after the number.
+QString errorDescription(int number);
+// The whole text: "エラー番号 " + (a blank when not negative) + number + CR + description.
+QString errorMessageText(int number);
+// Shows it in a message box with OK only and the caption "Mirelo". Returns when dismissed.
+void showErrorMessage(QWidget* parent, int number);
+
+}  // namespace mirelo::shell

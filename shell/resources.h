@@ -1,0 +1,28 @@
+// The pictures and sounds the program carries inside itself, reached by number or by element.
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+
+namespace mirelo::shell {
+
+// Bitmap resources 21..28 (the title letter's frames) and 30..33 (portrait, banner frames).
+// A null image for any other number.
+QImage loadBitmapResource(int number);
+// The raw bytes of a data resource; type "SOUND" with numbers 10..15 (whole WAVE files).
+// Empty for anything else.
+QByteArray loadDataResource(int number, const char* type);
+
+// Design pictures of the window elements.
+QImage masterPicture(int index);   // Master(0..18), 32 x 32 with transparency
+QImage saruPicture(int pose);      // Saru(0) front, Saru(1) back
+QImage trayPicture();              // Sara
+QImage wakuPicture(int index);     // Waku(0..15) frame pieces, 16 x 16; Waku(16) the banner
+QImage titleLogoPicture();         // Image1 of the title window, 333 x 111
+QImage titleLetterPicture();       // imgC's design picture (the same as bitmap resource 21)
+QIcon applicationIcon();           // the windows' icon
+QImage applicationIconImage();     // the same picture, 32 x 32, for the version window
+QIcon rankIcon();                  // the hi-score window's icon (32 x 32 and 16 x 16)
+
+}  // namespace mirelo::shell

@@ -1,0 +1,23 @@
+// What the game window asks of the rest of the program: the other windows, help, and the end.
+#pragma once
+
+namespace mirelo::shell {
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+    // The hi-score window in view mode, not modal (the game menu's hi-score item).
+    virtual void showRankView() = 0;
+    // RankIn's name entry: the hi-score window in entry mode on `row`, modal; returns when closed.
+    virtual void runRankEntry(int row) = 0;
+    // The version window, not modal; shown again it only comes to the front.
+    virtual void showVersion() = 0;
+    // The help contents: starts the help viewer without waiting for it.
+    virtual void openHelp() = 0;
+    // The game menu's end item: ends the program at once.
+    virtual void endProgram() = 0;
+    // The game window has been unloaded (game over or closed by the user).
+    virtual void gameWindowClosed() = 0;
+};
+
+}  // namespace mirelo::shell

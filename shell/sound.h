@@ -1,0 +1,26 @@
+// WavePlay's sound layer: plays a WAVE file image from memory, at once, the latest sound winning.
+#pragma once
+
+#include <QByteArray>
+#include <memory>
+
+namespace mirelo::shell {
+
+class SoundPlayer {
+public:
+    SoundPlayer();
+    ~SoundPlayer();  // stops playback before anything it reads goes away
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    // Starts playing the WAVE image and returns at once; a sound still playing is cut off.
+    // Data that cannot be played plays nothing. The bytes are copied: the caller may release them.
+    void play(const QByteArray& waveFile);
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mirelo::shell
