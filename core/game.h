@@ -129,7 +129,8 @@ struct Screen {
     // Repaint bookkeeping: the union of everything on the board that changed since the window
     // last took it, and whether the side panel's readouts or banner changed.
     TwipRect dirty{};
-    bool panelDirty = false;
+    bool panelDirty = false;    // readouts, portrait or banner
+    bool messageDirty = false;  // the msgLbl pair
 };
 
 // The outside world as the game sees it. The game window implements it; tests and mirelo-sim
@@ -212,7 +213,8 @@ public:
     // portrait pictures, Syokika and the chances shown. The timer stays disabled (the start
     // button enables it). A window still loaded is dropped first.
     void loadWindow(Host& host);
-    // Drops the game window: nothing of the game runs until the next loadWindow.
+    // Drops the game window: nothing of the game runs until the next loadWindow. The game calls
+    // this itself right after host.unloadGameWindow(); hosts may call it too (it is idempotent).
     void unloadWindow();
     bool windowLoaded() const { return host_ != nullptr; }
     bool inTick() const { return tickDepth_ > 0; }
@@ -229,8 +231,9 @@ public:
     // A level choice answered with OK: Syokika, the level and its interval, the readouts, the
     // timer on. Levels outside 1..9 are refused.
     void chooseLevel(int level);
-    // The window is being closed by the user. Outside a tick the host is told to unload at once;
-    // inside a tick that happens when the tick ends. Returns true when it happened at once.
+    // The user closes the game window. Outside a tick the game calls host.unloadGameWindow() and
+    // drops the window at once, and returns true (let the close go on). Inside a tick it returns
+    // false (refuse the close for now) and does the same as soon as the tick has ended.
     bool requestClose();
     void setTimerEnabled(bool enabled);
     void setTimerInterval(int32_t ms);

@@ -1,0 +1,692 @@
+// The rules of the game: the tick, the keys, clearing, scoring, the start and the end of a game.
+#include "core/game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace mirelo {
+
+namespace {
+
+// Game counters are 16-bit and the score 32-bit; they wrap as two's complement.
+int16_t wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
+int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int16_t truth(bool b) { return b ? -1 : 0; }
+
+// SaruM's rectangle and the spout marker's, for the repaint bookkeeping.
+constexpr int32_t kSaruTop = 5640, kSaruWidth = 960, kSaruHeight = 735;
+constexpr int32_t kSpoutTop = 840, kSpoutSize = 240;
+// How far a falling tile's image moves in one tick, and a swapped one sideways.
+constexpr int32_t kFallStep = 240;
+constexpr int32_t kSwapShift = 720;
+// A tile slid out by GameOver goes once its top reaches row 9's.
+constexpr int32_t kSlideOutTop = 5160;
+constexpr int kSlidePasses = 19;
+
+// Counts a running tick or pause even when the host throws out of it (mirelo-sim does).
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
+void TwipRect::unite(const TwipRect& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    const int32_t l = std::min(left, other.left), t = std::min(top, other.top);
+    const int32_t r = std::max(right(), other.right()), b = std::max(bottom(), other.bottom());
+    *this = {l, t, r - l, b - t};
+}
+
+uint64_t SplitMix64::nextBits() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double SplitMix64::next() { return static_cast<double>(nextBits() >> 11) * 0x1.0p-53; }
+
+double roundHalfEven(double x) {
+    const double f = std::floor(x);
+    const double d = x - f;
+    if (d > 0.5) return f + 1.0;
+    if (d < 0.5) return f;
+    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+}
+
+int32_t levelInterval(int level) {
+    if (level <= 0) return 0;
+    return static_cast<int32_t>(300.0 / std::sqrt(static_cast<double>(level)));
+}
+
+// ---------------------------------------------------------------- window lifecycle
+
+void Game::loadWindow(Host& host) {
+    unloadWindow();
+    host_ = &host;
+    screen = Screen{};
+    screen.dirty = {0, 0, 7770, 6600};
+    screen.panelDirty = true;
+    screen.messageDirty = true;
+    ticksRun_ = 0;
+    pending_.clear();
+
+    screen.PortraitBitmap = 30;
+    screen.BannerBitmap = 31;
+    Syokika();
+    showChance();
+    host.timerChanged();
+}
+
+void Game::unloadWindow() {
+    if (!host_) return;
+    screen.TimerEnabled = false;
+    host_ = nullptr;
+    pending_.clear();
+}
+
+void Game::setTimerEnabled(bool enabled) {
+    if (!host_) return;
+    screen.TimerEnabled = enabled;
+    host_->timerChanged();
+}
+
+void Game::setTimerInterval(int32_t ms) {
+    if (!host_) return;
+    screen.TimerInterval = ms;
+    host_->timerChanged();
+}
+
+// ---------------------------------------------------------------- menu commands
+
+void Game::startOver() {
+    if (!host_) return;
+    if (inTick()) {
+        pending_.push_back({Request::StartOver, 0});
+        return;
+    }
+    doStartOver();
+}
+
+void Game::doStartOver() {
+    Syokika();
+    showChance();
+}
+
+void Game::chooseLevel(int level) {
+    if (!host_ || level < 1 || level > 9) return;
+    if (inTick()) {
+        pending_.push_back({Request::Level, level});
+        return;
+    }
+    doChooseLevel(level);
+}
+
+void Game::doChooseLevel(int level) {
+    Syokika();
+    Level = static_cast<int16_t>(level);
+    setTimerInterval(levelInterval(level));
+    showLevel();
+    showChance();
+    setTimerEnabled(true);
+}
+
+bool Game::requestClose() {
+    if (!host_) return true;
+    if (inTick()) {
+        pending_.push_back({Request::Close, 0});
+        return false;
+    }
+    Host& host = *host_;
+    host.unloadGameWindow();
+    unloadWindow();
+    return true;
+}
+
+void Game::runPending() {
+    while (host_ && !pending_.empty() && !inTick()) {
+        const Pending next = pending_.front();
+        pending_.erase(pending_.begin());
+        switch (next.what) {
+            case Request::StartOver: doStartOver(); break;
+            case Request::Level: doChooseLevel(next.level); break;
+            case Request::Close: requestClose(); break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the tick
+
+void Game::Timer1_Timer() {
+    if (!host_ || !screen.TimerEnabled || inTick()) return;
+    {
+        DepthGuard tick(tickDepth_);
+        ++ticksRun_;
+        host_->traceTick(ticksRun_);
+        tickBody();
+    }
+    runPending();
+}
+
+void Game::tickBody() {
+    if (!stageFallAndReact()) return;
+    stageLight();
+    stageFire();
+    // Every special of the tick multiplies the tick's points.
+    ScorePlus(wrap16(static_cast<int32_t>(HitCount) * HitPoints));
+    HitPoints = 0;
+    HitCount = 0;
+    if (Phase && SpawnWait <= 0) stageSpawn();
+    stageClock();
+}
+
+bool Game::stageFallAndReact() {
+    auto settledSolid = [this](int i, int j) {
+        const Cell& c = board[i][j];
+        return c.Kind >= 5 && !c.Falling;
+    };
+    // Bottom-up, so the cell below is always handled before the cell above it.
+    for (int i = kRows - 1; i >= 0; --i) {
+        for (int j = kColumns - 1; j >= 0; --j) {
+            Cell& cell = board[i][j];
+            if (!cell.Falling) continue;
+            const int t = cell.Kind;
+            if (isDrop(t)) {
+                if (i == kRows - 1) {
+                    WavePlay(kSoundFill);
+                    Eraser(i, j);
+                } else {
+                    Cell& below = board[i + 1][j];
+                    const int u = below.Kind;
+                    if (u >= 5 && !below.Falling && Phase) {
+                        if (u == kEmptyFlask) {
+                            WavePlay(kSoundFill);
+                            Kawaru(i, j, halfFlask(t));
+                            ScorePlus(10);
+                        } else if (u == halfFlask(t)) {
+                            WavePlay(kSoundFill);
+                            Kawaru(i, j, fullFlask(t));
+                            ScorePlus(10);
+                        } else if (u == fullFlask(t)) {
+                            // The special keeps the full flask's picture until it is lit.
+                            Eraser(i, j);
+                            below.Kind = specialOf(t);
+                        } else {
+                            WavePlay(kSoundSpoil);
+                            Kawaru(i, j, kSpoiledFlask);
+                        }
+                    }
+                }
+            } else if (t >= 5) {
+                if (i == 0 && settledSolid(1, j)) {
+                    GameOver();
+                    return false;
+                } else if (i == kRows - 1) {
+                    cell.Falling = false;
+                    WavePlay(kSoundLand);
+                } else if (settledSolid(i + 1, j)) {
+                    WavePlay(kSoundLand);
+                    cell.Falling = false;
+                }
+            }
+            if (cell.Falling) {
+                Sprite& sprite = spriteOf(i, j);
+                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width, sprite.height);
+                if (Phase && i < kRows - 1) {
+                    board[i + 1][j] = {cell.SprNo, cell.Kind, true};
+                    cell = Cell{};
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void Game::stageLight() {
+    for (int i = 0; i < kRows; ++i) {
+        for (int j = 0; j < kColumns; ++j) {
+            const int k = board[i][j].Kind;
+            if (k < 15) continue;
+            HitCount = wrap16(HitCount + 1);
+            Sprite& sprite = spriteOf(i, j);
+            switch (k) {
+                case kBlueBlast:
+                    // Over the cell, its neighbours and the three cells above them.
+                    WavePlay(kSoundBlast);
+                    Bomb(i, j, 14, true, -480, 960, -720, 2000);
+                    HitPoints = wrap16(HitPoints + 100);
+                    break;
+                case kRedBlast: {
+                    // Across the cell's row, three columns wide.
+                    WavePlay(kSoundBlast);
+                    const int32_t h = static_cast<int32_t>(roundHalfEven(sprite.height));
+                    Bomb(i, j, 15, true, 0, h, -720, 2000);
+                    HitPoints = wrap16(HitPoints + 100);
+                    break;
+                }
+                case kGreenBlast:
+                    WavePlay(kSoundBlast);
+                    sprite.picture = 16;
+                    touch(sprite);
+                    HitPoints = wrap16(HitPoints + 100);
+                    break;
+                default:  // the gold coin
+                    WavePlay(kSoundCoin);
+                    sprite.picture = 17;
+                    touch(sprite);
+                    HitPoints = wrap16(HitPoints + 500);
+                    break;
+            }
+        }
+    }
+}
+
+void Game::stageFire() {
+    for (int i = 0; i < kRows; ++i) {
+        for (int j = 0; j < kColumns; ++j) {
+            const int k = board[i][j].Kind;
+            if (k < 15) continue;
+            // Each special's picture stays up until its own turn comes.
+            Wait();
+            switch (k) {
+                case kBlueBlast:
+                    Bomb(i, j, 14, false, 480, 480, 720, 480);
+                    if (i > 0) {
+                        Bomb2(i - 1, j);
+                        if (j > 0) Bomb2(i - 1, j - 1);
+                        if (j < kColumns - 1) Bomb2(i - 1, j + 1);
+                    }
+                    Eraser(i, j);
+                    break;
+                case kRedBlast: {
+                    const int32_t h = static_cast<int32_t>(roundHalfEven(spriteOf(i, j).height));
+                    Bomb(i, j, 15, false, 0, h, 720, 480);
+                    if (j > 0) Bomb2(i, j - 1);
+                    if (j < kColumns - 1) Bomb2(i, j + 1);
+                    Eraser(i, j);
+                    break;
+                }
+                case kGreenBlast: {
+                    Cell& cell = board[i][j];
+                    cell.Kind = kYellowDrop;
+                    cell.Falling = true;
+                    Sprite& sprite = spriteOf(i, j);
+                    sprite.picture = 3;
+                    touch(sprite);
+                    break;
+                }
+                default: {  // the gold coin turns, then goes
+                    Sprite& sprite = spriteOf(i, j);
+                    sprite.picture = kTurnedCoinPicture;
+                    touch(sprite);
+                    Wait();
+                    Eraser(i, j);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void Game::stageSpawn() {
+    SpawnWait = wrap16(static_cast<int64_t>(roundHalfEven(15.0 - Level / 8.0)));
+    const int k = freeSprite();
+    if (k < 0) {
+        host_->noFreeSprite();
+        return;
+    }
+    // Columns 1..5 come with 1/6 each, the edge columns with 1/12.
+    const int j = static_cast<int>(roundHalfEven(6.0 * host_->random()));
+    int16_t kind;
+    if (host_->random() < 0.38) {
+        kind = kEmptyFlask;
+    } else if (host_->random() < 0.7) {
+        kind = static_cast<int16_t>(roundHalfEven(2.0 * host_->random() + 1.0));
+    } else if (host_->random() < 0.1) {
+        kind = kSpoiledFlask;
+    } else {
+        kind = static_cast<int16_t>(4.0 * host_->random() + 1.0);
+    }
+    board[0][j] = {static_cast<int16_t>(k), kind, true};
+    Sprite& sprite = screen.Spright[k];
+    sprite.picture = static_cast<int16_t>(kind - 1);
+    sprite.visible = true;
+    setSpriteRect(sprite, columnLeft(j), rowTop(0), sprite.width, sprite.height);
+    const TwipRect oldSpout{screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize};
+    screen.dirty.unite(oldSpout);
+    screen.SpoutLeft = spoutLeft(j);
+    screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
+    host_->traceSpawn(j, kind, k);
+}
+
+void Game::stageClock() {
+    SpawnWait = wrap16(SpawnWait - 1);
+    Phase = truth(!Phase);
+    if (Phase) {
+        if (AnimFrame > 2) AnimFrame = 0;
+        screen.BannerBitmap = wrap16(31 + AnimFrame);
+        screen.panelDirty = true;
+        AnimFrame = wrap16(AnimFrame + 1);
+    }
+}
+
+// ---------------------------------------------------------------- keys
+
+void Game::Form_KeyDown(int16_t keyCode, int16_t /*shift*/) {
+    if (!host_ || !screen.TimerEnabled) return;
+    switch (keyCode) {
+        case kKeyLeft:
+        case kKeyPad4:
+            SaruPos = wrap16(SaruPos - 1);
+            SaruMove();
+            break;
+        case kKeyRight:
+        case kKeyPad6:
+            SaruPos = wrap16(SaruPos + 1);
+            SaruMove();
+            break;
+        case kKeyDown:
+        case kKeyPad5:
+            if (KeyFree) swapStacks();
+            break;
+        default:
+            break;
+    }
+    KeyFree = 0;
+}
+
+void Game::Form_KeyUp(int16_t /*keyCode*/, int16_t /*shift*/) {
+    if (!host_) return;
+    // Inside a pause a release does not arm a swap: the pause ends with KeyFree true anyway.
+    KeyFree = truth(waitDepth_ == 0);
+}
+
+void Game::swapStacks() {
+    WavePlay(kSoundSwap);
+    auto resting = [this](int i, int j) {
+        const Cell& c = board[i][j];
+        return c.Kind != 0 && !c.Falling;
+    };
+    const int p = SaruPos;
+    int k = kRows - 1;
+    for (;;) {
+        if (!resting(k, p) && !resting(k, p + 1)) break;
+        Revolve(k, p);
+        --k;
+        if (k == 0) break;
+    }
+    // Between a plain and a step tick the falling tiles are drawn just on top of the stacks:
+    // they travel with them.
+    if (Phase) Revolve(k, p);
+    SaruPose = SaruPose == 0 ? 1 : 0;
+    screen.SaruPicture = SaruPose;
+    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
+}
+
+void Game::SaruMove() {
+    if (SaruPos < 0)
+        SaruPos = 0;
+    else if (SaruPos > 5)
+        SaruPos = 5;
+    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
+    screen.SaruLeft = saruLeft(SaruPos);
+    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
+}
+
+void Game::Revolve(int i, int Uky) {
+    if (!onBoard(i, Uky) || !onBoard(i, Uky + 1)) return;
+    Cell& left = board[i][Uky];
+    Cell& right = board[i][Uky + 1];
+    // An empty cell's SprNo names sprite 0, which may belong to another tile: leave it alone.
+    if (left.Kind != 0) {
+        Sprite& s = spriteOf(i, Uky);
+        setSpriteRect(s, s.left + kSwapShift, s.top, s.width, s.height);
+    }
+    if (right.Kind != 0) {
+        Sprite& s = spriteOf(i, Uky + 1);
+        setSpriteRect(s, s.left - kSwapShift, s.top, s.width, s.height);
+    }
+    std::swap(left, right);
+}
+
+void Game::Wait() {
+    if (!host_) return;
+    KeyFree = 0;
+    {
+        DepthGuard pause(waitDepth_);
+        host_->wait();
+    }
+    KeyFree = -1;
+}
+
+// ---------------------------------------------------------------- clearing
+
+void Game::Eraser(int i, int j) {
+    if (!onBoard(i, j)) return;
+    Cell& cell = board[i][j];
+    Sprite& sprite = screen.Spright[cell.SprNo];
+    touch(sprite);
+    sprite.visible = false;
+    cell = Cell{};
+}
+
+void Game::Kawaru(int i, int j, int s) {
+    if (!onBoard(i, j) || i >= kRows - 1) return;
+    Eraser(i, j);
+    Cell& below = board[i + 1][j];
+    below.Kind = static_cast<int16_t>(s);
+    Sprite& sprite = spriteOf(i + 1, j);
+    sprite.picture = static_cast<int16_t>(s - 1);
+    touch(sprite);
+}
+
+void Game::Bomb(int i, int j, int p, bool s, int32_t t, int32_t h, int32_t l, int32_t w) {
+    if (!onBoard(i, j)) return;
+    Sprite& sprite = spriteOf(i, j);
+    sprite.picture = static_cast<int16_t>(p);
+    sprite.stretch = s;
+    setSpriteRect(sprite, sprite.left + l, sprite.top + t, w, h);
+}
+
+void Game::Bomb2(int i, int j) {
+    if (!onBoard(i, j)) return;
+    Cell& cell = board[i][j];
+    const int k = cell.Kind;
+    if (k < 5 || k > 14) return;
+    int r;
+    if (k == kEmptyFlask || k == kSpoiledFlask) {
+        Eraser(i, j);
+        r = i - 1;
+    } else {
+        // A half or full flask turns back into the drop of its colour.
+        const int e = (k - 5) / 2;
+        cell.Kind = static_cast<int16_t>(e);
+        HitPoints = wrap16(HitPoints + 50);
+        Sprite& sprite = spriteOf(i, j);
+        sprite.picture = static_cast<int16_t>(e - 1);
+        touch(sprite);
+        r = i;
+    }
+    // Whatever rested on it starts to fall.
+    while (r >= 0 && board[r][j].Kind != 0 && !board[r][j].Falling) {
+        board[r][j].Falling = true;
+        --r;
+    }
+}
+
+void Game::clearBoard() {
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kColumns; ++j)
+            if (board[i][j].Kind != 0) Eraser(i, j);
+}
+
+int Game::freeSprite() const {
+    for (int k = 0; k < kSpriteCount; ++k)
+        if (!screen.Spright[k].visible) return k;
+    return -1;
+}
+
+bool Game::placeTile(int i, int j, int kind, bool falling) {
+    if (!host_ || !onBoard(i, j) || board[i][j].Kind != 0 || kind < 1 || kind > 18) return false;
+    const int k = freeSprite();
+    if (k < 0) {
+        host_->noFreeSprite();
+        return false;
+    }
+    board[i][j] = {static_cast<int16_t>(k), static_cast<int16_t>(kind), falling};
+    Sprite& sprite = screen.Spright[k];
+    sprite.picture = static_cast<int16_t>(kind - 1);
+    sprite.stretch = false;
+    sprite.visible = true;
+    setSpriteRect(sprite, columnLeft(j), rowTop(i) + (falling && Phase ? kFallStep : 0), kCellSize,
+                  kCellSize);
+    return true;
+}
+
+// ---------------------------------------------------------------- score, start and end
+
+int32_t Game::rankInGap() const {
+    int32_t gap = 0;
+    for (const RankRec& entry : ranking)
+        if (entry.Score > Score) gap = wrap32(static_cast<int64_t>(entry.Score) - Score);
+    if (!(ranking[0].Score > Score)) gap = 0;
+    return gap;
+}
+
+void Game::ScorePlus(int16_t Plus) {
+    Score = wrap32(static_cast<int64_t>(Score) + Plus);
+    screen.ScoreText = std::to_string(Score);
+    const int32_t gap = rankInGap();
+    screen.RankinText = std::to_string(gap);
+    screen.panelDirty = true;
+    if (host_) host_->traceScore(Plus, Score, gap);
+}
+
+void Game::showLevel() {
+    screen.LevelText = std::to_string(Level);
+    screen.panelDirty = true;
+    if (host_) host_->traceLevel(screen.LevelText);
+}
+
+void Game::showChance() {
+    screen.ChanceText = std::to_string(Chance);
+    screen.panelDirty = true;
+    if (host_) host_->traceChance(screen.ChanceText);
+}
+
+void Game::Syokika() {
+    Chance = 2;
+    Score = 0;
+    ScorePlus(0);
+    Level = 1;
+    SpawnWait = 10;
+    SaruPos = 0;
+    Phase = 0;
+    setTimerInterval(levelInterval(1));
+    showLevel();
+    SaruMove();
+    clearBoard();
+    // Seven empty flasks, one a column, on sprites 0 to 6.
+    for (int c = 0; c < kColumns; ++c) {
+        board[0][c] = {static_cast<int16_t>(c), kEmptyFlask, true};
+        Sprite& sprite = screen.Spright[c];
+        sprite.picture = kEmptyFlask - 1;
+        sprite.visible = true;
+        setSpriteRect(sprite, columnLeft(c), rowTop(0), sprite.width, sprite.height);
+        screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
+        screen.SpoutLeft = spoutLeft(c);
+    }
+    screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
+}
+
+void Game::Msg(const std::string& m, int32_t l, int32_t t, int16_t j) {
+    if (!host_) return;
+    screen.msgLbl[0] = {m, l, t, true};
+    screen.msgLbl[1] = {m, l + 50, t, true};
+    screen.messageDirty = true;
+    host_->traceMsg(m);
+    for (int n = 0; n < j + 1; ++n) Wait();
+    screen.msgLbl[0].visible = false;
+    screen.msgLbl[1].visible = false;
+    screen.messageDirty = true;
+}
+
+void Game::GameOver() {
+    if (!host_) return;
+    // Slide every tile down out of the board; a tile goes once it reaches row 9's top.
+    for (int pass = 0; pass < kSlidePasses; ++pass) {
+        for (int i = 0; i < kRows; ++i) {
+            for (int j = 0; j < kColumns; ++j) {
+                if (board[i][j].Kind == 0) continue;
+                Sprite& sprite = spriteOf(i, j);
+                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width, sprite.height);
+                if (sprite.top >= kSlideOutTop) Eraser(i, j);
+            }
+        }
+    }
+    Msg("You lose", 1560, 3000, 8);
+    Chance = wrap16(Chance - 1);
+    showChance();
+    if (Chance < 0) {
+        Msg("Game Over", 1360, 3000, 8);
+        Host& host = *host_;
+        host.unloadGameWindow();
+        unloadWindow();
+        if (Score >= ranking[kRankCount - 1].Score) {
+            const int row = RankInPlace();
+            if (row >= 0) host.openNameEntry(row);
+        }
+    }
+    Phase = 0;
+}
+
+void Game::WavePlay(int w) {
+    if (!host_ || !screen.SoundOn) return;
+    if (w >= 0 && w <= 5) host_->playSound(w);
+}
+
+int Game::RankInPlace() {
+    if (Score < ranking[kRankCount - 1].Score) return -1;
+    int i = 0;
+    // Among equal scores the newest goes first.
+    while (Score < ranking[i].Score) ++i;
+    for (int j = kRankCount - 2; j >= i; --j) ranking[j + 1] = ranking[j];
+    ranking[i].Score = Score;
+    ranking[i].Level = Level;
+    return i;
+}
+
+void Game::RankIn() {
+    if (!host_) return;
+    Host& host = *host_;
+    const int row = RankInPlace();
+    if (row >= 0) host.openNameEntry(row);
+}
+
+// ---------------------------------------------------------------- sprites
+
+void Game::touch(const Sprite& sprite) { screen.dirty.unite(sprite.rect()); }
+
+void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height) {
+    touch(sprite);
+    sprite.left = left;
+    sprite.top = top;
+    sprite.width = width;
+    sprite.height = height;
+    touch(sprite);
+}
+
+}  // namespace mirelo
