@@ -1,0 +1,14 @@
+# mirelo-sim's tests: the scenario fixtures as one table, the parser's malformed input, the command line.
+add_executable(mirelo_sim_tests
+  ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_fixtures_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_parser_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
+)
+target_link_libraries(mirelo_sim_tests PRIVATE mirelo_sim_lib GTest::gtest_main mirelo_warnings)
+target_compile_definitions(mirelo_sim_tests PRIVATE
+  MIRELO_SCENARIO_DIR="${CMAKE_CURRENT_LIST_DIR}/scenarios"
+  MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>"
+)
+add_dependencies(mirelo_sim_tests mirelo-sim)
+# Discovery at test time, so that a fixture added to the folder shows without a rebuild.
+gtest_discover_tests(mirelo_sim_tests DISCOVERY_MODE PRE_TEST)
