@@ -1,0 +1,301 @@
+// mirelo-help: shows the shipped help file with working links, says plainly what is wrong with a
+// file it cannot show, takes the focus, closes with Esc or Ctrl+W, and runs as its own program.
+#include "tools/mirelo-help/help_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScrollBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <ostream>
+
+// Readable failure output for texts and paths.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using mirelo::help::HelpViewer;
+
+struct Link {
+    QString href;
+    int position = -1;  // the middle of the link's text in the document
+};
+
+QList<Link> linksOf(const QTextDocument& doc) {
+    QList<Link> links;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString href = fragment.charFormat().anchorHref();
+            if (!href.isEmpty()) links.append({href, fragment.position() + fragment.length() / 2});
+        }
+    return links;
+}
+
+QSet<QString> anchorNamesOf(const QTextDocument& doc) {
+    QSet<QString> names;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (const QString& name : it.fragment().charFormat().anchorNames()) names.insert(name);
+    return names;
+}
+
+// Clicks the first link to `href` as the player would, with the mouse.
+bool clickLink(HelpViewer& viewer, const QString& href) {
+    QTextBrowser* browser = viewer.browser();
+    for (const Link& link : linksOf(*browser->document())) {
+        if (link.href != href) continue;
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(link.position);
+        browser->setTextCursor(cursor);
+        browser->ensureCursorVisible();
+        const QPoint at = browser->cursorRect(cursor).center();
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+    return false;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(bytes);
+    return path;
+}
+
+TEST(HelpViewer, ShowsTheShippedHelpFile) {
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(MIRELO_SHIPPED_HELP)) << viewer.problem().toStdString();
+    EXPECT_TRUE(viewer.problem().isEmpty());
+    EXPECT_EQ(viewer.windowTitle(), "Mirelo ヘルプ");
+    // The facts a player looks for, as the game shows them.
+    const QString text = viewer.browser()->toPlainText();
+    const char* const facts[] = {
+        "テンキーの 4",
+        "テンキーの 6",
+        "テンキーの 5",
+        "キーを1回押すごとに1回だけ",
+        "空のフラスコ",
+        "濁ったフラスコ",
+        "青の爆発",
+        "赤の爆発",
+        "緑の爆発",
+        "金貨",
+        "すぐ上の段の3マス",
+        "同じ段の左右のとなり",
+        "黄色のしずくに変わり",
+        "同時に発動したスペシャルの数",
+        "2 × (500 + 500) = 2,000",
+        "300",
+        "212",
+        "173",
+        "150",
+        "134",
+        "122",
+        "113",
+        "106",
+        "100",
+        "チャンス 2",
+        "3回目",
+        "You lose",
+        "Game Over",
+        "最初からスタート",
+        "一時停止（F5）",
+        "ハイスコア",
+        "終了",
+        "WAVE音を鳴らす",
+        "背景をかえる",
+        "BackPic.bmp",
+        "レベル",
+        "目次（F1）",
+        "バージョン情報",
+        "Mirelo.Rnk",
+        "ゲームを起動したときのフォルダ",
+        "上位5人",
+        "Score",
+        "Rank-in",
+        "Level",
+        "Chance",
+    };
+    for (const char* fact : facts)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(fact))) << "missing: " << fact;
+}
+
+TEST(HelpViewer, EveryLinkOfTheHelpFileHasItsTarget) {
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(MIRELO_SHIPPED_HELP));
+    const QTextDocument& doc = *viewer.browser()->document();
+    const QList<Link> links = linksOf(doc);
+    const QSet<QString> names = anchorNamesOf(doc);
+    ASSERT_GE(links.size(), 10);  // the contents list alone has ten
+    for (const Link& link : links) {
+        ASSERT_TRUE(link.href.startsWith('#')) << link.href.toStdString();
+        EXPECT_TRUE(names.contains(link.href.mid(1)))
+            << "no target for " << link.href.toStdString();
+    }
+}
+
+TEST(HelpViewer, ClickingALinkMovesToItsSection) {
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(MIRELO_SHIPPED_HELP));
+    viewer.showAndActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QScrollBar* bar = viewer.browser()->verticalScrollBar();
+    bar->setValue(0);
+    viewer.browser()->moveCursor(QTextCursor::Start);
+    ASSERT_TRUE(clickLink(viewer, "#ranking"));
+    EXPECT_EQ(viewer.browser()->source().fragment(), "ranking");
+    EXPECT_GT(bar->value(), 0);
+    // And back to the contents from the section's own link.
+    const int atRanking = bar->value();
+    viewer.browser()->backward();
+    EXPECT_LT(bar->value(), atRanking);
+}
+
+TEST(HelpViewer, LinksToFilesBesideTheHelpFileWork) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("a \"b\" $c; d");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString main =
+        writeFile(QDir(folder).filePath("Mirelo.hlp"),
+                  "<html><head><meta charset=\"utf-8\"><title>はじめ</title></head>"
+                  "<body><p><a href=\"more.html\">もっと読む</a></p></body></html>");
+    writeFile(QDir(folder).filePath("more.html"),
+              "<html><head><meta charset=\"utf-8\"><title>つづき</title></head>"
+              "<body><p>つづきのページ</p></body></html>");
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(main));
+    EXPECT_EQ(viewer.windowTitle(), "はじめ");
+    viewer.showAndActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(clickLink(viewer, "more.html"));
+    EXPECT_EQ(viewer.windowTitle(), "つづき");
+    EXPECT_TRUE(viewer.browser()->toPlainText().contains("つづきのページ"));
+}
+
+TEST(HelpViewer, SaysWhyAFileCannotBeShown) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString big = dir.filePath("big <b>&amp;<i> \"q\".hlp");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(mirelo::help::kMaxHelpFileBytes + 1));
+    }
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.filePath("no such file.hlp"), "ファイルが見つかりません。"},
+        {dir.filePath("missing folder/Mirelo.hlp"), "ファイルが見つかりません。"},
+        {dir.path(), "ファイルではなくフォルダです。"},
+        {QString(), "ファイル名が空です。"},
+        {big, "ファイルが大きすぎます"},
+        {writeFile(dir.filePath("empty.hlp"), QByteArray()), "ファイルが空です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        HelpViewer viewer;
+        EXPECT_FALSE(viewer.openFile(c.path));
+        EXPECT_TRUE(viewer.problem().startsWith(QString::fromUtf8(c.reason)))
+            << viewer.problem().toStdString();
+        const QString shown = viewer.browser()->toPlainText();
+        EXPECT_TRUE(shown.contains("ヘルプファイルを表示できません。"));
+        EXPECT_TRUE(shown.contains(viewer.problem()));
+        // The path is shown as text, never taken as markup.
+        EXPECT_TRUE(shown.contains(c.path)) << shown.toStdString();
+        EXPECT_EQ(viewer.windowTitle(), "Mirelo ヘルプ");
+    }
+}
+
+TEST(HelpViewer, ShowsFilesThatAreNotGoodHtmlWithoutFailing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i) noise.append(static_cast<char>((i * 131 + 7) & 0xff));
+    const QByteArray files[] = {
+        noise,
+        "<html><body><table><tr><td><a href=\"#nowhere\">unclosed",
+        "\x83\x77\x83\x8b\x83\x76 plain Shift_JIS text",
+    };
+    int n = 0;
+    for (const QByteArray& bytes : files) {
+        const QString path = writeFile(dir.filePath(QString("odd-%1.hlp").arg(n++)), bytes);
+        HelpViewer viewer;
+        EXPECT_TRUE(viewer.openFile(path));
+        EXPECT_EQ(viewer.windowTitle(), "Mirelo ヘルプ");
+    }
+}
+
+TEST(HelpViewer, SaysSoWhenNotGivenExactlyOneFile) {
+    for (int count : {0, 2, 3}) {
+        HelpViewer viewer;
+        viewer.showArgumentProblem(count);
+        EXPECT_FALSE(viewer.problem().isEmpty());
+        EXPECT_TRUE(viewer.browser()->toPlainText().contains("ヘルプを表示できません。"));
+    }
+}
+
+TEST(HelpViewer, TakesTheFocusAndClosesWithEscOrCtrlW) {
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+    for (QKeyCombination key : keys) {
+        HelpViewer viewer;
+        ASSERT_TRUE(viewer.openFile(MIRELO_SHIPPED_HELP));
+        viewer.showAndActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        EXPECT_EQ(QApplication::activeWindow(), &viewer);
+        EXPECT_TRUE(viewer.browser()->hasFocus());
+        QTest::keyClick(viewer.browser(), key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(viewer.isVisible()) << "key " << key.toCombined();
+    }
+}
+
+// The program itself, as the game starts it: it stays up on a good file, on a missing one and
+// without an argument, until it is closed.
+TEST(HelpViewerProgram, RunsUntilClosedWhateverItIsGiven) {
+    const QStringList arguments[] = {
+        {MIRELO_SHIPPED_HELP},
+        {"/nonexistent folder/Mirelo.hlp"},
+        {},
+        {MIRELO_SHIPPED_HELP, "extra"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QStringList& args : arguments) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess viewer;
+        viewer.setProcessEnvironment(env);
+        viewer.setProcessChannelMode(QProcess::MergedChannels);
+        viewer.start(MIRELO_HELP_VIEWER_EXE, args);
+        ASSERT_TRUE(viewer.waitForStarted(30000));
+        // A crash or an early exit would end it within this time; a working viewer stays up.
+        EXPECT_FALSE(viewer.waitForFinished(1500))
+            << "exited with " << viewer.exitCode() << ": " << viewer.readAll().toStdString();
+        viewer.kill();
+        viewer.waitForFinished(30000);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
