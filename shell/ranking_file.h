@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "core/game.h"
 
@@ -24,8 +25,23 @@ void loadRanking(Ranking& ranking, QWidget* parent);
 void saveRanking(const Ranking& ranking, QWidget* parent);
 
 // Names between the table (CP932 bytes) and the windows.
+// Bytes that are no CP932 character show as U+FFFD; bytes below 0x80 are their ASCII selves.
 QString decodeName(const std::string& bytes);
 // Returns false when `name` holds a character that CP932 cannot encode or a control character.
+// On failure `bytes` is left as it was.
 bool encodeName(const QString& name, std::string& bytes);
+
+// ---- additions ----
+
+// The hi-score window's name box: whether the text can be stored as it stands, so that what is
+// stored is exactly what the player sees (no control characters such as line breaks, nothing
+// that CP932 cannot encode, nothing that would come back as another character).
+bool isStorableName(const QString& name);
+// The text without the characters isStorableName refuses, for pasted text.
+QString storablePart(const QString& text);
+
+// The whole file as saveRankingFile writes it: for each entry its name, score and level line,
+// each ended by CR LF.
+std::string rankingFileBytes(const Ranking& ranking);
 
 }  // namespace mirelo::shell

@@ -1,0 +1,19 @@
+# Tests of the ranking file: the numeric-value rule (also in core-only builds, under the
+# sanitizers) and the file, its names and its error messages (with Qt).
+if(NOT TARGET mirelo_ranking_number)
+  include(${PROJECT_SOURCE_DIR}/shell/ranking.cmake)
+endif()
+
+add_executable(ranking_number_test ${CMAKE_CURRENT_LIST_DIR}/ranking/number_test.cpp)
+target_link_libraries(ranking_number_test PRIVATE mirelo_ranking_number GTest::gtest_main
+                      mirelo_warnings)
+# The cases are numbered: their lines hold bytes that do not belong in a test's name.
+gtest_discover_tests(ranking_number_test NO_PRETTY_VALUES)
+
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(ranking_file_test ${CMAKE_CURRENT_LIST_DIR}/ranking/file_test.cpp)
+  target_link_libraries(ranking_file_test PRIVATE mirelo_ranking Qt6::Widgets GTest::gtest
+                        mirelo_warnings)
+  # The binary creates a QApplication: list its tests when they run, not at build time.
+  gtest_discover_tests(ranking_file_test DISCOVERY_MODE PRE_TEST)
+endif()

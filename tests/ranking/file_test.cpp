@@ -1,0 +1,783 @@
+// The ranking file: load and its partial results, save and its failures, names, error messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/error_message.h"
+#include "shell/ranking_file.h"
+
+namespace mirelo::shell {
+namespace {
+
+// ---- helpers ----
+
+template <size_t N>
+std::string bytes(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& n :
+         QDir(QString::fromStdString(folder))
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        names.push_back(n.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A table whose every field differs from every field the test files hold.
+Ranking oldTable() {
+    Ranking r;
+    for (int i = 0; i < kRankCount; ++i) {
+        r[i].Name = "old" + std::to_string(i);
+        r[i].Score = 9000 + i;
+        r[i].Level = static_cast<int16_t>(90 + i);
+    }
+    return r;
+}
+
+// The file's 15 lines for the table newTable() below.
+std::vector<std::string> newLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < kRankCount; ++i) {
+        lines.push_back("name" + std::to_string(i));
+        lines.push_back(" " + std::to_string(100 * (i + 1)) + " ");
+        lines.push_back(" " + std::to_string(i + 1) + " ");
+    }
+    return lines;
+}
+
+// The value of field f (entry f / 3; name, score, level) as newLines() gives it or as oldTable().
+void expectField(const Ranking& r, int f, bool fresh) {
+    const int i = f / 3;
+    const Ranking old = oldTable();
+    switch (f % 3) {
+        case 0:
+            EXPECT_EQ(r[i].Name, fresh ? "name" + std::to_string(i) : old[i].Name) << f;
+            break;
+        case 1:
+            EXPECT_EQ(r[i].Score, fresh ? 100 * (i + 1) : old[i].Score) << f;
+            break;
+        case 2:
+            EXPECT_EQ(r[i].Level, fresh ? i + 1 : old[i].Level) << f;
+            break;
+    }
+}
+
+std::string joinLines(const std::vector<std::string>& lines, size_t count, bool lastEnded = true) {
+    std::string s;
+    for (size_t k = 0; k < count; ++k) {
+        s += lines[k];
+        if (k + 1 < count || lastEnded) s += "\r\n";
+    }
+    return s;
+}
+
+bool sameTable(const Ranking& a, const Ranking& b) {
+    for (int i = 0; i < kRankCount; ++i)
+        if (a[i].Name != b[i].Name || a[i].Score != b[i].Score || a[i].Level != b[i].Level)
+            return false;
+    return true;
+}
+
+class RankingFile : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::string path(const std::string& name = kRankingFileName) const {
+        return dir_.path().toStdString() + "/" + name;
+    }
+    std::string folder() const { return dir_.path().toStdString(); }
+    int load(Ranking& r, const std::string& p) {
+        return loadRankingFile(r, QString::fromStdString(p));
+    }
+    int save(const Ranking& r, const std::string& p) {
+        return saveRankingFile(r, QString::fromStdString(p));
+    }
+    QTemporaryDir dir_;
+};
+
+// ---- load ----
+
+TEST_F(RankingFile, MissingFileIsError53AndChangesNothing) {
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrFileNotFound);
+    EXPECT_TRUE(sameTable(r, oldTable()));
+}
+
+TEST_F(RankingFile, WellFormedFileFillsEveryField) {
+    writeFile(path(), joinLines(newLines(), 15));
+    Ranking r = oldTable();
+    ASSERT_EQ(load(r, path()), 0);
+    for (int f = 0; f < 15; ++f) expectField(r, f, true);
+}
+
+// A file of k lines, with or without a line end after the last: the first k fields take their
+// new values, the rest keep their old ones, and anything short of 15 lines is read past its end.
+TEST_F(RankingFile, ShortFilesKeepWhatWasReadBeforeTheEnd) {
+    for (bool lastEnded : {true, false}) {
+        for (size_t k = 0; k <= 15; ++k) {
+            SCOPED_TRACE(testing::Message() << k << " lines, last ended " << lastEnded);
+            writeFile(path(), joinLines(newLines(), k, lastEnded));
+            Ranking r = oldTable();
+            EXPECT_EQ(load(r, path()), k == 15 ? 0 : kErrPastEndOfFile);
+            for (int f = 0; f < 15; ++f) expectField(r, f, static_cast<size_t>(f) < k);
+        }
+    }
+}
+
+TEST_F(RankingFile, FourteenLinesLoadAllButEntry4sLevelAndTheNextSaveWritesFifteen) {
+    writeFile(path(), joinLines(newLines(), 14));
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrPastEndOfFile);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r[i].Name, "name" + std::to_string(i));
+        EXPECT_EQ(r[i].Score, 100 * (i + 1));
+        EXPECT_EQ(r[i].Level, i + 1);
+    }
+    EXPECT_EQ(r[4].Name, "name4");
+    EXPECT_EQ(r[4].Score, 500);
+    EXPECT_EQ(r[4].Level, 94);
+    ASSERT_EQ(save(r, path()), 0);
+    std::vector<std::string> lines = newLines();
+    lines[14] = " 94 ";
+    EXPECT_EQ(readFile(path()), joinLines(lines, 15));
+}
+
+TEST_F(RankingFile, EmptyFileIsReadPastItsEnd) {
+    writeFile(path(), "");
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrPastEndOfFile);
+    EXPECT_TRUE(sameTable(r, oldTable()));
+}
+
+TEST_F(RankingFile, LinesAfterTheFifteenthAreIgnored) {
+    std::vector<std::string> lines = newLines();
+    lines.push_back("extra");
+    lines.push_back(bytes("\0\xFF garbage \r\r"));
+    lines.push_back("99999999999999999");
+    writeFile(path(), joinLines(lines, lines.size()));
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), 0);
+    for (int f = 0; f < 15; ++f) expectField(r, f, true);
+}
+
+// An overflow stops the load at its field: that field keeps its old value.
+TEST_F(RankingFile, NumberTooLargeForItsFieldIsAnOverflow) {
+    struct Case {
+        int field;  // the line that overflows
+        const char* line;
+    };
+    const Case cases[] = {
+        {8, " 40000 "},       // entry 2's level
+        {14, "32768"},        // entry 4's level
+        {2, "-32769"},        // entry 0's level
+        {1, " 2147483648 "},  // entry 0's score
+        {10, "&HFFFFFFFF"},   // entry 3's score
+        {4, "1E10"},          // entry 1's score
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> lines = newLines();
+        lines[static_cast<size_t>(c.field)] = c.line;
+        writeFile(path(), joinLines(lines, 15));
+        Ranking r = oldTable();
+        EXPECT_EQ(load(r, path()), kErrOverflow);
+        for (int f = 0; f < 15; ++f) expectField(r, f, f < c.field);
+    }
+}
+
+TEST_F(RankingFile, NumberLinesFollowTheValueRule) {
+    std::vector<std::string> lines = newLines();
+    lines[1] = "12.5";
+    lines[4] = "13.5";
+    lines[7] = " 100000 ";
+    lines[10] = "letters";
+    lines[13] = "- 1 2";
+    lines[2] = "&H1F";
+    lines[5] = "\t&O17\t";
+    lines[8] = "1E3";
+    lines[11] = "";
+    lines[14] = bytes("4\n2");
+    writeFile(path(), joinLines(lines, 15));
+    Ranking r = oldTable();
+    ASSERT_EQ(load(r, path()), 0);
+    const int scores[] = {12, 14, 100000, 0, -12};
+    const int levels[] = {31, 15, 1000, 0, 42};
+    for (int i = 0; i < kRankCount; ++i) {
+        EXPECT_EQ(r[i].Score, scores[i]) << i;
+        EXPECT_EQ(r[i].Level, levels[i]) << i;
+    }
+}
+
+// A line ends at its CR; only an LF right after it is skipped; a lone LF belongs to its line.
+TEST_F(RankingFile, LineEndsAreCrWithAnOptionalLf) {
+    // Lines: "a", "b", " 1 " | "x\ny", "\n 2\n3 ", " 4 " | "", "", " 5 " | "", "\n", (end)
+    const std::string content = bytes(
+        "a\rb\r\n 1 \r\n"
+        "x\ny\r\n\n 2\n3 \r\n 4 \r\n"
+        "\r\r\n 5 \r\r\n"
+        "\n\r\n");
+    writeFile(path(), content);
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrPastEndOfFile);
+    EXPECT_EQ(r[0].Name, "a");
+    EXPECT_EQ(r[0].Score, 0);
+    EXPECT_EQ(r[0].Level, 1);
+    EXPECT_EQ(r[1].Name, "x\ny");
+    EXPECT_EQ(r[1].Score, 23);
+    EXPECT_EQ(r[1].Level, 4);
+    EXPECT_EQ(r[2].Name, "");
+    EXPECT_EQ(r[2].Score, 0);
+    EXPECT_EQ(r[2].Level, 5);
+    EXPECT_EQ(r[3].Name, "");
+    EXPECT_EQ(r[3].Score, 0);
+    EXPECT_EQ(r[3].Level, 93);
+    EXPECT_EQ(r[4].Name, "old4");
+}
+
+TEST_F(RankingFile, BinaryBytesInNamesAreKeptAsTheyAre) {
+    std::vector<std::string> lines = newLines();
+    lines[0] = bytes("\0\x01\x1A\x1C\x7F\x80\xFF\n\t");
+    lines[3] = std::string("\x81");  // a lead byte with no second byte
+    lines[7] = bytes("\0 12");       // a number line starting with a NUL reads as 0
+    writeFile(path(), joinLines(lines, 15));
+    Ranking r = oldTable();
+    ASSERT_EQ(load(r, path()), 0);
+    EXPECT_EQ(r[0].Name, lines[0]);
+    EXPECT_EQ(r[1].Name, lines[3]);
+    EXPECT_EQ(r[2].Name, "name2");
+    EXPECT_EQ(r[2].Score, 0);
+}
+
+TEST_F(RankingFile, Cp932NamesLoadAndShowAsTyped) {
+    std::vector<std::string> lines = newLines();
+    lines[0] = "\x8E\x52\x93\x63\x91\xBE\x98\x59";  // 山田太郎
+    lines[3] = "\xB1\xB2\xB3";                      // ｱｲｳ
+    lines[6] = "\x87\x40\x81\x60";                  // ①～
+    lines[9] = "   ";
+    lines[12] = "\"a, b\", 'c'";
+    writeFile(path(), joinLines(lines, 15));
+    Ranking r = oldTable();
+    ASSERT_EQ(load(r, path()), 0);
+    EXPECT_EQ(decodeName(r[0].Name), QString::fromUtf8("山田太郎"));
+    EXPECT_EQ(decodeName(r[1].Name), QString::fromUtf8("ｱｲｳ"));
+    EXPECT_EQ(decodeName(r[2].Name), QString::fromUtf8("①～"));
+    EXPECT_EQ(r[3].Name, "   ");
+    EXPECT_EQ(r[4].Name, "\"a, b\", 'c'");
+}
+
+TEST_F(RankingFile, OverLongLineIsABadRecordLength) {
+    std::vector<std::string> lines = newLines();
+    lines[3] = std::string(2 << 20, 'x');
+    writeFile(path(), joinLines(lines, 15));
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrBadRecordLength);
+    for (int f = 0; f < 15; ++f) expectField(r, f, f < 3);
+}
+
+TEST_F(RankingFile, SomethingOtherThanAFileIsRefused) {
+    ASSERT_TRUE(QDir(QString::fromStdString(folder())).mkdir(kRankingFileName));
+    Ranking r = oldTable();
+    EXPECT_EQ(load(r, path()), kErrPathAccess);
+    EXPECT_EQ(save(r, path()), kErrPathAccess);
+    EXPECT_TRUE(sameTable(r, oldTable()));
+
+    // A pipe is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(load(r, path("pipe")), kErrPathAccess);
+    EXPECT_EQ(load(r, "/dev/zero"), kErrPathAccess);
+    EXPECT_TRUE(sameTable(r, oldTable()));
+}
+
+// Random files, biased towards the bytes that matter: whatever the load makes of them, it
+// reports a known error or none, and a table it loaded whole saves and loads back unchanged.
+TEST_F(RankingFile, AnyFileLoadsSafelyAndWhatLoadedSavesBackTheSame) {
+    const std::string alphabet = bytes("\r\n\r\n \t0123456789.-+&HOhoEeD,x\0\x81\x40\xFF\x1A");
+    std::mt19937 random(12345);
+    int wholeLoads = 0;
+    for (int n = 0; n < 400; ++n) {
+        std::string content;
+        const size_t length = std::uniform_int_distribution<size_t>(0, 300)(random);
+        for (size_t k = 0; k < length; ++k)
+            content.push_back(
+                alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)]);
+        writeFile(path(), content);
+        Ranking r = oldTable();
+        const int e = load(r, path());
+        ASSERT_TRUE(e == 0 || e == kErrOverflow || e == kErrPastEndOfFile) << e;
+        for (const RankRec& rec : r) ASSERT_EQ(rec.Name.find('\r'), std::string::npos);
+        if (e != 0) continue;
+        ++wholeLoads;
+        ASSERT_EQ(save(r, path("again")), 0);
+        Ranking back;
+        ASSERT_EQ(load(back, path("again")), 0);
+        ASSERT_TRUE(sameTable(r, back)) << n;
+        ASSERT_EQ(readFile(path("again")), rankingFileBytes(r));
+    }
+    EXPECT_GT(wholeLoads, 0);
+}
+
+// ---- save ----
+
+TEST_F(RankingFile, EmptyTableSavesAsFiveEmptyGroups) {
+    ASSERT_EQ(save(Ranking{}, path()), 0);
+    std::string expected;
+    for (int i = 0; i < kRankCount; ++i) expected += "\r\n 0 \r\n 0 \r\n";
+    EXPECT_EQ(readFile(path()), expected);
+}
+
+TEST_F(RankingFile, NumbersAreWrittenWithTheirBlanks) {
+    Ranking r{};
+    r[0] = {"Youre Name", 12345, 3};
+    r[1] = {"", -7, -1};
+    r[2] = {"x", 2147483647, 32767};
+    r[3] = {"y", -2147483647 - 1, -32768};
+    ASSERT_EQ(save(r, path()), 0);
+    EXPECT_EQ(readFile(path()),
+              "Youre Name\r\n 12345 \r\n 3 \r\n"
+              "\r\n-7 \r\n-1 \r\n"
+              "x\r\n 2147483647 \r\n 32767 \r\n"
+              "y\r\n-2147483648 \r\n-32768 \r\n"
+              "\r\n 0 \r\n 0 \r\n");
+}
+
+// A well-formed file comes back byte for byte, even where its names are no valid CP932.
+TEST_F(RankingFile, LoadThenSaveLeavesAWellFormedFileUnchanged) {
+    const std::string content = bytes(
+        "\x80\xA0\xFD\xFE\xFF\r\n 12345 \r\n 9 \r\n"
+        "\x85\x40\x81\x20\x1A\x1C\x7F\r\n 100 \r\n 3 \r\n"
+        "\x8E\x52\x93\x63\xB1 \n\t\0\r\n-5 \r\n-1 \r\n"
+        "   \r\n 0 \r\n 0 \r\n"
+        "\"q\", \x81\r\n 2147483647 \r\n 32767 \r\n");
+    writeFile(path(), content);
+    Ranking r;
+    ASSERT_EQ(load(r, path()), 0);
+    ASSERT_EQ(save(r, path("copy")), 0);
+    EXPECT_EQ(readFile(path("copy")), content);
+    // Over the same file too.
+    ASSERT_EQ(save(r, path()), 0);
+    EXPECT_EQ(readFile(path()), content);
+}
+
+TEST_F(RankingFile, SaveReplacesTheFileAndLeavesNothingElse) {
+    writeFile(path(), "an older and much longer file than the one about to be written\r\n");
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    ASSERT_EQ(save(oldTable(), path()), 0);
+    EXPECT_EQ(readFile(path()), rankingFileBytes(oldTable()));
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+    struct stat st;
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(RankingFile, SaveThroughALinkRenewsItsTarget) {
+    writeFile(path("real.rnk"), "old");
+    ASSERT_EQ(::symlink("real.rnk", path().c_str()), 0);
+    ASSERT_EQ(save(oldTable(), path()), 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(path("real.rnk")), rankingFileBytes(oldTable()));
+}
+
+TEST_F(RankingFile, NameWithACrCannotShiftTheLines) {
+    Ranking r{};
+    r[0].Name = "a\rb";
+    ASSERT_EQ(save(r, path()), 0);
+    Ranking back = oldTable();
+    ASSERT_EQ(load(back, path()), 0);
+    EXPECT_EQ(back[0].Name, "ab");
+    EXPECT_EQ(back[4].Level, 0);
+}
+
+// Runs the calling thread's file access as an ordinary user, so that permissions count even for
+// root (changing the file system user away from 0 drops the capabilities that bypass them).
+class AsOrdinaryUser {
+  public:
+    AsOrdinaryUser() {
+        if (::geteuid() != 0) return;
+        ::setfsuid(65534);
+        changed_ = true;
+    }
+    ~AsOrdinaryUser() {
+        if (changed_) ::setfsuid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+  private:
+    bool changed_ = false;
+};
+
+// Whether creating a file in `folder` is refused now.
+bool creationRefused(const std::string& folder) {
+    const std::string probe = folder + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
+}
+
+TEST_F(RankingFile, SaveIntoAReadOnlyFolderLeavesTheOldFileWhole) {
+    const std::string inner = path("inner");
+    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);  // the ordinary user may pass through
+    const std::string file = inner + "/" + kRankingFileName;
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(file, before);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);  // the file itself may be written
+    ASSERT_EQ(::chmod(inner.c_str(), 0555), 0);
+    int e = 0;
+    bool refused = false;
+    {
+        AsOrdinaryUser user;
+        refused = creationRefused(inner);
+        if (refused) e = save(oldTable(), file);
+    }
+    ::chmod(inner.c_str(), 0755);
+    if (!refused) GTEST_SKIP() << "a read-only folder is still writable here";
+    EXPECT_EQ(e, kErrPermissionDenied);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(folderEntries(inner), std::vector<std::string>{kRankingFileName});
+}
+
+TEST_F(RankingFile, ReadOnlyFileIsNotReplacedAndUnreadableFileNotRead) {
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(path(), before);
+    ASSERT_EQ(::chmod(folder().c_str(), 0777), 0);  // the folder itself would take a new file
+    ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
+    int saved = 0;
+    {
+        AsOrdinaryUser user;
+        saved = save(oldTable(), path());
+    }
+    ASSERT_EQ(::chmod(path().c_str(), 0), 0);
+    int loaded = 0;
+    bool enforced = false;
+    Ranking r = oldTable();
+    {
+        AsOrdinaryUser user;
+        const int probe = ::open(path().c_str(), O_RDONLY);
+        enforced = probe < 0;
+        if (probe >= 0) ::close(probe);
+        loaded = load(r, path());
+    }
+    ::chmod(folder().c_str(), 0700);
+    ::chmod(path().c_str(), 0644);
+    if (!enforced) GTEST_SKIP() << "file permissions are not enforced here";
+    EXPECT_EQ(saved, kErrPermissionDenied);
+    EXPECT_EQ(loaded, kErrPermissionDenied);
+    EXPECT_TRUE(sameTable(r, oldTable()));
+    EXPECT_EQ(readFile(path()), before);
+}
+
+// A tmpfs of its own in a mount namespace of this thread: gone with the process whatever happens.
+class PrivateTmpfs {
+  public:
+    explicit PrivateTmpfs(const std::string& where, const char* options) : where_(where) {
+        if (::mkdir(where.c_str(), 0755) != 0) return;
+        if (::unshare(CLONE_NEWNS) != 0) return;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~PrivateTmpfs() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    PrivateTmpfs(const PrivateTmpfs&) = delete;
+    PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    bool makeReadOnly() {
+        return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+  private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+TEST_F(RankingFile, SaveOntoAFullDiskLeavesTheOldFileWhole) {
+    const std::string mountPoint = path("small");
+    PrivateTmpfs fs(mountPoint, "size=64k");
+    if (!fs.mounted()) GTEST_SKIP() << "no permission to mount a small file system";
+    const std::string file = mountPoint + "/" + kRankingFileName;
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(file, before);
+    {
+        // Fill what is left.
+        const int fd = ::open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    EXPECT_EQ(save(oldTable(), file), kErrDiskFull);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(folderEntries(mountPoint), (std::vector<std::string>{kRankingFileName, "filler"}));
+}
+
+TEST_F(RankingFile, SaveOntoAReadOnlyFileSystemLeavesTheOldFileWhole) {
+    const std::string mountPoint = path("frozen");
+    PrivateTmpfs fs(mountPoint, "size=64k");
+    if (!fs.mounted()) GTEST_SKIP() << "no permission to mount a small file system";
+    const std::string file = mountPoint + "/" + kRankingFileName;
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(file, before);
+    ASSERT_TRUE(fs.makeReadOnly());
+    EXPECT_EQ(save(oldTable(), file), kErrPermissionDenied);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{kRankingFileName});
+}
+
+// A write cut short without any special rights: a file size limit below the file's size.
+TEST_F(RankingFile, WriteCutShortLeavesTheOldFileWhole) {
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(path(), before);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int e = save(oldTable(), path());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(e, kErrDiskFull);
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+}
+
+TEST_F(RankingFile, SaveIntoAMissingFolderFails) {
+    EXPECT_EQ(save(oldTable(), path("nowhere/") + kRankingFileName), kErrFileNotFound);
+}
+
+// ---- the bare name in the current folder, with the message box ----
+
+// Enters a folder for the length of a test and comes back.
+class InFolder {
+  public:
+    explicit InFolder(const QString& folder) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~InFolder() { QDir::setCurrent(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    QString previous_;
+};
+
+// Runs `action`, answering every message box it shows with OK; returns their captions and texts.
+template <typename Action>
+std::vector<std::pair<QString, QString>> answeringBoxes(Action action) {
+    std::vector<std::pair<QString, QString>> seen;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                seen.emplace_back(box->windowTitle(), box->text());
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    timer.start();
+    action();
+    timer.stop();
+    return seen;
+}
+
+TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
+    InFolder in(dir_.path());
+    writeFile(path(), joinLines(newLines(), 15));
+    Ranking r = oldTable();
+    auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    EXPECT_TRUE(boxes.empty());
+    for (int f = 0; f < 15; ++f) expectField(r, f, true);
+
+    r[0].Name = "Youre Name";
+    boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(readFile(path()), rankingFileBytes(r));
+}
+
+TEST_F(RankingFile, MissingFileShowsTheMessageWithItsNumber) {
+    InFolder in(dir_.path());
+    Ranking r = oldTable();
+    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, QStringLiteral("Mirelo"));
+    EXPECT_EQ(boxes[0].second, QString::fromUtf8("エラー番号  53\nファイルが見つかりません。"));
+    EXPECT_TRUE(sameTable(r, oldTable()));
+}
+
+TEST_F(RankingFile, ShortFileShowsTheMessageAndKeepsWhatWasRead) {
+    InFolder in(dir_.path());
+    writeFile(path(), joinLines(newLines(), 14));
+    Ranking r = oldTable();
+    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  62\n")));
+    for (int f = 0; f < 15; ++f) expectField(r, f, f < 14);
+}
+
+TEST_F(RankingFile, FailedSaveShowsTheMessage) {
+    InFolder in(dir_.path());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(kRankingFileName));
+    const auto boxes = answeringBoxes([&] { saveRanking(oldTable(), nullptr); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  75\n")));
+}
+
+// ---- names ----
+
+struct DecodeCase {
+    std::string bytes;
+    QString name;
+};
+
+TEST(RankingName, DecodesCp932AndShowsBadBytesAsReplacements) {
+    const QChar bad(QChar::ReplacementCharacter);
+    const DecodeCase cases[] = {
+        {"", ""},
+        {"Youre Name", "Youre Name"},
+        {"\x8E\x52\x93\x63\x91\xBE\x98\x59", QString::fromUtf8("山田太郎")},
+        {"\xB1\xB2\xB3", QString::fromUtf8("ｱｲｳ")},
+        {"\x87\x40\x81\x60\x82\xA0\x81\xE0", QString::fromUtf8("①～あ≒")},
+        {"\\~", "\\~"},
+        {bytes("\x1A\x1C\x7F\t\0"),
+         QString(QChar(0x1A)) + QChar(0x1C) + QChar(0x7F) + QChar('\t') + QChar(0)},
+        {"\x80", QString(bad)},
+        {"\xA0\xFD\xFE\xFF", QString(4, bad)},
+        {"a\x81", QString("a") + bad},
+        {"\x81\x20", QString(bad) + QChar(' ')},
+        {"\x81\x0A", QString(bad) + QChar('\n')},
+        {"\x85\x40z", QString(bad) + QChar('z')},
+        {"\xF0\x40", QString(QChar(0xE000))},
+    };
+    for (const DecodeCase& c : cases)
+        EXPECT_EQ(decodeName(c.bytes), c.name) << testing::PrintToString(c.bytes);
+}
+
+struct EncodeCase {
+    QString name;
+    bool storable;
+    std::string bytes;
+};
+
+TEST(RankingName, EncodesWhatCp932HoldsAndRefusesTheRest) {
+    const EncodeCase cases[] = {
+        {"", true, ""},
+        {"Youre Name", true, "Youre Name"},
+        {QString::fromUtf8("山田太郎"), true, "\x8E\x52\x93\x63\x91\xBE\x98\x59"},
+        {QString::fromUtf8("ｱｲｳ"), true, "\xB1\xB2\xB3"},
+        {QString::fromUtf8("①～あ≒"), true, "\x87\x40\x81\x60\x82\xA0\x81\xE0"},
+        {"\\~ \"a, b\"", true, "\\~ \"a, b\""},
+        {"a\nb", false, ""},
+        {"a\r", false, ""},
+        {"\t", false, ""},
+        {QString(QChar(0)), false, ""},
+        {QString(QChar(0x1A)), false, ""},
+        {QString(QChar(0x7F)), false, ""},
+        {QString(QChar(0x85)), false, ""},
+        {QString::fromUtf8("é"), false, ""},
+        {QString::fromUtf8("¥"), false, ""},
+        {QString::fromUtf8("〜"), false, ""},  // U+301C: CP932 has only the full-width tilde
+        {QString::fromUtf8("a😀"), false, ""},
+        {QString(QChar(0x2028)), false, ""},
+        {QString(QChar(0xD800)), false, ""},
+    };
+    for (const EncodeCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        std::string out = "untouched";
+        EXPECT_EQ(encodeName(c.name, out), c.storable);
+        EXPECT_EQ(out, c.storable ? c.bytes : "untouched");
+        EXPECT_EQ(isStorableName(c.name), c.storable);
+        if (c.storable) {
+            EXPECT_EQ(decodeName(out), c.name);
+        }
+    }
+}
+
+TEST(RankingName, StorablePartDropsWhatCannotBeStored) {
+    EXPECT_EQ(storablePart(QString::fromUtf8("a\r\nb😀c¥山\t")), QString::fromUtf8("abc山"));
+    EXPECT_EQ(storablePart("Youre Name"), QString("Youre Name"));
+}
+
+// ---- the error message ----
+
+TEST(ErrorMessage, NumberWithItsBlankThenCrAndDescription) {
+    struct Case {
+        int number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {53, "エラー番号  53\rファイルが見つかりません。"},
+        {62, "エラー番号  62\rファイルの終わりを越えて読み込もうとしました。"},
+        {6, "エラー番号  6\rオーバーフローしました。"},
+        {0, "エラー番号  0\rアプリケーション定義エラーです。"},
+        {-1, "エラー番号 -1\rアプリケーション定義エラーです。"},
+        {-53, "エラー番号 -53\rアプリケーション定義エラーです。"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorMessageText(c.number), QString::fromUtf8(c.text));
+}
+
+TEST(ErrorMessage, EveryKindOfFailureHasItsOwnDescription) {
+    const int numbers[] = {kErrOverflow,        kErrOutOfMemory,   kErrFileNotFound,
+                           kErrBadRecordLength, kErrDeviceIo,      kErrDiskFull,
+                           kErrPastEndOfFile,   kErrTooManyFiles,  kErrPermissionDenied,
+                           kErrPathAccess,      kErrInvalidPicture};
+    const QString generic = errorDescription(-1);
+    std::vector<QString> seen;
+    for (int n : numbers) {
+        const QString d = errorDescription(n);
+        EXPECT_NE(d, generic) << n;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), d), 0) << n;
+        seen.push_back(d);
+    }
+}
+
+}  // namespace
+}  // namespace mirelo::shell
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
