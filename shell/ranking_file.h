@@ -33,6 +33,12 @@ bool encodeName(const QString& name, std::string& bytes);
 
 // ---- additions ----
 
+// The numbers the load and the save return (shell/error_message.h): 53 no such file (or
+// folder), 62 fewer than 15 lines, 6 a number too large for its field, 59 a line of more than
+// 1 MiB, 70 no permission (or a read-only file or file system), 61 the disk full, 75 not a
+// plain file or a path that cannot be used, 67 no file handle left, 57 any other system error.
+// Lines after the 15th are ignored.
+
 // The hi-score window's name box: whether the text can be stored as it stands, so that what is
 // stored is exactly what the player sees (no control characters such as line breaks, nothing
 // that CP932 cannot encode, nothing that would come back as another character).
