@@ -1,0 +1,14 @@
+# The game core's tests: rules, keys, scoring, re-entrancy and a long randomized run.
+add_executable(core_tests
+  ${CMAKE_CURRENT_LIST_DIR}/core/support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/fall_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/specials_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/spawn_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/score_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/reentry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/random_play_test.cpp
+)
+target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(core_tests PRIVATE mirelo_core GTest::gtest_main mirelo_warnings)
+gtest_discover_tests(core_tests)

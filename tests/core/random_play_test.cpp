@@ -1,0 +1,116 @@
+// Long games of random play with the invariants checked after every tick and every key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/core/support.h"
+
+namespace mirelo::test {
+namespace {
+
+// The player and the menus, driven by their own random source so that a seed replays a run.
+class RandomPlayer {
+public:
+    RandomPlayer(Game& game, RecordingHost& host, uint64_t seed) : game_(game), host_(host), dice_(seed) {}
+
+    bool chance(double p) { return dice_.next() < p; }
+    int pick(int n) { return static_cast<int>(dice_.next() * n); }
+
+    void pressSomething() {
+        static constexpr int16_t keys[] = {kKeyLeft, kKeyRight, kKeyDown, kKeyPad4,
+                                           kKeyPad5, kKeyPad6, kKeyDown, 65};
+        game_.Form_KeyDown(keys[pick(8)], static_cast<int16_t>(pick(3)));
+    }
+
+    // Between ticks: keys, releases, now and then a menu command, a pause or a close.
+    void betweenTicks() {
+        if (chance(0.3)) pressSomething();
+        if (chance(0.3)) game_.Form_KeyUp();
+        if (chance(0.1)) pressSomething();
+        if (chance(1.0 / 3000)) game_.startOver();
+        if (chance(1.0 / 3000)) game_.chooseLevel(1 + pick(9));
+        if (chance(1.0 / 4000)) game_.setTimerEnabled(!game_.timerEnabled());
+        if (!game_.timerEnabled() && chance(0.05)) game_.setTimerEnabled(true);
+        if (chance(1.0 / 30000)) game_.requestClose();
+    }
+
+    // Inside a pause of a tick: keys, and rarely a tick, a menu command or a close.
+    void duringWait() {
+        if (chance(0.3)) pressSomething();
+        if (chance(0.3)) game_.Form_KeyUp();
+        if (chance(0.05)) game_.Timer1_Timer();
+        if (chance(0.002)) game_.startOver();
+        if (chance(0.002)) game_.chooseLevel(1 + pick(9));
+        if (chance(0.0005)) game_.requestClose();
+    }
+
+    void newWindowIfClosed() {
+        if (game_.windowLoaded()) return;
+        ++windows;
+        game_.loadWindow(host_);
+        game_.setTimerEnabled(true);
+    }
+
+    int windows = 0;
+
+private:
+    Game& game_;
+    RecordingHost& host_;
+    SplitMix64 dice_;
+};
+
+// Runs `ticks` ticks from `seed`; returns "" or what went wrong, with where.
+std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
+    Game game;
+    RecordingHost host;
+    host.game = &game;
+    host.recordEvents = false;
+    SplitMix64 source(seed);
+    host.source = &source;
+    RandomPlayer player(game, host, seed ^ 0x5DEECE66Dull);
+    host.onWait = [&](int) { player.duringWait(); };
+    int names = 0;
+    host.onNameEntry = [&](int row) { game.ranking[row].Name = "P" + std::to_string(++names); };
+
+    game.loadWindow(host);
+    game.setTimerEnabled(true);
+    auto where = [&](int t, const char* when, const std::string& why) {
+        return "seed " + std::to_string(seed) + ", tick " + std::to_string(t) + " (" + when +
+               "): " + why + "\n" + asAscii(game.board) + "\nPhase " +
+               std::to_string(game.Phase) + "\n" + describeSprites(game.screen);
+    };
+    for (int t = 1; t <= ticks; ++t) {
+        player.betweenTicks();
+        player.newWindowIfClosed();
+        if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "keys", why);
+        const int waitsBefore = host.waits;
+        game.Timer1_Timer();
+        if (host.waits > waitsBefore && game.windowLoaded() && game.Chance >= 0) ++*specialsSeen;
+        player.newWindowIfClosed();
+        if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "tick", why);
+        if (host.noFreeSprites) return where(t, "tick", "a spawn found no free sprite");
+    }
+    *gamesEnded = host.unloads;
+    return "";
+}
+
+TEST(RandomPlay, InvariantsHoldThroughLongRandomGames) {
+    // MIRELO_RANDOM_SEED replays one run (the seed a failure printed).
+    std::vector<uint64_t> seeds{1, 2, 3, 4};
+    if (const char* env = std::getenv("MIRELO_RANDOM_SEED")) seeds = {std::strtoull(env, nullptr, 10)};
+    const int ticksEach = 200000 / static_cast<int>(seeds.size()) + 1;
+    int gamesEnded = 0, specials = 0;
+    for (uint64_t seed : seeds) {
+        int ended = 0;
+        const std::string failure = play(seed, ticksEach, &ended, &specials);
+        ASSERT_EQ(failure, "") << "replay with MIRELO_RANDOM_SEED=" << seed;
+        gamesEnded += ended;
+    }
+    // The runs must have reached the interesting parts, or they prove little.
+    EXPECT_GT(gamesEnded, 10);
+    EXPECT_GT(specials, 100);
+}
+
+}  // namespace
+}  // namespace mirelo::test
