@@ -12,7 +12,8 @@ if(NOT MIRELO_CORE_ONLY)
   target_compile_definitions(help_command_test PRIVATE
     MIRELO_HELP_STUB="$<TARGET_FILE:mirelo_help_stub_viewer>")
   add_dependencies(help_command_test mirelo_help_stub_viewer)
-  gtest_discover_tests(help_command_test DISCOVERY_MODE PRE_TEST)
+  # HelpContentsChild runs only inside the copy of the program that a test starts.
+  gtest_discover_tests(help_command_test DISCOVERY_MODE PRE_TEST TEST_FILTER "-HelpContentsChild.*")
 
   add_executable(help_viewer_test ${CMAKE_CURRENT_LIST_DIR}/help/help_viewer_test.cpp)
   target_link_libraries(help_viewer_test PRIVATE mirelo_help_viewer Qt6::Widgets Qt6::Test

@@ -17,6 +17,11 @@ const QKeySequence kCloseKeys[] = {QKeySequence(Qt::Key_Escape),
                                    QKeySequence(Qt::CTRL | Qt::Key_W)};
 constexpr int kStartWidth = 640;
 constexpr int kStartHeight = 600;
+constexpr int kPageMarginPx = 12;
+// Japanese faces first, so the viewer's own messages read as well as the help file.
+constexpr char kDefaultStyle[] =
+    "body { font-family: \"IPAPGothic\", \"IPAGothic\", \"Noto Sans CJK JP\", sans-serif;"
+    " font-size: 11pt; }";
 }  // namespace
 
 QString defaultViewerTitle() {
@@ -44,6 +49,8 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent), browser_(new QTextBro
     // Links inside the file move within it; links to web pages go to the user's browser.
     browser_->setOpenLinks(true);
     browser_->setOpenExternalLinks(true);
+    browser_->document()->setDefaultStyleSheet(QString::fromUtf8(kDefaultStyle));
+    browser_->document()->setDocumentMargin(kPageMarginPx);
     for (const QKeySequence& keys : kCloseKeys) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);
@@ -87,9 +94,9 @@ void HelpViewer::showProblem(const QString& headline, const QString& path, const
     QString html = QStringLiteral("<h2>%1</h2>").arg(headline.toHtmlEscaped());
     if (!path.isEmpty()) html += QStringLiteral("<p>ファイル: %1</p>").arg(path.toHtmlEscaped());
     html += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
-    html += QStringLiteral("<p>Esc キーでこのウィンドウを閉じます。</p>");
+    html += QStringLiteral("<p>Esc キーか Ctrl+W でこのウィンドウを閉じます。</p>");
     browser_->clear();
-    browser_->setHtml(html);
+    browser_->setHtml(QStringLiteral("<html><body>%1</body></html>").arg(html));
     setWindowTitle(defaultViewerTitle());
 }
 
