@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
+#include <QString>
 
 namespace mirelo::shell {
 
@@ -24,5 +25,10 @@ QImage titleLetterPicture();       // imgC's design picture (the same as bitmap 
 QIcon applicationIcon();           // the windows' icon
 QImage applicationIconImage();     // the same picture, 32 x 32, for the version window
 QIcon rankIcon();                  // the hi-score window's icon (32 x 32 and 16 x 16)
+
+// The raw bytes of one file of the collection, by its path in it ("icons/app.ico",
+// "sounds/sound13.wav"); empty when there is no such file. The files lie under ":/mirelo/",
+// which is registered once any accessor here has been called.
+QByteArray assetFileBytes(const QString& path);
 
 }  // namespace mirelo::shell

@@ -1,0 +1,183 @@
+"""The monkey, the tray, the frame pieces and the spout: icons of the game window."""
+import math
+import os
+
+from paint import (AQUA, BLACK, BLUE, FUCHSIA, GREEN, GREY, LIME, MAROON, NAVY, OLIVE, PURPLE,
+                   RED, SILVER, TEAL, WHITE, YELLOW, Canvas, circle, clamp, dither, ellipse,
+                   minus, nearest, polygon, rect, sphere_shade, stroke, union)
+from tiles import outer_outline
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+MONKEY_COLOURS = {"Y": YELLOW, "O": OLIVE, "M": MAROON, "S": SILVER, "K": BLACK, "R": RED,
+                  "P": MAROON, "W": WHITE}
+
+
+def read_pixmap(name):
+    with open(os.path.join(HERE, "pixmaps", name)) as f:
+        return [line.rstrip("\n") for line in f if not line.startswith("#")]
+
+
+def _mirror_half(rows):
+    return [row + row[::-1] for row in rows]
+
+
+# The tail: a curl beside the hip, as a path of points (x, y) for the right-hand side.
+TAIL = [(21.5, 23.5), (24.5, 23.2), (27.0, 22.0), (28.6, 19.8), (28.4, 17.4), (26.6, 16.2),
+        (24.8, 17.0), (24.4, 19.0), (25.8, 20.0)]
+
+
+def monkey(back):
+    rows = _mirror_half(read_pixmap("monkey_front_left.txt"))
+    if back:
+        # Seen from behind: the head is plain yellow, and the shading moves to the middle.
+        rows = [r.replace("M", "Y").replace("S", "Y").replace("K", "Y") for r in rows]
+    c = Canvas(32, 32, 0, opaque=False)
+    c.pixmap(rows, MONKEY_COLOURS)
+    path = TAIL if not back else [(31 - x, y) for x, y in TAIL]
+    c.paint(stroke(path, 1.9), YELLOW)
+    if back:
+        # A spine and the line of the shoulder blades.
+        for y in range(17, 22):
+            c.set(15, y, OLIVE)
+        c.set(12, 18, OLIVE)
+        c.set(19, 18, OLIVE)
+    outer_outline(c)
+    return c
+
+
+def tray():
+    """A U-shaped tray in white outline; it is shown squashed to 32 x 9."""
+    c = Canvas(32, 32, 0, opaque=False)
+    outer = union(rect(0, 0, 32, 18), ellipse(16, 14, 16, 18))
+    inner = union(rect(4.5, 0, 27.5, 16), ellipse(16, 12, 11.5, 14.5))
+    body = minus(intersect_rect(outer, 0, 0, 32, 32), inner)
+    c.paint(body, lambda x, y: WHITE if (x < 16 and y < 26) or y < 12 else SILVER)
+    inside = minus(union(rect(2, 0, 30, 18), ellipse(16, 14, 14, 16)), inner)
+    c.paint(lambda x, y: body(x, y) and not inside(x, y), GREY)
+    return c
+
+
+def intersect_rect(shape, x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1 and shape(x, y)
+
+
+# Frame pieces: grey metal. A profile gives the shade across a bar, 0 at its outer edge.
+METAL = [BLACK, GREY, SILVER, WHITE]
+
+
+def rail(t):
+    """A rounded rail lit from the outer side: dark rim, bright band near the outside."""
+    if t < 1 or t >= 15:
+        return 0.0
+    return clamp(1.0 - abs(t - 4.5) / 7.5 * 0.95)
+
+
+def tube(t):
+    """A round tube with its highlight left of the middle (the divider and the right bar)."""
+    if t < 1 or t >= 15:
+        return 0.0
+    return clamp(1.0 - abs(t - 6.0) / 7.0 * 0.9)
+
+
+def bar(profile, vertical, reverse=False):
+    c = Canvas(16, 16, 0)
+    for y in range(16):
+        for x in range(16):
+            t = (x if vertical else y) + 0.5
+            if reverse:
+                t = 16 - t
+            c.set(x, y, nearest(profile(t), METAL))
+    return c
+
+
+def corner(h_profile, h_reverse, v_profile, v_reverse, cx, cy):
+    """A quarter turn from a vertical bar into a horizontal one around the inner point (cx, cy),
+    blending the two profiles by angle so each side meets its bar."""
+    c = Canvas(16, 16, 0, opaque=False)
+    for y in range(16):
+        for x in range(16):
+            dx, dy = abs(x + 0.5 - cx), abs(y + 0.5 - cy)
+            d = math.sqrt(dx * dx + dy * dy)
+            if d > 16.0:
+                continue
+            # Distance from the outer edge, measured the way each bar measures it.
+            tv = 16 - d if cx > 8 else d
+            th = 16 - d if cy > 8 else d
+            if v_reverse:
+                tv = 16 - tv
+            if h_reverse:
+                th = 16 - th
+            a = dy / (dx + dy) if dx + dy > 0 else 0.5  # 1 where it meets the vertical bar
+            s = a * v_profile(tv) + (1 - a) * h_profile(th)
+            c.set(x, y, nearest(s, METAL))
+    return c
+
+
+def top_joint(kind):
+    """A coupling clamped over the top bar."""
+    c = bar(rail, vertical=False)
+    if kind == 1:
+        for y in range(16):
+            for x in range(3, 13):
+                s = clamp(1.0 - abs(x + 0.5 - 6.5) / 6.5)
+                s = s * 0.8 + 0.2 * rail(y + 0.5)
+                c.set(x, y, nearest(s, METAL))
+            c.set(2, y, BLACK)
+            c.set(13, y, BLACK)
+        c.paint(circle(8, 8, 2.0), GREY)
+        c.set(7, 7, WHITE)
+    else:
+        c.paint(circle(8, 8, 6.5), BLACK)
+        sh = sphere_shade(8, 8, 6.0, ambient=0.2)
+        c.paint(circle(8, 8, 5.6), lambda x, y: nearest(sh(x + .5, y + .5), [GREY, SILVER, WHITE]))
+        c.paint(circle(8, 8, 2.2), GREY)
+        c.paint(circle(8, 8, 1.2), BLACK)
+    return c
+
+
+def bottom_joint():
+    """Where the divider stands on the bottom bar: a T."""
+    c = bar(rail, vertical=False, reverse=True)
+    for y in range(0, 9):
+        for x in range(16):
+            c.set(x, y, nearest(tube(x + 0.5), METAL))
+    for x in range(16):
+        d = abs(x + 0.5 - 8)
+        edge = 9 + int((64 - d * d) ** 0.5 * 0.4) if d < 8 else 9
+        for y in range(9, min(16, edge)):
+            if tube(x + 0.5) > 0:
+                c.set(x, y, nearest(tube(x + 0.5) * 0.9, METAL))
+    return c
+
+
+def spout():
+    """A nozzle pointing down, where the next tile comes in."""
+    c = Canvas(16, 16, 0, opaque=False)
+    body = polygon([(2, 0), (14, 0), (14, 4), (10.5, 8), (10.5, 14), (5.5, 14), (5.5, 8), (2, 4)])
+    c.paint(body, lambda x, y: nearest(clamp(1.0 - abs(x + 0.5 - 6.5) / 6.0), [GREY, SILVER,
+                                                                                 WHITE]))
+    c.paint(rect(4.5, 13, 11.5, 15), lambda x, y: nearest(clamp(1.0 - abs(x + 0.5 - 6.5) / 5.0),
+                                                          [GREY, SILVER, WHITE]))
+    c.paint(rect(6.5, 14, 9.5, 15), BLACK)
+    outer_outline(c)
+    c.paint(rect(2, 0, 14, 1), GREY)
+    return c
+
+
+def waku_pieces():
+    """(name, label, canvas) for each distinct frame piece."""
+    return [
+        ("waku_left", "Waku(0) left bar", bar(rail, vertical=True)),
+        ("waku_divider", "Waku(1),(8) divider", bar(tube, vertical=True)),
+        ("waku_top", "Waku(2) top bar", bar(rail, vertical=False)),
+        ("waku_bottom", "Waku(3) bottom bar", bar(rail, vertical=False, reverse=True)),
+        ("waku_corner_tl", "Waku(4)", corner(rail, False, rail, False, 16, 16)),
+        ("waku_corner_tr", "Waku(5)", corner(rail, False, tube, False, 0, 16)),
+        ("waku_corner_bl", "Waku(6)", corner(rail, True, rail, False, 16, 0)),
+        ("waku_corner_br", "Waku(7)", corner(rail, True, tube, False, 0, 0)),
+        ("waku_joint_bottom", "Waku(9) joint", bottom_joint()),
+        ("waku_joint_top", "Waku(10-12) joint", top_joint(1)),
+        ("waku_joint_top2", "Waku(13),(14) joint", top_joint(2)),
+        ("waku_spout", "Waku(15) spout", spout()),
+    ]

@@ -1,0 +1,223 @@
+"""The 19 tile pictures (32 x 32 icons): drops, flasks, blasts and the gold coin."""
+import math
+
+from paint import (AQUA, BLACK, BLUE, FUCHSIA, GREEN, GREY, LIME, MAROON, NAVY, OLIVE, RED,
+                   SILVER, WHITE, YELLOW, Canvas, Rng, atan2, circle, clamp, dither, drop,
+                   ellipse, minus, polygon, sphere_shade, stroke, union, PI, sin, cos)
+
+# Shading ramps of the four liquids, dark to light, and the colour of a highlight.
+LIQUIDS = {
+    "blue": {"ramp": [NAVY, BLUE, BLUE, AQUA], "light": AQUA, "edge": NAVY},
+    "red": {"ramp": [MAROON, RED, RED, RED], "light": WHITE, "edge": MAROON},
+    "green": {"ramp": [GREEN, LIME, LIME, LIME], "light": WHITE, "edge": GREEN},
+    "yellow": {"ramp": [OLIVE, YELLOW, YELLOW, YELLOW], "light": WHITE, "edge": OLIVE},
+}
+
+
+def outer_outline(c, colour=BLACK, diagonal=False):
+    """Adds an outline around everything drawn, in the transparent pixels beside it."""
+    add = []
+    for y in range(c.height):
+        for x in range(c.width):
+            if c.op[y][x]:
+                continue
+            n = [(1, 0), (-1, 0), (0, 1), (0, -1)]
+            if diagonal:
+                n += [(1, 1), (1, -1), (-1, 1), (-1, -1)]
+            if any(c.opaque(x + dx, y + dy) for dx, dy in n):
+                add.append((x, y))
+    for x, y in add:
+        c.set(x, y, colour)
+
+
+def drop_tile(name):
+    liquid = LIQUIDS[name]
+    c = Canvas(32, 32, 0, opaque=False)
+    shape = drop(16, 20, 10, 2.5)
+    shade = sphere_shade(15.2, 18.8, 11.5, ambient=0.05)
+    c.paint(shape, lambda x, y: dither(shade(x + 0.5, y + 0.5) * 1.08, liquid["ramp"], x, y))
+    # A light catching the far rim below, then the bright highlight at the top left.
+    rim = minus(circle(16, 20, 9.6), circle(15.1, 19.0, 9.4))
+    c.paint(lambda x, y: rim(x, y) and x > 16 and y > 22, liquid["ramp"][-1])
+    c.paint(ellipse(11.6, 15.6, 2.6, 3.6), liquid["light"] if name == "blue" else WHITE)
+    c.paint(ellipse(12.4, 13.4, 1.0, 1.9), WHITE)
+    c.paint(ellipse(11.3, 21.0, 1.1, 1.1), liquid["light"])
+    outer_outline(c)
+    return c
+
+
+# The flask: a ball-shaped body with a short neck and a lip.
+BODY = (16.0, 20.5, 10.5)
+NECK = (12.5, 19.5, 3.0, 11.0)
+
+
+def flask_shape():
+    cx, cy, r = BODY
+    x0, x1, y0, y1 = NECK
+    return union(circle(cx, cy, r), lambda x, y: x0 <= x <= x1 and y0 <= y <= y1,
+                 lambda x, y: 11.0 <= x <= 21.0 and 1.0 <= y <= 3.6)
+
+
+def flask_tile(fill=None, level=None, spoiled=False):
+    """An empty flask, or one holding liquid up to the level (a fraction of the body's height)."""
+    cx, cy, r = BODY
+    c = Canvas(32, 32, 0, opaque=False)
+    outside = flask_shape()
+    inner = union(circle(cx, cy, r - 1.6), lambda x, y: 13.9 <= x <= 18.1 and 3.5 <= y <= 13.0)
+    glass = minus(outside, inner)
+    # The glass wall: light on the upper left, darker on the lower right.
+    shade = sphere_shade(cx, cy, r, ambient=0.35)
+    c.paint(glass, lambda x, y: SILVER if shade(x + 0.5, y + 0.5) > 0.55 else GREY)
+    c.paint(lambda x, y: 10.9 <= x <= 21.1 and 1.0 <= y <= 3.6,
+            lambda x, y: WHITE if y < 2 else SILVER)
+    if spoiled:
+        rng = Rng(6)
+        c.paint(lambda x, y: inner(x, y) and y >= 6.0,
+                lambda x, y: dither(0.25 + 0.55 * sphere_shade(cx, cy - 1, r)(x + .5, y + .5),
+                                    [GREY, SILVER], x, y))
+        specks = [(12, 18), (17, 15), (20, 20), (14, 24), (19, 27), (10, 22), (22, 24), (16, 21),
+                  (15, 9), (17, 11), (13, 28), (21, 17)]
+        for sx, sy in specks:
+            c.set(sx, sy, WHITE)
+        for _ in range(6):
+            x, y = rng.randint(10, 22), rng.randint(13, 28)
+            if inner(x + .5, y + .5):
+                c.set(x, y, WHITE)
+        c.paint(lambda x, y: inner(x, y) and 6.0 <= y < 7.0, SILVER)
+    elif fill:
+        liquid = LIQUIDS[fill]
+        top = cy + r - 1.6 - level * (2 * r - 3.2)
+        lshade = sphere_shade(cx - 1.5, cy - 2.5, r + 1, ambient=0.1)
+        c.paint(lambda x, y: inner(x, y) and y >= top,
+                lambda x, y: dither(lshade(x + .5, y + .5) * 1.1, liquid["ramp"], x, y))
+        # The surface of the liquid catches the light.
+        c.paint(lambda x, y: inner(x, y) and top <= y < top + 1.0,
+                liquid["ramp"][-1] if fill != "blue" else AQUA)
+        c.paint(lambda x, y: inner(x, y) and top <= y < top + 1.0 and x < cx - 4, WHITE)
+    # Reflections on the glass, drawn over whatever is inside.
+    arc = minus(circle(cx, cy, r - 2.2), circle(cx + 1.2, cy + 1.2, r - 2.2))
+    c.paint(lambda x, y: arc(x, y) and x < cx - 1 and y < cy + 2, WHITE)
+    c.paint(lambda x, y: 14.0 <= x < 15.0 and 4.0 <= y < 9.0, WHITE)
+    c.set(21, 25, SILVER)
+    c.set(22, 24, SILVER)
+    outer_outline(c)
+    return c
+
+
+def burst_points(cx, cy, spikes, r_out, r_in, jitter, seed, phase=0.0):
+    rng = Rng(seed)
+    pts = []
+    for i in range(spikes * 2):
+        a = phase + PI * i / spikes
+        rr = (r_out if i % 2 == 0 else r_in) * (1 - jitter * rng.uniform())
+        pts.append((cx + rr * cos(a), cy + rr * sin(a)))
+    return pts
+
+
+def explosion_tile(ramp_out, ramp_mid, core, seed):
+    c = Canvas(32, 32, 0, opaque=False)
+    outer = polygon(burst_points(16, 16, 11, 15.5, 8.5, 0.22, seed, 0.2))
+    mid = polygon(burst_points(16, 16, 9, 11.5, 6.0, 0.25, seed + 1, 0.55))
+    inner = polygon(burst_points(16, 16, 7, 7.5, 4.2, 0.2, seed + 2, 0.1))
+    c.paint(outer, lambda x, y: dither(0.9 - ((x - 15.5) ** 2 + (y - 15.5) ** 2) / 300,
+                                       ramp_out, x, y))
+    c.paint(mid, lambda x, y: dither(1.1 - ((x - 15.5) ** 2 + (y - 15.5) ** 2) / 110,
+                                     ramp_mid, x, y))
+    c.paint(inner, core[0])
+    c.paint(circle(16, 16, 3.6), core[1])
+    # Flying sparks.
+    for sx, sy in [(3, 5), (28, 4), (29, 27), (2, 26), (16, 0), (30, 15)]:
+        c.set(sx, sy, ramp_mid[-1])
+    outer_outline(c)
+    return c
+
+
+def splash_tile():
+    """Water thrown upwards: a crown of jets from a pool, drops at their tips."""
+    c = Canvas(32, 32, 0, opaque=False)
+    jets = [((16, 27), (16, 5), 4.0), ((14, 27), (7, 9), 3.0), ((18, 27), (25, 9), 3.0),
+            ((12, 27), (3, 17), 2.4), ((20, 27), (29, 17), 2.4)]
+    body = []
+    for (ax, ay), (bx, by), w in jets:
+        def jet(x, y, ax=ax, ay=ay, bx=bx, by=by, w=w):
+            dx, dy = bx - ax, by - ay
+            ll = dx * dx + dy * dy
+            t = clamp(((x - ax) * dx + (y - ay) * dy) / ll)
+            qx, qy = ax + t * dx - x, ay + t * dy - y
+            half = w * (1.0 - 0.65 * t) / 2 + 0.3
+            return qx * qx + qy * qy <= half * half
+        body.append(jet)
+        body.append(circle(bx, by - 1.5, w * 0.55 + 0.4))
+    pool = ellipse(16, 27.5, 12.5, 3.2)
+    shape = union(pool, *body)
+    c.paint(shape, lambda x, y: dither(0.35 + 0.5 * (32 - y) / 32 + (0.25 if abs(x - 15.5) < 1.5
+                                                                     else 0), [NAVY, BLUE, AQUA],
+                                       x, y))
+    c.paint(ellipse(16, 27.0, 9, 1.2), AQUA)
+    c.paint(ellipse(15.2, 12, 0.6, 4.5), WHITE)
+    for sx, sy in [(16, 1), (9, 4), (23, 4), (4, 11), (28, 11), (11, 14), (21, 14)]:
+        c.paint(circle(sx + 0.5, sy + 0.5, 1.0), AQUA)
+    c.set(15, 1, WHITE)
+    c.set(6, 9, WHITE)
+    c.set(24, 8, WHITE)
+    outer_outline(c)
+    return c
+
+
+def g_letter(u, v):
+    """A bold "G" in the unit square around its centre (v grows downwards)."""
+    r = math.sqrt(u * u + v * v)
+    a = atan2(-v, u)  # upwards positive
+    ring = 0.40 <= r <= 0.86 and not (0.0 < a < 0.80)
+    bar = -0.05 <= v <= 0.20 and 0.02 <= u <= 0.86
+    stub = 0.47 <= u <= 0.86 and 0.0 <= v <= 0.5 and r <= 0.86
+    return ring or bar or stub
+
+
+def coin_tile(turned=False):
+    c = Canvas(32, 32, 0, opaque=False)
+    cx, cy, ry = 16.0, 16.0, 14.0
+    rx = 5.5 if turned else 14.0
+    squeeze = rx / ry
+    if turned:
+        # The coin's edge shows as a band beside the narrow face.
+        edge = ellipse(cx + 2.0, cy, rx, ry)
+        c.paint(lambda x, y: edge(x, y) and x > cx, lambda x, y: dither(
+            0.3 + 0.3 * (1 - abs(y - cy) / ry), [MAROON, OLIVE, OLIVE], x, y))
+        c.paint(lambda x, y: edge(x, y) and x > cx + 0.5 and int(y) % 3 == 0, MAROON)
+    face = ellipse(cx, cy, rx, ry)
+    shade = lambda x, y: 1.0 - 0.5 * clamp(((x - cx) / rx + (y - cy) / ry + 0.3) / 1.6)
+    c.paint(face, lambda x, y: dither(shade(x + .5, y + .5), [OLIVE, YELLOW, YELLOW], x, y))
+    # The raised rim and the embossed letter.
+    rim_in = ellipse(cx, cy, rx - 2.2 * squeeze - 0.3, ry - 2.2)
+    c.paint(minus(face, rim_in), lambda x, y: YELLOW if (x + .5 - cx) / rx + (y + .5 - cy) / ry
+            < -0.2 else OLIVE)
+    inner = ellipse(cx, cy, rx - 2.2 * squeeze - 0.3, ry - 2.2)
+    scale = ry - 3.0
+    letter = lambda x, y: inner(x, y) and g_letter((x - cx) / (scale * squeeze), (y - cy) / scale)
+    shifted = lambda x, y: letter(x + 1, y + 1)
+    c.paint(lambda x, y: shifted(x, y) and not letter(x, y), WHITE if not turned else YELLOW)
+    c.paint(letter, OLIVE)
+    c.paint(lambda x, y: letter(x, y) and not letter(x - 1, y - 1), MAROON)
+    # A glint.
+    gx = cx - rx * 0.55
+    c.paint(lambda x, y: abs(x - gx) + abs(y - (cy - ry * 0.55)) * (1.0 if not turned else 0.6)
+            <= 1.6, WHITE)
+    outer_outline(c)
+    return c
+
+
+def master_tiles():
+    """Master(0..18) in order."""
+    tiles = [drop_tile(n) for n in ("blue", "red", "green", "yellow")]
+    tiles.append(flask_tile())
+    tiles.append(flask_tile(spoiled=True))
+    for n in ("blue", "red", "green", "yellow"):
+        tiles.append(flask_tile(n, 0.25))
+        tiles.append(flask_tile(n, 0.67))
+    tiles.append(splash_tile())
+    tiles.append(explosion_tile([MAROON, RED, RED], [RED, YELLOW, YELLOW], (YELLOW, WHITE), 15))
+    tiles.append(explosion_tile([GREEN, GREEN, LIME], [GREEN, LIME, LIME], (LIME, WHITE), 16))
+    tiles.append(coin_tile())
+    tiles.append(coin_tile(turned=True))
+    return tiles

@@ -1,0 +1,111 @@
+// The accessors of the pictures and sounds compiled into the program as Qt resources.
+#include "shell/resources.h"
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+
+// Registers the resource collection. Referencing its initialiser from here also makes the linker
+// keep the collection whenever a program uses these accessors from the static library.
+static void initMireloAssets() { Q_INIT_RESOURCE(mirelo_assets); }
+
+namespace mirelo::shell {
+
+namespace {
+
+void ensureRegistered() {
+    static const bool registered = (initMireloAssets(), true);
+    (void)registered;
+}
+
+QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") + file; }
+
+QImage loadImage(const QString& file) {
+    ensureRegistered();
+    return QImage(resourcePath(file));
+}
+
+// Waku(0..15): the frame piece shown by each element of the frame array.
+constexpr std::array<const char*, 16> kWakuFiles = {
+    "icons/waku_left.ico",         // 0 left bar
+    "icons/waku_divider.ico",      // 1 divider
+    "icons/waku_top.ico",          // 2 top bar
+    "icons/waku_bottom.ico",       // 3 bottom bar
+    "icons/waku_corner_tl.ico",    // 4
+    "icons/waku_corner_tr.ico",    // 5
+    "icons/waku_corner_bl.ico",    // 6
+    "icons/waku_corner_br.ico",    // 7
+    "icons/waku_divider.ico",      // 8 right bar, the same as the divider
+    "icons/waku_joint_bottom.ico", // 9
+    "icons/waku_joint_top.ico",    // 10
+    "icons/waku_joint_top.ico",    // 11
+    "icons/waku_joint_top.ico",    // 12
+    "icons/waku_joint_top2.ico",   // 13
+    "icons/waku_joint_top2.ico",   // 14
+    "icons/waku_spout.ico",        // 15 spout marker
+};
+
+constexpr int kMasterCount = 19;
+constexpr int kSoundFirst = 10;
+constexpr int kSoundLast = 15;
+
+}  // namespace
+
+QImage loadBitmapResource(int number) {
+    const bool letterFrame = number >= 21 && number <= 28;
+    const bool sidePanel = number >= 30 && number <= 33;
+    if (!letterFrame && !sidePanel) return QImage();
+    return loadImage(QStringLiteral("bitmaps/bitmap%1.bmp").arg(number));
+}
+
+QByteArray loadDataResource(int number, const char* type) {
+    if (type == nullptr || qstrcmp(type, "SOUND") != 0) return QByteArray();
+    if (number < kSoundFirst || number > kSoundLast) return QByteArray();
+    return assetFileBytes(QStringLiteral("sounds/sound%1.wav").arg(number));
+}
+
+QImage masterPicture(int index) {
+    if (index < 0 || index >= kMasterCount) return QImage();
+    return loadImage(QStringLiteral("icons/master%1.ico").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+QImage saruPicture(int pose) {
+    if (pose != 0 && pose != 1) return QImage();
+    return loadImage(QStringLiteral("icons/saru%1.ico").arg(pose));
+}
+
+QImage trayPicture() { return loadImage(QStringLiteral("icons/sara.ico")); }
+
+QImage wakuPicture(int index) {
+    if (index == 16) return loadImage(QStringLiteral("bitmaps/banner.bmp"));
+    if (index < 0 || index >= static_cast<int>(kWakuFiles.size())) return QImage();
+    return loadImage(QString::fromLatin1(kWakuFiles[static_cast<std::size_t>(index)]));
+}
+
+QImage titleLogoPicture() { return loadImage(QStringLiteral("bitmaps/title_logo.bmp")); }
+
+// The letter's design picture is the first animation frame itself, so the first tick shows no
+// jump.
+QImage titleLetterPicture() { return loadBitmapResource(21); }
+
+QIcon applicationIcon() {
+    ensureRegistered();
+    return QIcon(resourcePath(QStringLiteral("icons/app.ico")));
+}
+
+QImage applicationIconImage() { return loadImage(QStringLiteral("icons/app.ico")); }
+
+QIcon rankIcon() {
+    ensureRegistered();
+    return QIcon(resourcePath(QStringLiteral("icons/rank.ico")));
+}
+
+QByteArray assetFileBytes(const QString& path) {
+    ensureRegistered();
+    QFile file(resourcePath(path));
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+}  // namespace mirelo::shell

@@ -1,0 +1,20 @@
+# Tests of the pictures and sounds: file formats, loading through Qt, and exact regeneration.
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(mirelo_assets_tests
+    ${CMAKE_CURRENT_LIST_DIR}/assets/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/assets/file_formats_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/assets/loading_test.cpp
+  )
+  target_link_libraries(mirelo_assets_tests PRIVATE mirelo_assets Qt6::Gui GTest::gtest
+                        mirelo_warnings)
+  gtest_discover_tests(mirelo_assets_tests DISCOVERY_MODE PRE_TEST)
+
+  # Regenerates every asset into a fresh folder and compares it byte for byte with the tree.
+  add_test(NAME assets.regenerate_identical
+    COMMAND ${CMAKE_COMMAND}
+            -DPYTHON=${MIRELO_ASSETS_PYTHON}
+            -DGENERATOR=${MIRELO_ASSETS_GENERATOR}
+            -DSOURCE=${MIRELO_ASSETS_DIR}
+            -DOUT=${CMAKE_CURRENT_BINARY_DIR}/assets-regenerated
+            -P ${CMAKE_CURRENT_LIST_DIR}/assets/regenerate.cmake)
+endif()

@@ -1,0 +1,167 @@
+// Qt loads every picture from the resources at its size, with the icons' transparency intact.
+#include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <functional>
+
+#include "shell/resources.h"
+#include "tests/assets/asset_table.h"
+
+namespace mirelo::tests {
+namespace {
+
+using namespace mirelo::shell;
+
+TEST(AssetLoading, EveryPictureLoadsAtItsSize) {
+    for (const PictureFile& f : bitmapFiles()) {
+        SCOPED_TRACE(f.path.toStdString());
+        const QImage img(QStringLiteral(":/mirelo/") + f.path);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.size(), QSize(f.width, f.height));
+        EXPECT_EQ(img.colorCount(), 16);
+        EXPECT_FALSE(img.hasAlphaChannel()) << "bitmaps are opaque";
+    }
+    for (const PictureFile& f : singleIconFiles()) {
+        SCOPED_TRACE(f.path.toStdString());
+        const QImage img(QStringLiteral(":/mirelo/") + f.path);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(img.size(), QSize(f.width, f.height));
+        EXPECT_TRUE(img.hasAlphaChannel());
+    }
+}
+
+TEST(AssetLoading, NumberedBitmapResources) {
+    for (int n = 21; n <= 28; ++n) EXPECT_EQ(loadBitmapResource(n).size(), QSize(60, 80)) << n;
+    EXPECT_EQ(loadBitmapResource(30).size(), QSize(149, 121));
+    for (int n = 31; n <= 33; ++n) EXPECT_EQ(loadBitmapResource(n).size(), QSize(149, 52)) << n;
+    for (int n : {0, 20, 29, 34, 100, -1}) EXPECT_TRUE(loadBitmapResource(n).isNull()) << n;
+    // The frames of a turn are all different pictures.
+    for (int a = 21; a <= 28; ++a)
+        for (int b = a + 1; b <= 28; ++b)
+            EXPECT_NE(loadBitmapResource(a), loadBitmapResource(b)) << a << " " << b;
+}
+
+TEST(AssetLoading, TitleLetterIsTheFirstFrame) {
+    const QImage letter = titleLetterPicture();
+    ASSERT_FALSE(letter.isNull());
+    EXPECT_EQ(letter, loadBitmapResource(21));
+    EXPECT_EQ(letter.colorTable(), titleLogoPicture().colorTable()) << "one palette for both";
+    EXPECT_EQ(titleLogoPicture().size(), QSize(333, 111));
+}
+
+TEST(AssetLoading, SoundResourcesAreTheWholeFiles) {
+    for (const SoundFile& s : soundFiles()) {
+        const QByteArray bytes = loadDataResource(s.number, "SOUND");
+        EXPECT_EQ(bytes, assetFileBytes(QStringLiteral("sounds/sound%1.wav").arg(s.number)));
+        EXPECT_TRUE(bytes.startsWith("RIFF")) << s.number;
+    }
+    EXPECT_TRUE(loadDataResource(9, "SOUND").isEmpty());
+    EXPECT_TRUE(loadDataResource(16, "SOUND").isEmpty());
+    EXPECT_TRUE(loadDataResource(10, "WAVE").isEmpty());
+    EXPECT_TRUE(loadDataResource(10, nullptr).isEmpty());
+}
+
+TEST(AssetLoading, ElementPicturesAndSharedPieces) {
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(masterPicture(i).size(), QSize(32, 32)) << i;
+    EXPECT_TRUE(masterPicture(-1).isNull());
+    EXPECT_TRUE(masterPicture(19).isNull());
+    for (int a = 0; a < 19; ++a)
+        for (int b = a + 1; b < 19; ++b)
+            EXPECT_NE(masterPicture(a), masterPicture(b)) << a << " " << b;
+    EXPECT_EQ(saruPicture(0).size(), QSize(32, 32));
+    EXPECT_EQ(saruPicture(1).size(), QSize(32, 32));
+    EXPECT_NE(saruPicture(0), saruPicture(1));
+    EXPECT_TRUE(saruPicture(2).isNull());
+    EXPECT_EQ(trayPicture().size(), QSize(32, 32));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(wakuPicture(i).size(), QSize(16, 16)) << i;
+    EXPECT_EQ(wakuPicture(16).size(), QSize(321, 41));
+    EXPECT_TRUE(wakuPicture(17).isNull());
+    EXPECT_EQ(wakuPicture(1), wakuPicture(8));
+    EXPECT_EQ(wakuPicture(10), wakuPicture(11));
+    EXPECT_EQ(wakuPicture(10), wakuPicture(12));
+    EXPECT_EQ(wakuPicture(13), wakuPicture(14));
+    EXPECT_NE(wakuPicture(10), wakuPicture(13));
+    EXPECT_NE(wakuPicture(2), wakuPicture(3)) << "the bottom bar is shaded the other way";
+    EXPECT_EQ(applicationIconImage().size(), QSize(32, 32));
+    EXPECT_FALSE(applicationIcon().isNull());
+}
+
+// Bars are stretched along their length, so every line across them must be the same.
+TEST(AssetLoading, FrameBarsStretchSeamlessly) {
+    struct Bar {
+        int index;
+        bool vertical;
+    };
+    for (const Bar& bar : {Bar{0, true}, Bar{1, true}, Bar{2, false}, Bar{3, false}}) {
+        SCOPED_TRACE(bar.index);
+        const QImage img = wakuPicture(bar.index);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                EXPECT_EQ(qAlpha(img.pixel(x, y)), 255);
+                const QRgb first = bar.vertical ? img.pixel(x, 0) : img.pixel(0, y);
+                EXPECT_EQ(img.pixel(x, y), first) << x << "," << y;
+            }
+    }
+}
+
+struct Probe {
+    const char* what;
+    std::function<QImage()> picture;
+    QPoint outside;  // a pixel outside the drawn shape: transparent
+    QPoint inside;   // a pixel of the shape: opaque
+};
+
+TEST(AssetLoading, IconsAreTransparentOutsideTheirShape) {
+    const std::vector<Probe> probes = {
+        {"blue drop", [] { return masterPicture(0); }, {2, 2}, {16, 22}},
+        {"yellow drop", [] { return masterPicture(3); }, {28, 8}, {16, 20}},
+        {"empty flask body is see-through", [] { return masterPicture(4); }, {16, 21}, {16, 29}},
+        {"empty flask corner", [] { return masterPicture(4); }, {1, 30}, {16, 1}},
+        {"quarter flask above its liquid", [] { return masterPicture(6); }, {16, 18}, {16, 27}},
+        {"two-thirds flask above its liquid", [] { return masterPicture(7); }, {16, 7}, {16, 20}},
+        {"spoiled flask", [] { return masterPicture(5); }, {1, 1}, {16, 20}},
+        {"red blast", [] { return masterPicture(15); }, {0, 0}, {16, 16}},
+        {"coin", [] { return masterPicture(17); }, {0, 0}, {16, 16}},
+        {"turned coin", [] { return masterPicture(18); }, {4, 16}, {16, 16}},
+        {"monkey front", [] { return saruPicture(0); }, {0, 31}, {16, 20}},
+        {"monkey back", [] { return saruPicture(1); }, {31, 31}, {16, 20}},
+        {"tray", [] { return trayPicture(); }, {16, 5}, {1, 5}},
+        {"top-left corner", [] { return wakuPicture(4); }, {0, 0}, {15, 15}},
+        {"bottom-right corner", [] { return wakuPicture(7); }, {15, 15}, {0, 0}},
+        {"spout", [] { return wakuPicture(15); }, {0, 15}, {8, 5}},
+        {"application icon", [] { return applicationIconImage(); }, {0, 0}, {16, 24}},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const QImage img = p.picture();
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(qAlpha(img.pixel(p.outside)), 0);
+        EXPECT_EQ(qAlpha(img.pixel(p.inside)), 255);
+    }
+}
+
+TEST(AssetLoading, RankIconHasBothSizes) {
+    const QIcon icon = rankIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    for (int side : {32, 16}) {
+        SCOPED_TRACE(side);
+        const QImage img = icon.pixmap(side, side).toImage();
+        ASSERT_EQ(img.size(), QSize(side, side));
+        EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(img.pixel(side / 2, side / 2)), 255);
+        // A yellow face.
+        const QColor centre = img.pixelColor(side / 2, side / 2 - side / 4);
+        EXPECT_GT(centre.red(), 200);
+        EXPECT_GT(centre.green(), 150);
+        EXPECT_LT(centre.blue(), 120);
+    }
+}
+
+}  // namespace
+}  // namespace mirelo::tests

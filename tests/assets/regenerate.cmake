@@ -1,0 +1,37 @@
+# Runs the asset generator into an empty folder and requires every file to match the committed one
+# byte for byte, and the same set of files on both sides.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${PYTHON} ${GENERATOR} --out ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the generator failed (${rc})")
+endif()
+
+file(GLOB_RECURSE generated RELATIVE ${OUT} ${OUT}/*)
+set(committed_patterns bitmaps/* icons/* sounds/* mirelo_assets.qrc)
+set(committed)
+foreach(pattern IN LISTS committed_patterns)
+  file(GLOB_RECURSE found RELATIVE ${SOURCE} ${SOURCE}/${pattern})
+  list(APPEND committed ${found})
+endforeach()
+list(SORT generated)
+list(SORT committed)
+if(NOT generated STREQUAL committed)
+  message(FATAL_ERROR "the generated files differ from the committed ones:\n"
+                      "generated: ${generated}\ncommitted: ${committed}")
+endif()
+
+set(differ)
+foreach(f IN LISTS generated)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${SOURCE}/${f}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    list(APPEND differ ${f})
+  endif()
+endforeach()
+list(LENGTH generated count)
+if(differ)
+  message(FATAL_ERROR "regenerated files differ from the committed ones: ${differ}")
+endif()
+message(STATUS "all ${count} files regenerate byte for byte")
+file(REMOVE_RECURSE ${OUT})
