@@ -1,0 +1,207 @@
+// The program: the one game, its windows, the hand-over between them and the program's end.
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/help.h"
+#include "shell/ranking_file.h"
+#include "windows/frmver.h"
+#include "windows/mainfrm.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
+
+namespace mirelo::shell {
+
+namespace {
+
+// How long to look again when a game tick is still running as the last window goes.
+constexpr int kQuitRecheckMs = 50;
+
+bool sameRanking(const Ranking& a, const Ranking& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Name != b[i].Name || a[i].Score != b[i].Score || a[i].Level != b[i].Level)
+            return false;
+    return true;
+}
+
+void bringToFront(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+App::App(QObject* parent) : QObject(parent) {}
+
+App::~App() {
+    destroying_ = true;
+    // Windows go without their close handling: nothing is written from here.
+    if (splash_) splash_->setSaveOnClose(false);
+    delete gameWindow_.data();
+    delete rank_.data();
+    delete version_.data();
+    delete splash_.data();
+}
+
+void App::start() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+
+    auto* splash = new windows::SplashForm(game_.ranking);
+    splash_ = splash;
+    connect(splash, &windows::SplashForm::startRequested, this, &App::startGame);
+    connect(splash, &windows::SplashForm::hiScoreRequested, this, &App::showRankModal);
+    connect(splash, &windows::SplashForm::versionRequested, this, &App::showVersion);
+    connect(splash, &windows::SplashForm::helpRequested, this, &App::openHelp);
+    connect(splash, &windows::SplashForm::rankingSaved, this, [this] { saved_ = game_.ranking; });
+    connect(splash, &QObject::destroyed, this, &App::maybeQuit);
+    splash->load();
+    bringToFront(*splash);
+}
+
+void App::startGame() {
+    if (ending_) return;
+    if (!gameWindow_) {
+        auto* window = new windows::MainFrm(game_, *this);
+        gameWindow_ = window;
+        if (!window->load()) {
+            // Another copy runs: its message has been shown; end without any saving.
+            ending_ = true;
+            if (splash_) splash_->setSaveOnClose(false);
+            exitAtOnce(0);
+            delete window;  // only reached when the exit was replaced (tests)
+            return;
+        }
+    }
+    game_.setTimerEnabled(true);
+    bringToFront(*gameWindow_);
+}
+
+void App::showRankModal() {
+    if (ending_) return;
+    // A view opened from the game menu is reopened here, modally.
+    if (rank_) rank_->close();
+    auto* dialog = new windows::Rank(game_.ranking, splash_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rank_ = dialog;
+    ++modalDepth_;
+    dialog->exec();
+    --modalDepth_;
+    maybeQuit();
+}
+
+void App::showRankView() {
+    if (ending_) return;
+    if (rank_ && rank_->isVisible()) {
+        bringToFront(*rank_);
+        return;
+    }
+    auto* dialog = new windows::Rank(game_.ranking);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    rank_ = dialog;
+    bringToFront(*dialog);
+}
+
+void App::runRankEntry(int row) {
+    if (ending_) return;
+    ++modalDepth_;
+    // A view still open (from the game menu, or the title window's modal one under this tick)
+    // closes; view mode stores nothing. The entry window is built anew on the updated table.
+    if (rank_) {
+        rank_->close();
+        rank_ = nullptr;
+    }
+    QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
+    auto* dialog = new windows::Rank(game_.ranking, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rank_ = dialog;
+    dialog->placeNameBox(row);
+    dialog->exec();
+    --modalDepth_;
+    maybeQuit();
+}
+
+void App::showVersion() {
+    if (ending_) return;
+    if (!version_) version_ = new windows::FrmVer();
+    bringToFront(*version_);
+}
+
+void App::openHelp() {
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) parent = splash_;
+    openHelpContents(parent);
+}
+
+void App::endProgram() {
+    if (ending_) return;
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+    exitAtOnce(0);
+}
+
+void App::gameWindowClosed() {
+    gameWindow_ = nullptr;
+    maybeQuit();
+}
+
+void App::finish() {
+    if (ending_) return;
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+}
+
+void App::finalSave() {
+    if (saved_ && sameRanking(*saved_, game_.ranking)) return;
+    saveRanking(game_.ranking, nullptr);
+    saved_ = game_.ranking;
+}
+
+void App::exitAtOnce(int code) {
+    if (exit_) {
+        exit_(code);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void App::maybeQuit() {
+    if (destroying_ || quitCheckPending_) return;
+    quitCheckPending_ = true;
+    // Looked at once the event that closed a window has run to its end.
+    QTimer::singleShot(0, this, [this] {
+        quitCheckPending_ = false;
+        checkQuit();
+    });
+}
+
+void App::checkQuit() {
+    if (ending_ || quitting_ || destroying_) return;
+    if (modalDepth_ > 0 || anyWindowOpen()) return;
+    if (game_.inTick()) {
+        QTimer::singleShot(kQuitRecheckMs, this, &App::maybeQuit);
+        return;
+    }
+    quitting_ = true;
+    QCoreApplication::quit();
+}
+
+bool App::anyWindowOpen() const {
+    if (gameWindow_) return true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) return true;
+    return false;
+}
+
+}  // namespace mirelo::shell

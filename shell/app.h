@@ -1,0 +1,90 @@
+// The program: the one game, its four windows and the hand-over between them.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "core/game.h"
+#include "shell/services.h"
+#include "windows/frmver.h"
+#include "windows/mainfrm.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
+
+namespace mirelo::shell {
+
+// Owns the program-wide game and the windows, and answers what the windows ask of the program.
+//
+// How the program ends:
+// - The title window's close writes the ranking (and remembers what it wrote).
+// - The program ends when no window that keeps it running is left (the version window does
+//   not keep it running). Qt's own quit on the last window is off: App checks, after the event
+//   that closed a window, that no window is open, no hi-score window is being waited for and no
+//   game tick is running, then quits the event loop. After the loop, finish() writes the ranking
+//   once more, but only when it differs from what the title window's close wrote (or when the
+//   title window never wrote it), so a name entered after the title window closed is kept and a
+//   failing write shows its message once, not twice.
+// - The game menu's end item writes the ranking the same way, then ends the process at once.
+// - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
+class App : public QObject, public ShellServices {
+    Q_OBJECT
+public:
+    using ExitFunction = std::function<void(int)>;
+
+    explicit App(QObject* parent = nullptr);
+    ~App() override;
+
+    // The program's start: the title window is built, loaded (the ranking is read) and shown.
+    void start();
+    // After the event loop has returned: the final write of the ranking (see above).
+    void finish();
+
+    // The title window's start button: the game window is created and loaded when there is
+    // none, its timer enabled, and it is shown in front.
+    void startGame();
+    // The title window's hi-score button: the hi-score window in view mode, modally.
+    void showRankModal();
+
+    // ShellServices
+    void showRankView() override;
+    void runRankEntry(int row) override;
+    void showVersion() override;
+    void openHelp() override;
+    void endProgram() override;
+    void gameWindowClosed() override;
+
+    Game& game() { return game_; }
+    windows::SplashForm* titleWindow() const { return splash_; }
+    windows::MainFrm* gameWindow() const { return gameWindow_; }
+    windows::Rank* rankWindow() const { return rank_; }
+    windows::FrmVer* versionWindow() const { return version_; }
+    bool ending() const { return ending_; }
+
+    // How the process ends at once (the end item, a second copy). By default std::_Exit after
+    // the ranking has been written where wanted; tests put a recorder here.
+    void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
+
+private:
+    void finalSave();
+    void exitAtOnce(int code);
+    void maybeQuit();
+    void checkQuit();
+    bool anyWindowOpen() const;
+
+    Game game_;
+    QPointer<windows::SplashForm> splash_;
+    QPointer<windows::MainFrm> gameWindow_;
+    QPointer<windows::Rank> rank_;
+    QPointer<windows::FrmVer> version_;
+    std::optional<Ranking> saved_;  // what the last write of the ranking wrote
+    ExitFunction exit_;
+    int modalDepth_ = 0;
+    bool ending_ = false;
+    bool quitting_ = false;
+    bool quitCheckPending_ = false;
+    bool destroying_ = false;
+};
+
+}  // namespace mirelo::shell

@@ -1,0 +1,21 @@
+// The mirelo program: the application, the fonts, the single-copy lock, then the title window.
+#include <QApplication>
+
+#include "shell/app.h"
+#include "shell/resources.h"
+#include "shell/single_instance.h"
+#include "shell/window_routines.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    mirelo::shell::installFontSubstitutions();
+    QApplication::setApplicationName(QStringLiteral("Mirelo"));
+    QApplication::setWindowIcon(mirelo::shell::applicationIcon());
+    mirelo::shell::takeInstanceLockAtStart();
+
+    mirelo::shell::App app;
+    app.start();
+    const int code = QApplication::exec();
+    app.finish();
+    return code;
+}

@@ -1,0 +1,299 @@
+// App: the hand-over between the title, game, hi-score and version windows, and the writes of
+// the ranking when the program ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "shell/app.h"
+#include "shell/ranking_file.h"
+#include "support.h"
+#include "windows/frmver.h"
+#include "windows/mainfrm.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
+
+namespace mirelo::shell {
+namespace {
+
+using testing::MessageBoxAnswerer;
+using testing::ScratchFolder;
+
+template <typename T>
+int visibleCount() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<T*>(w) && w->isVisible()) ++n;
+    return n;
+}
+
+// Keeps one ordinary window open, so that no test here ends the event loop by closing the last.
+struct KeepAlive {
+    KeepAlive() { window.show(); }
+    QWidget window;
+};
+
+// Runs `step` on the first modal hi-score window that satisfies `which`.
+void whenRankModal(std::function<bool(windows::Rank*)> which, std::function<void(windows::Rank*)> step) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, which, step] {
+        auto* modal = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+        if (modal && which(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            step(modal);
+        }
+    });
+    timer->start();
+}
+
+QString labelText(QWidget* w, const QString& name) {
+    auto* l = w->findChild<QLabel*>(name);
+    return l ? l->text() : QStringLiteral("<missing>");
+}
+
+// What RankIn does before the name entry: the new score goes into the table.
+void enterScore(Game& game, int32_t score, int16_t level) {
+    game.Score = score;
+    game.Level = level;
+    game.RankInPlace();
+}
+
+TEST(AppStart, TheTitleWindowComesUpWithTheRankingRead) {
+    ScratchFolder folder;
+    Ranking file{};
+    file[0] = {"Top", 4200, 7};
+    ASSERT_EQ(saveRankingFile(file, folder.file("Mirelo.Rnk")), 0);
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    ASSERT_NE(app.titleWindow(), nullptr);
+    EXPECT_TRUE(app.titleWindow()->isVisible());
+    EXPECT_EQ(app.game().ranking[0].Score, 4200);
+    EXPECT_TRUE(answers.texts().isEmpty());
+    EXPECT_EQ(app.gameWindow(), nullptr);
+}
+
+TEST(AppStart, AMissingRankingFileShowsItsMessageAndTheTitleStillComesUp) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    EXPECT_TRUE(app.titleWindow()->isVisible());
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts()[0].startsWith(QStringLiteral("エラー番号  53")));
+}
+
+TEST(AppGame, StartingTwiceLeavesOneGameWindow) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.setExitFunction([](int code) { ADD_FAILURE() << "the program ended with " << code; });
+    app.start();
+    QPushButton* start = app.titleWindow()->command1(windows::SplashForm::kStart);
+    QTest::mouseClick(start, Qt::LeftButton);
+    windows::MainFrm* first = app.gameWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(app.game().timerEnabled());
+    app.game().setTimerEnabled(false);  // as a pause from the game menu would
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(app.gameWindow(), first);
+    EXPECT_EQ(visibleCount<windows::MainFrm>(), 1);
+    EXPECT_TRUE(app.game().timerEnabled()) << "a second start resumes the game";
+    EXPECT_TRUE(app.titleWindow()->isVisible()) << "the title window stays open behind it";
+}
+
+TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    Ranking& ranking = app.game().ranking;
+    ranking[0] = {"A", 900, 5};
+    ranking[1] = {"B", 500, 4};
+    ranking[2] = {"C", 100, 2};
+    app.showRankView();
+    QPointer<windows::Rank> view = app.rankWindow();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->isModal());
+    EXPECT_EQ(labelText(view, "ScoreLbl_1"), "500");
+
+    enterScore(app.game(), 600, 3);  // goes to row 1, B moves down
+    bool checked = false;
+    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                  [&](windows::Rank* entry) {
+                      checked = true;
+                      EXPECT_NE(entry, view.data());
+                      EXPECT_TRUE(view.isNull() || !view->isVisible());
+                      EXPECT_EQ(entry->nameRow(), 1);
+                      EXPECT_EQ(labelText(entry, "ScoreLbl_1"), "600");
+                      EXPECT_EQ(labelText(entry, "LevelLbl_1"), "3");
+                      EXPECT_EQ(labelText(entry, "NameLbl_1"), "B");  // the previous occupant's
+                      EXPECT_EQ(labelText(entry, "ScoreLbl_2"), "500");
+                      EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+                      QTest::keyClicks(entry->nameBox(), "Neo");
+                      QTest::keyClick(entry->nameBox(), Qt::Key_Return);
+                  });
+    app.runRankEntry(1);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ranking[1].Name, "Neo");
+    EXPECT_EQ(ranking[2].Name, "B");
+    EXPECT_EQ(visibleCount<windows::Rank>(), 0);
+}
+
+TEST(AppRank, RankInUnderTheTitleWindowsModalView) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    bool entered = false;
+    // A game tick ending the game while the title window's view is open.
+    whenRankModal([](windows::Rank* r) { return !r->entryMode(); },
+                  [&](windows::Rank*) {
+                      enterScore(app.game(), 10, 1);
+                      whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                                    [&](windows::Rank* entry) {
+                                        entered = true;
+                                        EXPECT_EQ(entry->nameRow(), 0);
+                                        QTest::mouseClick(entry->closeButton(), Qt::LeftButton);
+                                    });
+                      app.runRankEntry(0);
+                  });
+    app.showRankModal();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(app.game().ranking[0].Name, "Youre Name");
+    EXPECT_EQ(app.game().ranking[0].Score, 10);
+    EXPECT_EQ(visibleCount<windows::Rank>(), 0);
+}
+
+TEST(AppRank, TheViewShownAgainIsOneWindowAndTheModalRequestReopensIt) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.showRankView();
+    windows::Rank* view = app.rankWindow();
+    app.showRankView();
+    EXPECT_EQ(app.rankWindow(), view);
+    EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+    bool modal = false;
+    whenRankModal([](windows::Rank*) { return true; },
+                  [&](windows::Rank* r) {
+                      modal = true;
+                      EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+                      r->close();
+                  });
+    app.showRankModal();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(visibleCount<windows::Rank>(), 0);
+}
+
+TEST(AppVersion, ShownTwiceIsOneWindow) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.showVersion();
+    windows::FrmVer* first = app.versionWindow();
+    ASSERT_NE(first, nullptr);
+    app.showVersion();
+    EXPECT_EQ(app.versionWindow(), first);
+    EXPECT_EQ(visibleCount<windows::FrmVer>(), 1);
+    QTest::mouseClick(app.titleWindow()->image1(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(visibleCount<windows::FrmVer>(), 1);
+}
+
+TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    std::vector<int> exits;
+    app.setExitFunction([&](int code) { exits.push_back(code); });
+    app.start();
+    app.game().ranking[0] = {"Kept", 321, 2};
+    app.endProgram();
+    ASSERT_EQ(exits, std::vector<int>{0});
+    Ranking back{};
+    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    EXPECT_EQ(back[0].Name, "Kept");
+    // Nothing afterwards writes again: not the title window's close, not the end of the loop.
+    QFile::remove(folder.file("Mirelo.Rnk"));
+    app.game().ranking[0].Name = "Changed";
+    app.titleWindow()->close();
+    app.finish();
+    EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+}
+
+TEST(AppEnd, AScoreEnteredAfterTheTitleClosedIsWrittenAtTheEnd) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.titleWindow()->close();
+    Ranking back{};
+    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    EXPECT_EQ(back[0].Name, "");
+    app.game().ranking[0] = {"Late", 77, 1};
+    app.finish();
+    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    EXPECT_EQ(back[0].Name, "Late");
+    EXPECT_EQ(back[0].Score, 77);
+}
+
+TEST(AppEnd, NothingChangedSinceTheTitlesWriteMeansNoSecondWrite) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.titleWindow()->close();
+    ASSERT_TRUE(QFile::remove(folder.file("Mirelo.Rnk")));
+    app.finish();
+    EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+}
+
+TEST(AppEnd, AFailingWriteShowsItsMessageOnce) {
+    ScratchFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Mirelo.Rnk"));  // neither readable nor replaceable
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    const qsizetype afterLoad = answers.texts().size();
+    EXPECT_EQ(afterLoad, 1);
+    app.titleWindow()->close();
+    EXPECT_EQ(answers.texts().size(), afterLoad + 1);
+    app.finish();
+    EXPECT_EQ(answers.texts().size(), afterLoad + 1) << "the same table is not written twice";
+}
+
+TEST(AppEnd, WithoutTheTitlesWriteTheEndWritesTheTable) {
+    // The program ended through its last window while the title window never closed.
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.finish();
+    EXPECT_TRUE(QFile::exists(folder.file("Mirelo.Rnk")));
+}
+
+}  // namespace
+}  // namespace mirelo::shell

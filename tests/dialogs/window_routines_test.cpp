@@ -1,0 +1,61 @@
+// The shared window routines: centring with halves to even, and the program folder's separator.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "shell/window_routines.h"
+#include "windows/twips.h"
+
+namespace mirelo::shell {
+namespace {
+
+TEST(CentredOffset, HalvesGoToTheEvenNeighbour) {
+    const struct {
+        int screen, window, offset;
+    } rows[] = {
+        {1001, 1000, 0},   // 0.5 -> 0
+        {1003, 1000, 2},   // 1.5 -> 2
+        {1005, 1000, 2},   // 2.5 -> 2
+        {1007, 1000, 4},   // 3.5 -> 4
+        {1000, 1000, 0},
+        {1000, 1003, -2},  // a window larger than the screen: -1.5 -> -2
+        {1000, 1001, 0},   // -0.5 -> 0
+        {1000, 1400, -200},
+        {19200, 6435, 6382},  // (19200 - 6435) / 2 = 6382.5 -> 6382
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(centredOffset(r.screen, r.window), r.offset) << r.screen << " - " << r.window;
+}
+
+TEST(CenterForm, MovesTheWindowToTheMiddleOfItsScreen) {
+    QWidget window;
+    window.setFixedSize(429, 287);
+    CenterForm(window);
+    const QRect screen = window.screen()->geometry();
+    const int tw = windows::kTwipsPerPixel;
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(window.pos().x(),
+              screen.left() + windows::px(centredOffset(screen.width() * tw, frame.width() * tw)));
+    EXPECT_EQ(window.pos().y(),
+              screen.top() + windows::px(centredOffset(screen.height() * tw, frame.height() * tw)));
+    EXPECT_EQ(window.size(), QSize(429, 287));
+}
+
+TEST(AppFolderPath, EndsInExactlyOneSeparator) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"/usr/games", "/usr/games/"},
+        {"/usr/games/", "/usr/games/"},
+        {"/usr/games//", "/usr/games/"},
+        {"/", "/"},
+        {"//", "/"},
+        {"relative/dir", "relative/dir/"},
+    };
+    for (const auto& [in, out] : rows) EXPECT_EQ(withTrailingSeparator(in), QString(out)) << in;
+    EXPECT_TRUE(AppFolder().endsWith('/'));
+    EXPECT_FALSE(AppFolder().endsWith("//"));
+}
+
+}  // namespace
+}  // namespace mirelo::shell

@@ -1,0 +1,22 @@
+# The title, version and hi-score windows, and App: the program's hand-over between its windows.
+if(NOT MIRELO_CORE_ONLY)
+  add_library(mirelo_dialogs STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/rank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rank.h
+    ${CMAKE_CURRENT_LIST_DIR}/splashform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/splashform.h
+    ${CMAKE_CURRENT_LIST_DIR}/frmver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/frmver.h
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/app.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/app.h
+  )
+  target_include_directories(mirelo_dialogs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+  # The program's version has one definition: the project's version in the root CMakeLists.txt.
+  target_compile_definitions(mirelo_dialogs PRIVATE
+    MIRELO_VERSION_MAJOR=${MIRELO_VERSION_MAJOR}
+    MIRELO_VERSION_MINOR=${MIRELO_VERSION_MINOR})
+  target_link_libraries(mirelo_dialogs
+    PUBLIC mirelo_mainfrm mirelo_ranking mirelo_help mirelo_assets mirelo_common mirelo_core
+           Qt6::Widgets
+    PRIVATE mirelo_warnings)
+endif()

@@ -1,0 +1,134 @@
+// The version window frmVer: black, the program's icon, name, version text and legal notice.
+#include "windows/frmver.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QWindow>
+
+#include "shell/resources.h"
+#include "shell/window_routines.h"
+#include "windows/twips.h"
+
+#ifndef MIRELO_VERSION_MAJOR
+#error "the build defines MIRELO_VERSION_MAJOR and MIRELO_VERSION_MINOR"
+#endif
+
+namespace mirelo::windows {
+
+using shell::Face;
+
+namespace {
+
+constexpr int kClientWidth = 4635;
+constexpr int kClientHeight = 1260;
+
+struct LabelSpec {
+    const char* name;
+    int left, top;
+    double points;
+    bool bold, italic;
+    QRgb colour;
+};
+// lblVer(0..2), each sized to its text.
+constexpr LabelSpec kLabels[3] = {
+    {"lblVer_0", 1320, 240, 20.25, true, true, qRgb(255, 255, 0)},
+    {"lblVer_1", 2160, 600, 12.0, false, false, qRgb(255, 255, 255)},
+    {"lblVer_2", 1320, 960, 12.0, false, false, qRgb(255, 255, 255)},
+};
+struct Picture {
+    int left, top, width, height;
+};
+constexpr Picture kIcon{480, 360, 480, 480};
+
+void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
+    QPalette pal = widget.palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, role, QColor(colour));
+    widget.setPalette(pal);
+}
+
+}  // namespace
+
+QString versionText(int major, int minor) {
+    return QStringLiteral("version%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
+int programVersionMajor() { return MIRELO_VERSION_MAJOR; }
+int programVersionMinor() { return MIRELO_VERSION_MINOR; }
+QString legalNotice() { return QStringLiteral("Copyright (C) 2026 Mirelo developers"); }
+
+FrmVer::FrmVer(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName("frmVer");
+    setAttribute(Qt::WA_DeleteOnClose);
+    // An information window: the program ends with its last other window even while it is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("Mirelo"));
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+    setAutoFillBackground(true);
+    setColour(*this, QPalette::Window, qRgb(0, 0, 0));
+
+    imgIcon_ = new QLabel(this);
+    imgIcon_->setObjectName("imgIcon");
+    imgIcon_->setGeometry(pxRect(kIcon.left, kIcon.top, kIcon.width, kIcon.height));
+    imgIcon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgIcon_->setPixmap(QPixmap::fromImage(shell::applicationIconImage()));
+
+    const QString texts[3] = {QStringLiteral("Mirelo"), QStringLiteral("version"), legalNotice()};
+    for (int i = 2; i >= 0; --i) {
+        const LabelSpec& spec = kLabels[i];
+        auto* label = new QLabel(texts[i], this);
+        label->setObjectName(QString::fromLatin1(spec.name));
+        label->setFont(shell::gameFont(Face::PGothic, spec.points, spec.bold, spec.italic));
+        setColour(*label, QPalette::WindowText, spec.colour);
+        label->move(pxPoint(spec.left, spec.top));
+        label->adjustSize();
+        labels_[i] = label;
+    }
+
+    // The load handler.
+    shell::CenterForm(*this);
+    labels_[1]->setText(versionText(programVersionMajor(), programVersionMinor()));
+    labels_[1]->adjustSize();
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FrmVer::focusWindowChanged);
+}
+
+FrmVer::~FrmVer() = default;
+
+QLabel* FrmVer::lblVer(int index) const { return index >= 0 && index < 3 ? labels_[index] : nullptr; }
+
+void FrmVer::focusWindowChanged(QWindow* focused) {
+    if (!focused) return;  // the program itself lost the focus: another program is in front
+    if (focused == windowHandle()) {
+        hadFocus_ = true;
+    } else if (hadFocus_ && isVisible()) {
+        close();
+    }
+}
+
+bool FrmVer::onBackground(const QPoint& pos) const {
+    // The icon counts as background; the labels take their clicks and do nothing with them.
+    const QWidget* child = childAt(pos);
+    return child == nullptr || child == imgIcon_;
+}
+
+void FrmVer::mousePressEvent(QMouseEvent* event) {
+    pressedOnBackground_ =
+        event->button() == Qt::LeftButton && onBackground(event->position().toPoint());
+    event->accept();
+}
+
+void FrmVer::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressedOnBackground_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint()) &&
+                       onBackground(event->position().toPoint());
+    pressedOnBackground_ = false;
+    event->accept();
+    if (click) close();
+}
+
+}  // namespace mirelo::windows

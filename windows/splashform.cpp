@@ -1,0 +1,190 @@
+// The title window SplashForm: black, framed by grey lines, with the animated title and buttons.
+#include "windows/splashform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWindow>
+
+#include "shell/ranking_file.h"
+#include "shell/resources.h"
+#include "shell/window_routines.h"
+#include "windows/frmver.h"
+#include "windows/twips.h"
+
+namespace mirelo::windows {
+
+namespace {
+
+constexpr int kClientWidth = 6780;
+constexpr int kClientHeight = 3975;
+constexpr int kLetterInterval = 200;  // ms per letter frame
+constexpr int kLetterFrames = 8;      // frames 1..8: bitmap resources 21..28
+constexpr int kLetterBitmapBase = 20;
+
+struct ButtonSpec {
+    int left, top, width, height;
+    const char* caption;
+};
+// Command1(0..4) by index.
+constexpr ButtonSpec kButtons[5] = {
+    {2280, 3480, 2175, 375, "ゲーム スタート"},
+    {5520, 3480, 1095, 375, "End"},
+    {120, 3480, 1095, 375, "ハイスコア"},
+    {1200, 3480, 1095, 375, "バージョン"},
+    {4440, 3480, 1095, 375, "ヘルプ"},
+};
+// The keyboard order under Tab.
+constexpr int kTabOrder[5] = {SplashForm::kStart, SplashForm::kHelp, SplashForm::kEnd,
+                              SplashForm::kHiScore, SplashForm::kVersion};
+
+struct LineSpec {
+    int x1, y1, x2, y2;
+};
+// Line(0..3): top, bottom, left and right edge.
+constexpr LineSpec kLines[4] = {
+    {0, 0, 6780, 0},
+    {0, 3960, 6780, 3960},
+    {0, 0, 0, 3975},
+    {6770, 0, 6770, 3975},
+};
+constexpr QRgb kLineColour = qRgb(192, 192, 192);
+
+struct Place {
+    int left, top, width, height;
+};
+constexpr Place kImage1{960, 960, 4995, 1665};
+constexpr Place kImgC{2400, 1200, 900, 1200};
+constexpr Place kLabel1{1680, 2640, 0, 0};  // sized to its text
+constexpr QRgb kNoticeColour = qRgb(192, 192, 255);
+constexpr double kNoticePoints = 12.0;
+
+}  // namespace
+
+SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ranking_(ranking) {
+    setObjectName("SplashForm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Mirelo Ver%1.%2")
+                       .arg(programVersionMajor())
+                       .arg(programVersionMinor(), 2, 10, QLatin1Char('0')));
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    // Back to front: the logo, the letter in its gap, the notice.
+    image1_ = new QLabel(this);
+    image1_->setObjectName("Image1");
+    image1_->setGeometry(pxRect(kImage1.left, kImage1.top, kImage1.width, kImage1.height));
+    image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image1_->setPixmap(QPixmap::fromImage(shell::titleLogoPicture()));
+
+    imgC_ = new QLabel(this);
+    imgC_->setObjectName("imgC");
+    imgC_->setGeometry(pxRect(kImgC.left, kImgC.top, kImgC.width, kImgC.height));
+    imgC_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgC_->setPixmap(QPixmap::fromImage(shell::titleLetterPicture()));
+
+    label1_ = new QLabel(legalNotice(), this);
+    label1_->setObjectName("Label1");
+    label1_->setFont(shell::gameFont(shell::Face::PGothic, kNoticePoints));
+    QPalette notice = label1_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        notice.setColor(group, QPalette::WindowText, QColor(kNoticeColour));
+    label1_->setPalette(notice);
+    label1_->move(pxPoint(kLabel1.left, kLabel1.top));
+    label1_->adjustSize();
+
+    for (QLabel* clickable : {image1_, imgC_, label1_}) clickable->installEventFilter(this);
+
+    for (int i = 0; i < 5; ++i) {
+        const ButtonSpec& spec = kButtons[i];
+        auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
+        button->setObjectName(QStringLiteral("Command1_%1").arg(i));
+        button->setGeometry(pxRect(spec.left, spec.top, spec.width, spec.height));
+        button->setAutoDefault(true);  // Enter presses the button that has the focus
+        buttons_[i] = button;
+    }
+    for (int i = 0; i + 1 < 5; ++i) setTabOrder(buttons_[kTabOrder[i]], buttons_[kTabOrder[i + 1]]);
+    buttons_[kStart]->setFocus(Qt::OtherFocusReason);
+
+    connect(buttons_[kStart], &QPushButton::clicked, this, &SplashForm::startRequested);
+    connect(buttons_[kEnd], &QPushButton::clicked, this, &QWidget::close);
+    connect(buttons_[kHiScore], &QPushButton::clicked, this, &SplashForm::hiScoreRequested);
+    connect(buttons_[kVersion], &QPushButton::clicked, this, &SplashForm::versionRequested);
+    connect(buttons_[kHelp], &QPushButton::clicked, this, &SplashForm::helpRequested);
+
+    timer1_.setInterval(kLetterInterval);
+    connect(&timer1_, &QTimer::timeout, this, &SplashForm::advanceLetter);
+    timer1_.start();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            &SplashForm::focusWindowChanged);
+}
+
+SplashForm::~SplashForm() = default;
+
+void SplashForm::load() {
+    shell::CenterForm(*this);
+    shell::loadRanking(ranking_, this);
+}
+
+QPushButton* SplashForm::command1(int index) const {
+    return index >= 0 && index < 5 ? buttons_[index] : nullptr;
+}
+
+void SplashForm::advanceLetter() {
+    frame_ = frame_ >= kLetterFrames ? 1 : frame_ + 1;
+    imgC_->setPixmap(QPixmap::fromImage(shell::loadBitmapResource(kLetterBitmapBase + frame_)));
+}
+
+void SplashForm::focusWindowChanged(QWindow* focused) {
+    if (!focused) return;
+    if (focused == windowHandle()) {
+        if (!timer1_.isActive()) timer1_.start();
+    } else {
+        timer1_.stop();
+    }
+}
+
+void SplashForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) return;
+    closed_ = true;
+    timer1_.stop();
+    if (saveOnClose_) {
+        shell::saveRanking(ranking_, this);
+        emit rankingSaved();
+    }
+}
+
+void SplashForm::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(kLineColour), 1));
+    for (const LineSpec& line : kLines)
+        painter.drawLine(pxPoint(line.x1, line.y1), pxPoint(line.x2, line.y2));
+}
+
+bool SplashForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == image1_ || watched == imgC_ || watched == label1_) {
+        if (event->type() == QEvent::MouseButtonPress) return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = static_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton &&
+                widget->rect().contains(mouse->position().toPoint()))
+                emit versionRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace mirelo::windows
