@@ -1,6 +1,7 @@
 // Long games of random play with the invariants checked after every tick and every key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -23,13 +24,53 @@ public:
         game_.Form_KeyDown(keys[pick(8)], static_cast<int16_t>(pick(3)));
     }
 
+    // The top resting tile of column c, or 0.
+    int topOf(int c) const {
+        for (int i = 0; i < kRows; ++i) {
+            const Cell& cell = game_.board[i][c];
+            if (cell.Kind && !cell.Falling) return cell.Kind;
+        }
+        return 0;
+    }
+
+    // Plays along a little: brings a flask that takes the lowest falling drop under it, so that
+    // flasks fill up and specials go off as in a real game.
+    void helpTheLowestDrop() {
+        for (int i = kRows - 1; i >= 0; --i) {
+            for (int c = 0; c < kColumns; ++c) {
+                const Cell& cell = game_.board[i][c];
+                if (!isDrop(cell.Kind) || !cell.Falling) continue;
+                auto takes = [&](int kind) {
+                    return kind == kEmptyFlask || kind == halfFlask(cell.Kind) ||
+                           kind == fullFlask(cell.Kind);
+                };
+                if (takes(topOf(c))) return;
+                for (int d : {c - 1, c + 1}) {
+                    if (d < 0 || d >= kColumns || !takes(topOf(d))) continue;
+                    const int target = std::min(c, d);
+                    if (game_.SaruPos < target) {
+                        game_.Form_KeyDown(kKeyRight);
+                    } else if (game_.SaruPos > target) {
+                        game_.Form_KeyDown(kKeyLeft);
+                    } else {
+                        game_.Form_KeyUp();
+                        game_.Form_KeyDown(kKeyDown);
+                    }
+                    return;
+                }
+                return;
+            }
+        }
+    }
+
     // Between ticks: keys, releases, now and then a menu command, a pause or a close.
     void betweenTicks() {
-        if (chance(0.3)) pressSomething();
+        if (chance(skill_)) helpTheLowestDrop();
+        if (chance(0.3 - 0.25 * skill_)) pressSomething();
         if (chance(0.3)) game_.Form_KeyUp();
         if (chance(0.1)) pressSomething();
-        if (chance(1.0 / 3000)) game_.startOver();
-        if (chance(1.0 / 3000)) game_.chooseLevel(1 + pick(9));
+        if (chance(1.0 / 25000)) game_.startOver();
+        if (chance(1.0 / 25000)) game_.chooseLevel(1 + pick(9));
         if (chance(1.0 / 4000)) game_.setTimerEnabled(!game_.timerEnabled());
         if (!game_.timerEnabled() && chance(0.05)) game_.setTimerEnabled(true);
         if (chance(1.0 / 30000)) game_.requestClose();
@@ -48,6 +89,8 @@ public:
     void newWindowIfClosed() {
         if (game_.windowLoaded()) return;
         ++windows;
+        // Some players help the drops along, some only press keys.
+        skill_ = pick(3) * 0.5;
         game_.loadWindow(host_);
         game_.setTimerEnabled(true);
     }
@@ -58,6 +101,7 @@ private:
     Game& game_;
     RecordingHost& host_;
     SplitMix64 dice_;
+    double skill_ = 0.4;
 };
 
 // Runs `ticks` ticks from `seed`; returns "" or what went wrong, with where.
@@ -84,14 +128,14 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
         player.betweenTicks();
         player.newWindowIfClosed();
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "keys", why);
-        const int waitsBefore = host.waits;
         game.Timer1_Timer();
-        if (host.waits > waitsBefore && game.windowLoaded() && game.Chance >= 0) ++*specialsSeen;
+        for (int w : host.sounds) *specialsSeen += w == kSoundBlast || w == kSoundCoin;
+        host.sounds.clear();
         player.newWindowIfClosed();
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "tick", why);
         if (host.noFreeSprites) return where(t, "tick", "a spawn found no free sprite");
     }
-    *gamesEnded = host.unloads;
+    *gamesEnded = static_cast<int>(host.nameRows.size());
     return "";
 }
 
@@ -107,6 +151,8 @@ TEST(RandomPlay, InvariantsHoldThroughLongRandomGames) {
         ASSERT_EQ(failure, "") << "replay with MIRELO_RANDOM_SEED=" << seed;
         gamesEnded += ended;
     }
+    ::testing::Test::RecordProperty("games_ended", gamesEnded);
+    ::testing::Test::RecordProperty("specials", specials);
     // The runs must have reached the interesting parts, or they prove little.
     EXPECT_GT(gamesEnded, 10);
     EXPECT_GT(specials, 100);

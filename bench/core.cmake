@@ -1,0 +1,4 @@
+# Benchmarks of the game core: time per tick and whole random games.
+add_executable(core_bench ${CMAKE_CURRENT_LIST_DIR}/core_bench.cpp)
+target_include_directories(core_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(core_bench PRIVATE mirelo_core benchmark::benchmark mirelo_warnings)
