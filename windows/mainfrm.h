@@ -1,14 +1,35 @@
 // The game window MainFrm: board, side panel, menus; drawn from the game's screen model.
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <memory>
 
 #include "core/game.h"
 #include "shell/services.h"
+#include "windows/mainfrm_render.h"
+
+class QAction;
+class QMenu;
+
+namespace mirelo::shell {
+class SoundPlayer;
+}
 
 namespace mirelo::windows {
 
-class MainFrm : public QMainWindow {
+class MainFrmView;
+
+using layout::MenuGroup;
+
+// Waits inside a tick: long enough to see a blast go off, and nine of them (a caption) long
+// enough to read "You lose".
+inline constexpr int kWaitMilliseconds = 200;
+
+class MainFrm : public QMainWindow, public Host {
     Q_OBJECT
 public:
     MainFrm(Game& game, shell::ShellServices& services, QWidget* parent = nullptr);
@@ -18,7 +39,82 @@ public:
     // been shown and the caller ends the program at once.
     bool load();
 
-    // (the rest is the game window's own)
+    // The menu handlers, one for each item array, given the clicked item's index.
+    void mnu_1_Click(int index);
+    void mnu_2_Click(int index);
+    void mnu_4_Click(int index);
+    void mnu_3_Click(int index);
+
+    // Host: what the game asks of its window.
+    double random() override;
+    void playSound(int w) override;
+    void wait() override;
+    void unloadGameWindow() override;
+    void openNameEntry(int row) override;
+    void timerChanged() override;
+
+    // ---- looking inside (tests, benchmarks) ----
+    QAction* menuItem(MenuGroup group, int index) const;
+    bool isChecked(MenuGroup group, int index) const;
+    bool paused() const { return menu_.paused; }
+    QWidget* view() const;
+    QTimer& gameTimer() { return timer_; }
+    const MainFrmRenderer& renderer() const { return *renderer_; }
+    const std::array<QByteArray, 6>& soundData() const { return SoundData; }
+    int soundsPlayed() const { return soundsPlayed_; }
+    bool unloaded() const { return unloaded_; }
+    // Replaces the clock seed (scripted games).
+    void seedRandom(uint64_t seed) { rng_.seed(seed); }
+    // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
+    void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
+    // Shortens the pause inside a tick (tests).
+    void setWaitMilliseconds(int ms) { waitMs_ = ms; }
+    // Hands what the game changed on screen to the repaint.
+    void flushScreen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class MainFrmView;
+    struct MenuState {
+        bool paused = false;       // mnu_1(1)
+        bool background = false;   // mnu_2(1)
+        int level = 1;             // the checked one of mnu_4(1..9)
+    };
+
+    void buildMenus();
+    void syncMenuChecks();
+    void pause();
+    void setBackground(bool shown);
+    void paintView(QPainter& p, const QRect& clip);
+    void updatePanel();
+    void updateMessage();
+
+    Game& game_;
+    shell::ShellServices& services_;
+    MainFrmView* view_ = nullptr;
+    std::unique_ptr<MainFrmRenderer> renderer_;
+    QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
+    QTimer timer_;
+    SplitMix64 rng_;
+    std::array<QByteArray, 6> SoundData;
+    std::unique_ptr<shell::SoundPlayer> sound_;
+    std::map<std::pair<MenuGroup, int>, QAction*> items_;
+    MenuState menu_;
+    int waitMs_ = kWaitMilliseconds;
+    int soundsPlayed_ = 0;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+
+    // What the panel and the message showed when last handed to the repaint.
+    struct Shown {
+        std::string score, rankin, level, chance;
+        int16_t portrait = -1, banner = -1;
+        std::array<QRect, 2> message{};
+    } shown_;
 };
 
 }  // namespace mirelo::windows

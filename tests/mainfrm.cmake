@@ -1,0 +1,25 @@
+# The game window's tests: layout, painting, keys, pauses, menus, background files, second copy
+# (offscreen), and screenshots under an Xvfb the test starts itself.
+if(NOT MIRELO_CORE_ONLY)
+  set(_mainfrm_test_dir ${CMAKE_CURRENT_LIST_DIR}/mainfrm)
+  add_library(mirelo_mainfrm_test_support STATIC
+    ${_mainfrm_test_dir}/support.cpp
+    ${_mainfrm_test_dir}/instance_child.cpp
+  )
+  target_link_libraries(mirelo_mainfrm_test_support PUBLIC mirelo_mainfrm Qt6::Widgets
+                        PRIVATE mirelo_warnings)
+
+  add_executable(mirelo_mainfrm_tests
+    ${_mainfrm_test_dir}/main.cpp
+    ${_mainfrm_test_dir}/layout_test.cpp
+    ${_mainfrm_test_dir}/window_test.cpp
+    ${_mainfrm_test_dir}/menu_test.cpp
+    ${_mainfrm_test_dir}/background_test.cpp
+    ${_mainfrm_test_dir}/instance_test.cpp
+  )
+  target_compile_definitions(mirelo_mainfrm_tests PRIVATE
+    MIRELO_BACKPIC_CORPUS="${_mainfrm_test_dir}/backpic")
+  target_link_libraries(mirelo_mainfrm_tests PRIVATE
+    mirelo_mainfrm_test_support GTest::gtest mirelo_warnings)
+  gtest_discover_tests(mirelo_mainfrm_tests DISCOVERY_MODE PRE_TEST)
+endif()

@@ -1,0 +1,166 @@
+// The background picture: the corpus of good and broken files, and the settings item around it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "shell/background.h"
+#include "shell/error_message.h"
+#include "support.h"
+#include "windows/mainfrm_layout.h"
+#include "windows/twips.h"
+
+namespace mirelo::test {
+namespace {
+
+using G = windows::MenuGroup;
+
+QString corpus(const char* name) { return QStringLiteral(MIRELO_BACKPIC_CORPUS "/") + QLatin1String(name); }
+
+struct FileCase {
+    const char* name;
+    int error;
+};
+const FileCase kFiles[] = {
+    {"good_4bpp.bmp", 0},
+    {"good_24bpp.bmp", 0},
+    {"good_png_named.bmp", 0},
+    {"good_jpeg_named.bmp", 0},
+    {"empty.bmp", shell::kErrInvalidPicture},
+    {"text.bmp", shell::kErrInvalidPicture},
+    {"random_bytes.bmp", shell::kErrInvalidPicture},
+    {"file_header_only.bmp", shell::kErrInvalidPicture},
+    {"info_header_cut.bmp", shell::kErrInvalidPicture},
+    {"truncated_pixels.bmp", shell::kErrInvalidPicture},
+    {"truncated_4bpp.bmp", shell::kErrInvalidPicture},
+    {"zero_width.bmp", shell::kErrInvalidPicture},
+    {"bad_pixel_offset.bmp", shell::kErrInvalidPicture},
+    {"zero_bit_count.bmp", shell::kErrInvalidPicture},
+    {"huge_claim.bmp", shell::kErrOutOfMemory},
+    {"huge_claim_narrow.bmp", shell::kErrOutOfMemory},
+    {"huge_claim_topdown.bmp", shell::kErrOutOfMemory},
+    {"huge_claim.png", shell::kErrOutOfMemory},
+    {"rle8_truncated.bmp", shell::kErrInvalidPicture},
+    {"truncated.png", shell::kErrInvalidPicture},
+    {"truncated.jpeg.bmp", shell::kErrInvalidPicture},
+    {"no_such_file.bmp", shell::kErrFileNotFound},
+};
+
+TEST(BackgroundFile, GoodPicturesLoadAndBrokenOnesGiveTheirErrorNumber) {
+    for (const FileCase& c : kFiles) {
+        QImage image;
+        EXPECT_EQ(shell::loadBackgroundPicture(corpus(c.name), image), c.error) << c.name;
+        EXPECT_EQ(image.isNull(), c.error != 0) << c.name;
+        if (c.error == 0) {
+            EXPECT_EQ(image.size(), QSize(64, 48)) << c.name;
+        }
+    }
+}
+
+TEST(BackgroundFile, AFolderOrAnUnreadableFileIsAnError) {
+    QTemporaryDir dir;
+    QImage image;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("BackPic.bmp")));
+    EXPECT_EQ(shell::loadBackgroundPicture(dir.filePath(QStringLiteral("BackPic.bmp")), image),
+              shell::kErrPathAccess);
+    const QString locked = dir.filePath(QStringLiteral("locked.bmp"));
+    ASSERT_TRUE(QFile::copy(corpus("good_24bpp.bmp"), locked));
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    QFile probe(locked);
+    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as a user that reads any file";
+    EXPECT_EQ(shell::loadBackgroundPicture(locked, image), shell::kErrPermissionDenied);
+}
+
+TEST(BackgroundFile, FittingStretchesPixelForPixel) {
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(255, 0, 0));
+    two.setPixel(1, 0, qRgb(0, 0, 255));
+    const QImage fitted = shell::fitBackground(two, QSize(321, 361));
+    ASSERT_EQ(fitted.size(), QSize(321, 361));
+    EXPECT_EQ(fitted.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(fitted.pixel(159, 360), qRgb(255, 0, 0));
+    EXPECT_EQ(fitted.pixel(161, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(fitted.pixel(320, 200), qRgb(0, 0, 255));
+}
+
+// A game window whose program folder is a temporary one.
+struct BackRig : Rig {
+    QTemporaryDir dir;
+    BackRig() { frm->setBackgroundFolder(dir.path() + QLatin1Char('/')); }
+    void put(const char* corpusName) {
+        QFile::remove(dir.filePath(QStringLiteral("BackPic.bmp")));
+        ASSERT_TRUE(QFile::copy(corpus(corpusName), dir.filePath(QStringLiteral("BackPic.bmp"))));
+    }
+    QRgb pixelAt(QPoint p) {
+        frm->flushScreen();
+        return frm->view()->grab().toImage().pixel(p);
+    }
+};
+
+const QPoint kOpenBoard(55, 201);  // between two columns, where only the background shows
+
+TEST(BackgroundItem, OnShowsThePictureAndOffShowsTheBandsAgain) {
+    BackRig rig;
+    rig.emptyBoard();
+    rig.put("good_24bpp.bmp");
+    const QRgb band = windows::layout::band(72).colour;
+    EXPECT_EQ(rig.pixelAt(kOpenBoard), band);
+    rig.trigger(G::mnu_2, 1);
+    EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));
+    EXPECT_FALSE(rig.frm->renderer().backPicture().isNull());
+    EXPECT_NE(rig.pixelAt(kOpenBoard), band);
+    rig.trigger(G::mnu_2, 1);
+    EXPECT_FALSE(rig.frm->isChecked(G::mnu_2, 1));
+    EXPECT_TRUE(rig.frm->renderer().backPicture().isNull());
+    EXPECT_EQ(rig.pixelAt(kOpenBoard), band);
+}
+
+TEST(BackgroundItem, OffAlwaysSucceedsAlsoWithoutAPicture) {
+    BackRig rig;
+    {
+        BoxAnswerer ok(QMessageBox::Ok);
+        rig.trigger(G::mnu_2, 1);  // no file: the notice
+    }
+    BoxAnswerer none(QMessageBox::Ok);
+    rig.trigger(G::mnu_2, 1);
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_FALSE(rig.frm->isChecked(G::mnu_2, 1));
+}
+
+TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
+    BackRig rig;
+    BoxAnswerer ok(QMessageBox::Ok);
+    rig.trigger(G::mnu_2, 1);
+    ASSERT_EQ(ok.count(), 1);
+    EXPECT_EQ(ok.box().text,
+              QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"Mirelo10.exe\"と同じフォルダに入れると背景が変えられます。"));
+    EXPECT_EQ(ok.box().caption, QStringLiteral("Mirelo"));
+    EXPECT_EQ(ok.box().icon, QMessageBox::NoIcon);
+    EXPECT_EQ(ok.box().buttons, QMessageBox::Ok);
+    EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));
+    EXPECT_TRUE(rig.frm->renderer().backPicture().isNull());
+}
+
+TEST(BackgroundItem, ABrokenFileGivesTheErrorMessageNeverACrash) {
+    for (const FileCase& c : kFiles) {
+        if (c.error == 0 || c.error == shell::kErrFileNotFound) continue;
+        SCOPED_TRACE(c.name);
+        BackRig rig;
+        rig.put(c.name);
+        BoxAnswerer ok(QMessageBox::Ok);
+        rig.trigger(G::mnu_2, 1);
+        ASSERT_EQ(ok.count(), 1);
+        QString want = shell::errorMessageText(c.error);
+        want.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        EXPECT_EQ(ok.box().text, want);
+        EXPECT_EQ(ok.box().caption, QStringLiteral("Mirelo"));
+        EXPECT_EQ(ok.box().buttons, QMessageBox::Ok);
+        EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));
+        EXPECT_TRUE(rig.frm->renderer().backPicture().isNull());
+    }
+}
+
+}  // namespace
+}  // namespace mirelo::test

@@ -1,0 +1,63 @@
+// Shared pieces of the game window's tests: a recording shell, a message box answerer, set-ups.
+#include "support.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace mirelo::test {
+
+BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::poll);
+    timer_.start();
+}
+
+void BoxAnswerer::poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    ++count_;
+    if (QAbstractButton* b = box->button(answer_))
+        b->click();
+    else
+        box->reject();
+}
+
+Rig::Rig() : frm(new windows::MainFrm(game, services)) {
+    frm->setWaitMilliseconds(20);
+    if (!frm->load()) throw std::runtime_error("load failed");
+}
+
+Rig::~Rig() {
+    if (!frm->unloaded()) delete frm;
+    settle();
+}
+
+void Rig::start() {
+    game.setTimerEnabled(true);
+    frm->gameTimer().stop();
+}
+
+void Rig::emptyBoard() { game.clearBoard(); }
+
+void Rig::pressKey(int key, Qt::KeyboardModifiers mods, bool autoRepeat) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, QString(), autoRepeat);
+    QApplication::sendEvent(frm, &e);
+}
+
+void Rig::releaseKey(int key, Qt::KeyboardModifiers mods, bool autoRepeat) {
+    QKeyEvent e(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
+    QApplication::sendEvent(frm, &e);
+}
+
+void Rig::trigger(windows::MenuGroup group, int index) { frm->menuItem(group, index)->trigger(); }
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace mirelo::test

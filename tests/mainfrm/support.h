@@ -1,0 +1,78 @@
+// Shared pieces of the game window's tests: a recording shell, a message box answerer, set-ups.
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game.h"
+#include "shell/services.h"
+#include "windows/mainfrm.h"
+
+namespace mirelo::test {
+
+// Records every call the game window makes on the rest of the program.
+class FakeServices : public shell::ShellServices {
+public:
+    void showRankView() override { calls.push_back("showRankView"); }
+    void runRankEntry(int row) override {
+        calls.push_back("runRankEntry " + std::to_string(row));
+        if (onRankEntry) onRankEntry(row);
+    }
+    void showVersion() override { calls.push_back("showVersion"); }
+    void openHelp() override { calls.push_back("openHelp"); }
+    void endProgram() override { calls.push_back("endProgram"); }
+    void gameWindowClosed() override { calls.push_back("gameWindowClosed"); }
+
+    std::vector<std::string> calls;
+    std::function<void(int)> onRankEntry;
+};
+
+// What a message box showed before the answerer dismissed it.
+struct SeenBox {
+    bool seen = false;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next modal message box with `answer`, as a player would, and records it.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer);
+    const SeenBox& box() const { return seen_; }
+    int count() const { return count_; }
+
+private:
+    void poll();
+    QMessageBox::StandardButton answer_;
+    QTimer timer_;
+    SeenBox seen_;
+    int count_ = 0;
+};
+
+// A loaded game window with its game and shell, the pause inside a tick shortened.
+struct Rig {
+    Rig();
+    ~Rig();
+    Game game;
+    FakeServices services;
+    windows::MainFrm* frm;  // deletes itself when the game unloads it
+    // Starts the game as the start button does, without letting the real timer drive it.
+    void start();
+    // Empties the board (no falling flasks) for a position set up by the test.
+    void emptyBoard();
+    void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false);
+    void releaseKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false);
+    void trigger(windows::MenuGroup group, int index);
+};
+
+// Handles everything pending, deferred deletions included.
+void settle();
+
+}  // namespace mirelo::test

@@ -1,0 +1,276 @@
+// The game window at play: keys, the timer, pauses inside a tick, closing, the end of a game.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPaintEvent>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include "support.h"
+#include "windows/twips.h"
+
+namespace mirelo::test {
+namespace {
+
+using G = windows::MenuGroup;
+
+// Two resting stacks under the monkey's first position and a gold coin that pauses the tick.
+void stacksAndCoin(Rig& rig) {
+    rig.emptyBoard();
+    ASSERT_TRUE(rig.game.placeTile(9, 0, kEmptyFlask, false));
+    ASSERT_TRUE(rig.game.placeTile(8, 0, kSpoiledFlask, false));
+    ASSERT_TRUE(rig.game.placeTile(9, 1, halfFlask(1), false));
+    ASSERT_TRUE(rig.game.placeTile(9, 5, kGoldCoin, false));
+}
+
+// Runs `during` once the tick is paused inside its first wait.
+void duringFirstWait(std::function<void()> during) {
+    QTimer::singleShot(0, qApp, std::move(during));
+}
+
+TEST(Keys, ReachTheGameThroughTheWindow) {
+    Rig rig;
+    rig.start();
+    rig.pressKey(Qt::Key_Right);
+    rig.releaseKey(Qt::Key_Right);
+    EXPECT_EQ(rig.game.SaruPos, 1);
+    rig.pressKey(Qt::Key_6, Qt::KeypadModifier);
+    rig.pressKey(Qt::Key_Right, Qt::KeypadModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rig.game.SaruPos, 3);
+    rig.pressKey(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(rig.game.SaruPos, 2);
+    EXPECT_EQ(rig.game.screen.SaruLeft, saruLeft(2));
+}
+
+TEST(Keys, AHeldDownArrowSwapsOnceAndARealReleaseArmsTheNext) {
+    Rig rig;
+    rig.start();
+    stacksAndCoin(rig);
+    rig.releaseKey(Qt::Key_A);  // a release arms the first swap
+    const int16_t pose = rig.game.SaruPose;
+    rig.pressKey(Qt::Key_Down);
+    EXPECT_NE(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, halfFlask(1));
+    // The keyboard's repeat: release and press marked as repeats.
+    for (int i = 0; i < 3; ++i) {
+        rig.releaseKey(Qt::Key_Down, Qt::NoModifier, true);
+        rig.pressKey(Qt::Key_Down, Qt::NoModifier, true);
+    }
+    EXPECT_NE(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, halfFlask(1));
+    rig.releaseKey(Qt::Key_Down);
+    rig.pressKey(Qt::Key_Clear, Qt::KeypadModifier);
+    EXPECT_EQ(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, kEmptyFlask);
+}
+
+TEST(Keys, NothingHappensWhileTheGameIsPaused) {
+    Rig rig;
+    rig.start();
+    rig.trigger(G::mnu_1, 1);
+    rig.pressKey(Qt::Key_Right);
+    EXPECT_EQ(rig.game.SaruPos, 0);
+}
+
+TEST(Pause, AKeyMovesTheMonkeyButCannotSwap) {
+    Rig rig;
+    rig.start();
+    stacksAndCoin(rig);
+    rig.releaseKey(Qt::Key_A);
+    int16_t poseDuring = -1, posDuring = -1, kindDuring = -1;
+    const int16_t pose = rig.game.SaruPose;
+    duringFirstWait([&] {
+        EXPECT_TRUE(rig.game.inTick());
+        rig.pressKey(Qt::Key_Right);
+        rig.releaseKey(Qt::Key_Right);
+        rig.pressKey(Qt::Key_Left);
+        rig.releaseKey(Qt::Key_Left);
+        rig.pressKey(Qt::Key_Down);  // refused, although a key was released just before
+        rig.releaseKey(Qt::Key_Down);
+        rig.pressKey(Qt::Key_5, Qt::KeypadModifier);
+        posDuring = rig.game.SaruPos;
+        poseDuring = rig.game.SaruPose;
+        kindDuring = rig.game.board[9][0].Kind;
+        rig.pressKey(Qt::Key_Right);
+    });
+    rig.game.Timer1_Timer();
+    EXPECT_EQ(posDuring, 0);
+    EXPECT_EQ(poseDuring, pose);
+    EXPECT_EQ(kindDuring, kEmptyFlask);
+    EXPECT_EQ(rig.game.SaruPos, 1);
+    EXPECT_EQ(rig.game.SaruPose, pose);
+    // After the pause a swap goes through again, with no release needed.
+    rig.pressKey(Qt::Key_Down);
+    EXPECT_NE(rig.game.SaruPose, pose);
+}
+
+TEST(Pause, ATimerTickDuringItStartsNoTick) {
+    Rig rig;
+    rig.start();
+    stacksAndCoin(rig);
+    rig.frm->setWaitMilliseconds(120);
+    rig.game.setTimerInterval(10);  // the real timer now fires during the pause
+    int fired = 0;
+    QObject::connect(&rig.frm->gameTimer(), &QTimer::timeout, [&] { ++fired; });
+    ASSERT_TRUE(rig.frm->gameTimer().isActive());
+    const int before = rig.game.ticksRun();
+    rig.game.Timer1_Timer();  // a coin: two pauses
+    EXPECT_GE(fired, 5);
+    EXPECT_EQ(rig.game.ticksRun(), before + 1);
+    rig.game.setTimerEnabled(false);
+}
+
+TEST(Pause, StartOverAndLevelChoiceWaitForTheTickToEnd) {
+    Rig rig;
+    rig.start();
+    stacksAndCoin(rig);
+    rig.game.Score = 4321;
+    BoxAnswerer ok(QMessageBox::Ok);
+    int32_t scoreDuring = -1;
+    int16_t levelDuring = -1;
+    duringFirstWait([&] {
+        rig.trigger(G::mnu_1, 0);
+        rig.trigger(G::mnu_4, 4);
+        scoreDuring = rig.game.Score;
+        levelDuring = rig.game.Level;
+    });
+    rig.game.Timer1_Timer();
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_EQ(scoreDuring, 4321);
+    EXPECT_EQ(levelDuring, 1);
+    EXPECT_EQ(rig.game.Score, 0);
+    EXPECT_EQ(rig.game.Level, 4);
+    EXPECT_EQ(rig.game.screen.TimerInterval, 150);
+    EXPECT_EQ(rig.frm->gameTimer().interval(), 150);
+    for (int c = 0; c < kColumns; ++c) EXPECT_EQ(rig.game.board[0][c].Kind, kEmptyFlask);
+    EXPECT_EQ(rig.game.board[9][5].Kind, 0);
+}
+
+TEST(Pause, ACloseWaitsForTheTickToEnd) {
+    Rig rig;
+    rig.start();
+    rig.frm->show();
+    stacksAndCoin(rig);
+    QPointer<windows::MainFrm> frm = rig.frm;
+    bool visibleAfterClose = false;
+    duringFirstWait([&] {
+        EXPECT_FALSE(rig.frm->close());
+        visibleAfterClose = rig.frm->isVisible();
+    });
+    rig.game.Timer1_Timer();
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_FALSE(rig.game.windowLoaded());
+    ASSERT_TRUE(frm);  // still here: it goes when the event loop deletes it
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(rig.services.calls, std::vector<std::string>{"gameWindowClosed"});
+    settle();
+    EXPECT_FALSE(frm);
+}
+
+TEST(Close, OutsideATickClosesAtOnce) {
+    Rig rig;
+    rig.start();
+    rig.frm->show();
+    QPointer<windows::MainFrm> frm = rig.frm;
+    EXPECT_TRUE(rig.frm->close());
+    EXPECT_FALSE(rig.frm->gameTimer().isActive());
+    EXPECT_FALSE(rig.game.windowLoaded());
+    EXPECT_EQ(rig.services.calls, std::vector<std::string>{"gameWindowClosed"});
+    settle();
+    EXPECT_FALSE(frm);
+}
+
+TEST(GameEnd, TheWindowClosesFromItsOwnTickThenTheNameEntryRuns) {
+    Rig rig;
+    rig.start();
+    rig.frm->show();
+    rig.emptyBoard();
+    rig.game.Chance = 0;
+    rig.game.Score = 700;
+    for (int i = 1; i < kRows; ++i) ASSERT_TRUE(rig.game.placeTile(i, 2, kEmptyFlask, false));
+    ASSERT_TRUE(rig.game.placeTile(0, 2, kEmptyFlask, true));
+    QPointer<windows::MainFrm> frm = rig.frm;
+    bool aliveDuringEntry = false, hiddenDuringEntry = false;
+    rig.services.onRankEntry = [&](int) {
+        aliveDuringEntry = !frm.isNull();
+        hiddenDuringEntry = frm && !frm->isVisible();
+    };
+    rig.game.Timer1_Timer();
+    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "runRankEntry 0"}));
+    EXPECT_TRUE(aliveDuringEntry);
+    EXPECT_TRUE(hiddenDuringEntry);
+    EXPECT_EQ(rig.game.screen.ChanceText, "-1");
+    settle();
+    EXPECT_FALSE(frm);
+}
+
+TEST(Timer, FollowsTheGamesFlagAndInterval) {
+    Rig rig;
+    QTimer& t = rig.frm->gameTimer();
+    EXPECT_FALSE(t.isActive());  // the start button enables it
+    EXPECT_EQ(t.timerType(), Qt::PreciseTimer);
+    rig.game.setTimerEnabled(true);
+    EXPECT_TRUE(t.isActive());
+    EXPECT_EQ(t.interval(), 300);
+    rig.game.setTimerInterval(100);
+    EXPECT_EQ(t.interval(), 100);
+    rig.game.setTimerEnabled(false);
+    EXPECT_FALSE(t.isActive());
+}
+
+TEST(Timer, ItsTickRunsTheGame) {
+    Rig rig;
+    rig.game.setTimerEnabled(true);
+    rig.game.setTimerInterval(5);
+    QElapsedTimer clock;
+    clock.start();
+    while (rig.game.ticksRun() < 3 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_GE(rig.game.ticksRun(), 3);
+}
+
+TEST(Load, ShowsTheDesignStateWithTwoChances) {
+    Rig rig;
+    const Screen& s = rig.game.screen;
+    EXPECT_EQ(s.ChanceText, "2");
+    EXPECT_EQ(s.LevelText, "1");
+    EXPECT_EQ(s.PortraitBitmap, 30);
+    EXPECT_EQ(s.BannerBitmap, 31);
+    EXPECT_FALSE(s.TimerEnabled);
+    for (int c = 0; c < kColumns; ++c) EXPECT_TRUE(s.Spright[c].visible);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(rig.frm->soundData()[k].isEmpty(), false) << k;
+}
+
+// Records the rectangles the view repaints.
+class PaintSpy : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST(Painting, OnlyWhatChangedIsRepainted) {
+    Rig rig;
+    rig.start();
+    rig.frm->show();
+    settle();
+    PaintSpy spy;
+    rig.frm->view()->installEventFilter(&spy);
+    rig.pressKey(Qt::Key_Right);
+    settle();
+    // The monkey's old and new places, nothing else.
+    EXPECT_EQ(spy.painted.boundingRect(), windows::pxRect(360, 5640, 960 + 720, 735));
+    spy.painted = QRegion();
+    rig.game.ScorePlus(10);
+    rig.frm->flushScreen();
+    settle();
+    EXPECT_FALSE(spy.painted.isEmpty());
+    EXPECT_TRUE(windows::pxRect(5280, 3600, 2295, 480).contains(spy.painted.boundingRect()))
+        << spy.painted.boundingRect().x() << "," << spy.painted.boundingRect().y() << " "
+        << spy.painted.boundingRect().width() << "x" << spy.painted.boundingRect().height();
+}
+
+}  // namespace
+}  // namespace mirelo::test

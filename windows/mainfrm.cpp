@@ -1,0 +1,437 @@
+// The game window MainFrm: loads a game, forwards timer, keys and menus to it, paints its screen.
+#include "windows/mainfrm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <chrono>
+
+#include "shell/background.h"
+#include "shell/resources.h"
+#include "shell/single_instance.h"
+#include "shell/sound.h"
+#include "shell/window_routines.h"
+#include "windows/mainfrm_keys.h"
+#include "windows/twips.h"
+
+namespace mirelo::windows {
+
+namespace {
+
+constexpr int kSoundCount = 6;
+constexpr int kFirstSoundResource = 10;
+constexpr int kLevelCount = 9;
+
+const char* const kCaption = "Mirelo";
+const char* const kSecondCopyText = "２つ同時には起動できません。";
+const char* const kLevelQuestion = "レベルを変更してもう一度はじめからやり直しますか？";
+
+// The modifier state as the game's key handlers take it: Shift 1, Ctrl 2, Alt 4.
+int16_t shiftState(Qt::KeyboardModifiers m) {
+    int16_t s = 0;
+    if (m.testFlag(Qt::ShiftModifier)) s |= 1;
+    if (m.testFlag(Qt::ControlModifier)) s |= 2;
+    if (m.testFlag(Qt::AltModifier)) s |= 4;
+    return s;
+}
+
+uint64_t clockSeed() {
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<uint64_t>(now) ^ static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
+}
+
+QRect layoutPx(layout::Element e, int index) {
+    const layout::Item* item = layout::find(e, index);
+    return item ? pxRect(item->rect.left, item->rect.top, item->rect.width, item->rect.height)
+                : QRect();
+}
+
+}  // namespace
+
+// The client area: one widget that paints every element and never takes the keyboard focus.
+class MainFrmView : public QWidget {
+public:
+    explicit MainFrmView(MainFrm& frm) : QWidget(&frm), frm_(frm) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(px(layout::kClientWidth), px(layout::kClientHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        frm_.paintView(p, event->rect());
+    }
+
+private:
+    MainFrm& frm_;
+};
+
+MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
+    : QMainWindow(parent), game_(game), services_(services), backFolder_(shell::AppFolder()) {
+    static const bool fontsReady = [] {
+        shell::installFontSubstitutions();
+        return true;
+    }();
+    (void)fontsReady;
+    renderer_ = std::make_unique<MainFrmRenderer>();
+
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowIcon(shell::applicationIcon());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    view_ = new MainFrmView(*this);
+    setCentralWidget(view_);
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+
+    renderer_->loadDesignPictures();
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        game_.Timer1_Timer();
+        flushScreen();
+    });
+}
+
+MainFrm::~MainFrm() {
+    timer_.stop();
+    if (sound_) sound_->stop();
+    // Destroyed without the game having let go of it: drop the game's window now.
+    if (loaded_ && !unloaded_) game_.unloadWindow();
+}
+
+void MainFrm::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setFocusPolicy(Qt::NoFocus);
+    std::map<std::pair<MenuGroup, int>, QMenu*> menus;
+    for (const layout::MenuItem& def : layout::menuItems()) {
+        const QString text = QString::fromUtf8(def.text);
+        const bool opensMenu = def.group == MenuGroup::mnu ||
+                               (def.group == MenuGroup::mnu_2 && def.index == 2);
+        QMenu* owner = def.group == MenuGroup::mnu ? nullptr : menus.at({def.parent, def.parentIndex});
+        QAction* action = nullptr;
+        if (opensMenu) {
+            QMenu* menu = owner ? owner->addMenu(text) : bar->addMenu(text);
+            menus[{def.group, def.index}] = menu;
+            action = menu->menuAction();
+        } else if (text == QLatin1String("-")) {
+            action = owner->addSeparator();
+        } else {
+            action = owner->addAction(text);
+            if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+            action->setCheckable(def.checkable);
+            action->setChecked(def.checkedAtDesign);
+            const MenuGroup group = def.group;
+            const int index = def.index;
+            connect(action, &QAction::triggered, this, [this, group, index] {
+                // The marks are the handlers' to set: undo the toggle the click made.
+                syncMenuChecks();
+                switch (group) {
+                    case MenuGroup::mnu_1: mnu_1_Click(index); break;
+                    case MenuGroup::mnu_2: mnu_2_Click(index); break;
+                    case MenuGroup::mnu_4: mnu_4_Click(index); break;
+                    case MenuGroup::mnu_3: mnu_3_Click(index); break;
+                    case MenuGroup::mnu: break;
+                }
+            });
+        }
+        items_[{def.group, def.index}] = action;
+    }
+}
+
+QAction* MainFrm::menuItem(MenuGroup group, int index) const {
+    auto it = items_.find({group, index});
+    return it == items_.end() ? nullptr : it->second;
+}
+
+bool MainFrm::isChecked(MenuGroup group, int index) const {
+    const QAction* a = menuItem(group, index);
+    return a && a->isChecked();
+}
+
+QWidget* MainFrm::view() const { return view_; }
+
+void MainFrm::syncMenuChecks() {
+    if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) a->setChecked(menu_.paused);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) a->setChecked(game_.screen.SoundOn);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) a->setChecked(menu_.background);
+    for (int l = 1; l <= kLevelCount; ++l)
+        if (QAction* a = menuItem(MenuGroup::mnu_4, l)) a->setChecked(menu_.level == l);
+}
+
+// ---------------------------------------------------------------- load
+
+bool MainFrm::load() {
+    if (!shell::holdsInstanceLock()) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
+                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok, this);
+        box.exec();
+        return false;
+    }
+    shell::CenterForm(*this);
+    renderer_->paintBands();
+    for (int k = 0; k < kSoundCount; ++k)
+        SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
+    if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();
+    renderer_->loadPanelBitmaps();
+    rng_.seed(clockSeed());
+
+    menu_ = MenuState{};
+    renderer_->setBackPicture({});
+    loaded_ = true;
+    unloaded_ = false;
+    // The design state, the panel pictures, Syokika and the chances.
+    game_.loadWindow(*this);
+    syncMenuChecks();
+    timerChanged();
+    flushScreen();
+    return true;
+}
+
+// ---------------------------------------------------------------- the game's host
+
+double MainFrm::random() { return rng_.next(); }
+
+void MainFrm::playSound(int w) {
+    if (w < 0 || w >= kSoundCount || !sound_) return;
+    ++soundsPlayed_;
+    sound_->play(SoundData[w]);
+}
+
+void MainFrm::wait() {
+    flushScreen();
+    // Sleep on the event loop, handling keys, paints and menus as they come.
+    QEventLoop loop;
+    QTimer done;
+    done.setSingleShot(true);
+    done.setTimerType(Qt::PreciseTimer);
+    connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
+    done.start(waitMs_);
+    loop.exec();
+    flushScreen();
+}
+
+void MainFrm::unloadGameWindow() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    timer_.stop();
+    if (sound_) sound_->stop();
+    hide();
+    services_.gameWindowClosed();
+    // The game is still inside its tick: the window goes once control is back in the event loop.
+    deleteLater();
+}
+
+void MainFrm::openNameEntry(int row) { services_.runRankEntry(row); }
+
+void MainFrm::timerChanged() {
+    if (unloaded_) return;
+    const Screen& s = game_.screen;
+    if (s.TimerEnabled && s.TimerInterval > 0) {
+        if (!timer_.isActive() || timer_.interval() != s.TimerInterval) timer_.start(s.TimerInterval);
+    } else {
+        timer_.stop();
+        if (s.TimerInterval > 0) timer_.setInterval(s.TimerInterval);
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+void MainFrm::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    if (!loaded_ || unloaded_) return;
+    game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()), shiftState(event->modifiers()));
+    flushScreen();
+}
+
+void MainFrm::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+    // While a key is held the keyboard repeats press and release; only the real release arms the
+    // next swap, so that a held Down arrow swaps once.
+    if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
+    game_.Form_KeyUp(gameKeyCode(event->key(), event->modifiers()), shiftState(event->modifiers()));
+    flushScreen();
+}
+
+void MainFrm::closeEvent(QCloseEvent* event) {
+    if (!loaded_ || unloaded_) {
+        event->accept();
+        return;
+    }
+    // Inside a tick the game closes the window once the tick has ended.
+    if (game_.requestClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---------------------------------------------------------------- menus
+
+void MainFrm::pause() {
+    menu_.paused = true;
+    syncMenuChecks();
+    game_.setTimerEnabled(false);
+}
+
+void MainFrm::mnu_1_Click(int index) {
+    switch (index) {
+        case 0:  // start over
+            game_.startOver();
+            break;
+        case 1:  // pause: the mark first, then the timer from it
+            menu_.paused = !menu_.paused;
+            syncMenuChecks();
+            game_.setTimerEnabled(!menu_.paused);
+            break;
+        case 5:  // hi-scores
+            pause();
+            services_.showRankView();
+            break;
+        case 10:  // end
+            services_.endProgram();
+            return;
+        default:
+            break;
+    }
+    flushScreen();
+}
+
+void MainFrm::mnu_2_Click(int index) {
+    switch (index) {
+        case 0:  // sound
+            game_.screen.SoundOn = !game_.screen.SoundOn;
+            syncMenuChecks();
+            break;
+        case 1:  // background
+            setBackground(!menu_.background);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFrm::setBackground(bool shown) {
+    menu_.background = shown;
+    syncMenuChecks();
+    const QRect area = layoutPx(layout::Element::BackPic, 0);
+    if (!shown) {
+        renderer_->setBackPicture({});
+        view_->update(area);
+        return;
+    }
+    QImage picture;
+    const int error = shell::loadBackgroundPicture(backFolder_ + QLatin1String(shell::kBackPicFileName), picture);
+    if (error != 0) {
+        // The mark keeps its new state; the picture stays as it was.
+        shell::showBackgroundError(this, error);
+        return;
+    }
+    const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
+    QImage fitted = shell::fitBackground(picture, (QSizeF(area.size()) * dpr).toSize());
+    fitted.setDevicePixelRatio(dpr);
+    renderer_->setBackPicture(fitted);
+    view_->update(area);
+}
+
+void MainFrm::mnu_4_Click(int index) {
+    if (index < 1 || index > kLevelCount) return;
+    game_.setTimerEnabled(false);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
+                    QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
+    const int answer = box.exec();
+    if (answer != QMessageBox::Ok) {
+        // Cancel lets the game run, whatever the pause mark says.
+        game_.setTimerEnabled(true);
+        return;
+    }
+    menu_.level = index;
+    syncMenuChecks();
+    game_.chooseLevel(index);
+    flushScreen();
+}
+
+void MainFrm::mnu_3_Click(int index) {
+    switch (index) {
+        case 0:  // contents
+            pause();
+            services_.openHelp();
+            break;
+        case 2:  // version information
+            pause();
+            services_.showVersion();
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void MainFrm::paintView(QPainter& p, const QRect& clip) { renderer_->paint(p, game_.screen, clip); }
+
+void MainFrm::flushScreen() {
+    if (!loaded_ || unloaded_) return;
+    Screen& s = game_.screen;
+    if (!s.dirty.empty()) {
+        view_->update(pxRect(s.dirty.left, s.dirty.top, s.dirty.width, s.dirty.height));
+        s.dirty = {};
+    }
+    if (s.panelDirty) {
+        updatePanel();
+        s.panelDirty = false;
+    }
+    if (s.messageDirty) {
+        updateMessage();
+        s.messageDirty = false;
+    }
+}
+
+void MainFrm::updatePanel() {
+    const Screen& s = game_.screen;
+    struct Readout {
+        layout::Text text;
+        std::string& shown;
+        const std::string& now;
+    };
+    Readout readouts[] = {
+        {layout::Text::Score, shown_.score, s.ScoreText},
+        {layout::Text::Rankin, shown_.rankin, s.RankinText},
+        {layout::Text::Level, shown_.level, s.LevelText},
+        {layout::Text::Chance, shown_.chance, s.ChanceText},
+    };
+    for (Readout& r : readouts) {
+        if (r.shown == r.now && shown_.banner >= 0) continue;
+        for (const layout::Item& item : layout::paintOrder()) {
+            if (item.row->look != layout::Look::Readout || item.row->text != r.text) continue;
+            view_->update(renderer_->readoutRect(item, QString::fromStdString(r.shown)));
+            view_->update(renderer_->readoutRect(item, QString::fromStdString(r.now)));
+        }
+        r.shown = r.now;
+    }
+    if (shown_.portrait != s.PortraitBitmap) view_->update(layoutPx(layout::Element::Img, 0));
+    if (shown_.banner != s.BannerBitmap) view_->update(layoutPx(layout::Element::Img, 1));
+    shown_.portrait = s.PortraitBitmap;
+    shown_.banner = s.BannerBitmap;
+}
+
+void MainFrm::updateMessage() {
+    const Screen& s = game_.screen;
+    for (int i = 0; i < 2; ++i) {
+        const QRect now = s.msgLbl[i].visible ? renderer_->messageRect(s.msgLbl[i]) : QRect();
+        view_->update(shown_.message[i].united(now));
+        shown_.message[i] = now;
+    }
+}
+
+}  // namespace mirelo::windows
