@@ -1,0 +1,36 @@
+# Sound layer tests: the WAVE parser (also in the sanitizer build) and playback on a real server.
+add_executable(sound_wave_test
+  ${CMAKE_CURRENT_LIST_DIR}/sound/wave_test.cpp
+  ${PROJECT_SOURCE_DIR}/shell/wave.cpp
+)
+target_include_directories(sound_wave_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(sound_wave_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The case tables name only the fields that differ from a good file.
+target_compile_options(sound_wave_test PRIVATE -Wno-missing-field-initializers)
+target_link_libraries(sound_wave_test PRIVATE GTest::gtest_main mirelo_warnings)
+gtest_discover_tests(sound_wave_test)
+
+if(NOT MIRELO_CORE_ONLY)
+  # Plays like the game against a missing or stalled server, in a process of its own.
+  add_executable(sound_probe ${CMAKE_CURRENT_LIST_DIR}/sound/probe.cpp)
+  target_compile_options(sound_probe PRIVATE -Wno-missing-field-initializers)
+  target_link_libraries(sound_probe PRIVATE mirelo_sound Qt6::Core mirelo_warnings)
+
+  # One process for the whole suite: it starts one PulseAudio server and records its sink.
+  add_executable(sound_player_test
+    ${CMAKE_CURRENT_LIST_DIR}/sound/player_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.h
+  )
+  target_include_directories(sound_player_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(sound_player_test PRIVATE
+    MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MIRELO_SOUND_PROBE="$<TARGET_FILE:sound_probe>")
+  target_compile_options(sound_player_test PRIVATE -Wno-missing-field-initializers)
+  target_link_libraries(sound_player_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
+                        mirelo_warnings)
+  add_dependencies(sound_player_test sound_probe)
+  add_test(NAME sound_player COMMAND sound_player_test)
+  # Exit code 77: no sound server could be started here, so nothing was heard.
+  set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
+endif()
