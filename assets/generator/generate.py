@@ -38,7 +38,7 @@ def main():
         print("wrote %d files to %s" % (len(files), args.out))
     if args.contact_sheet:
         import contact
-        contact.write(args.contact_sheet, inventory.pictures())
+        contact.write(args.contact_sheet, inventory.pictures(), inventory.board_preview())
         print("wrote", args.contact_sheet)
 
 

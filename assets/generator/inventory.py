@@ -69,3 +69,15 @@ def qrc(paths):
     lines += ['    <file>%s</file>' % p for p in paths]
     lines += ['</qresource>', '</RCC>', '']
     return "\n".join(lines).encode("ascii")
+
+
+def board_preview():
+    import contact
+    from PIL import Image
+    pieces = [canvas for name, label, canvas in sprites.waku_pieces()]
+    portrait = contact._to_rgba(art.scientist(), STANDARD)
+    experiment = contact._to_rgba(art.experiment(0), STANDARD)
+    return contact.board_preview(pieces, tiles.master_tiles(), sprites.monkey(False),
+                                 sprites.tray(), art.banner(), portrait.resize((153, 121),
+                                                                               Image.NEAREST),
+                                 experiment.resize((153, 54), Image.NEAREST), STANDARD)

@@ -159,6 +159,14 @@ class Canvas:
                     self.set(ox + x, oy + y, legend[ch])
 
 
+def part(c, shape, colour, box=None, outline=BLACK):
+    """Draws one part of a figure with its own outline around it, over what is there."""
+    grown = lambda x, y: (shape(x, y) or shape(x + 1, y) or shape(x - 1, y) or shape(x, y + 1)
+                          or shape(x, y - 1))
+    c.paint(grown, outline, box)
+    c.paint(shape, colour, box)
+
+
 # Shapes: functions of a point that say whether it lies inside.
 
 def circle(cx, cy, r):

@@ -4,7 +4,7 @@ import math
 
 from paint import (AQUA, BLACK, BLUE, FUCHSIA, GREEN, GREY, LIME, MAROON, NAVY, OLIVE, PURPLE,
                    RED, SILVER, TEAL, WHITE, YELLOW, PI, Canvas, Rng, atan2, circle, clamp, cos,
-                   dither, ellipse, intersect, minus, nearest, polygon, rect, sin,
+                   dither, ellipse, intersect, minus, nearest, part, polygon, rect, sin,
                    sphere_shade, stroke, union)
 from tiles import outer_outline
 
@@ -111,65 +111,61 @@ def scientist():
     # Rays of red and magenta from behind the head.
     c.each(lambda x, y: FUCHSIA if int(((atan2(y + .5 - cy, x + .5 - cx) + PI) / (2 * PI)) * 18)
            % 2 else RED)
-    c.paint(circle(cx, cy, 56), lambda x, y: None if False else c.px[y][x])
-    # Lab coat at the bottom.
-    coat = union(ellipse(74, 134, 70, 30))
-    c.paint(coat, lambda x, y: dither(0.95 - 0.5 * clamp((x - 40) / 110.0), [SILVER, WHITE], x, y))
-    c.paint(polygon([(58, 104), (74, 121), (90, 104)]), lambda x, y: YELLOW)
-    c.paint(polygon([(66, 104), (74, 121), (82, 104)]), BLUE)
-    c.paint(polygon([(62, 112), (74, 108), (86, 112), (86, 118), (74, 114), (62, 118)]), RED)
-    c.paint(circle(74, 113, 3), MAROON)
-    c.paint(stroke([(54, 104), (70, 121)], 1.2), GREY)
-    c.paint(stroke([(94, 104), (78, 121)], 1.2), GREY)
+    # Lab coat at the bottom, with a shirt and a red bow tie.
+    part(c, ellipse(74, 136, 70, 32), lambda x, y: dither(0.95 - 0.5 * clamp((x - 40) / 110.0),
+                                                         [SILVER, WHITE], x, y))
+    part(c, polygon([(58, 104), (74, 121), (90, 104)]), WHITE)
+    part(c, polygon([(68, 110), (74, 121), (80, 110)]), BLUE)
+    part(c, polygon([(62, 107), (74, 111), (86, 107), (86, 117), (74, 113), (62, 117)]), RED)
+    part(c, circle(74, 112, 2.6), MAROON)
+    c.paint(stroke([(52, 105), (70, 121)], 1.2), GREY)
+    c.paint(stroke([(96, 105), (78, 121)], 1.2), GREY)
     # Wild white hair: spikes all round the upper head.
     rng = Rng(30)
     pts = []
-    n = 26
+    n = 30
     for i in range(n + 1):
-        a = PI * 0.92 + (PI * 1.16) * i / n
-        rr = (50 + 10 * rng.uniform()) if i % 2 == 0 else 36 + 4 * rng.uniform()
-        pts.append((cx + rr * cos(a), cy + 4 + rr * sin(a) * 0.92))
-    pts.append((cx + 34, cy + 24))
-    pts.append((cx - 34, cy + 24))
-    hair = polygon(pts)
-    hair_shade = lambda x, y: 0.95 - 0.6 * clamp(((x - cx) * 0.5 + (y - cy + 30)) / 70.0)
-    c.paint(hair, lambda x, y: dither(hair_shade(x + .5, y + .5), [GREY, SILVER, WHITE, WHITE],
-                                      x, y))
+        a = PI * 0.90 + (PI * 1.20) * i / n
+        rr = (48 + 12 * rng.uniform()) if i % 2 == 0 else 35 + 5 * rng.uniform()
+        pts.append((cx + rr * cos(a), cy + 4 + rr * sin(a) * 0.9))
+    pts.append((cx + 36, cy + 26))
+    pts.append((cx - 36, cy + 26))
+    hair_shade = lambda x, y: 1.05 - 0.7 * clamp(((x - cx) * 0.6 + (y - cy + 30)) / 70.0)
+    part(c, polygon(pts), lambda x, y: dither(hair_shade(x + .5, y + .5), [GREY, SILVER, WHITE,
+                                                                           WHITE], x, y))
     # Ears and face.
     for ex in (44, 104):
-        c.paint(ellipse(ex, 68, 7, 9), lambda x, y: dither(0.7, [OLIVE, YELLOW], x, y))
-        c.paint(ellipse(ex, 68, 3, 5), OLIVE)
-    face = ellipse(cx, 70, 29, 31)
-    fs = sphere_shade(cx - 6, 62, 38, ambient=0.1)
-    c.paint(face, lambda x, y: dither(0.55 + 1.2 * fs(x + .5, y + .5), [OLIVE, YELLOW, YELLOW],
-                                      x, y))
-    # Hair over the forehead.
-    fringe = polygon([(46, 50), (52, 38), (60, 46), (66, 34), (74, 44), (82, 33), (88, 45),
-                      (96, 36), (102, 50), (100, 42), (74, 30), (48, 42)])
-    c.paint(fringe, lambda x, y: dither(hair_shade(x + .5, y + .5) + 0.2, [SILVER, WHITE], x, y))
+        part(c, ellipse(ex, 68, 7, 9), YELLOW)
+        c.paint(ellipse(ex + (1 if ex < cx else -1), 68, 3, 5), OLIVE)
+    fs = sphere_shade(cx - 8, 60, 40, ambient=0.1)
+    part(c, ellipse(cx, 70, 29, 31), lambda x, y: dither(0.6 + 1.3 * fs(x + .5, y + .5),
+                                                        [OLIVE, YELLOW, YELLOW], x, y))
     # Goggles with spirals, on a strap.
-    c.paint(rect(43, 55, 106, 60), BLACK)
+    c.paint(rect(44, 55, 105, 60), BLACK)
     for gx in (60.5, 88.5):
         c.paint(circle(gx, 58, 13.5), BLACK)
-        c.paint(circle(gx, 58, 12), lambda x, y: nearest(
+        c.paint(circle(gx, 58, 12), lambda x, y, gx=gx: nearest(
             sphere_shade(gx, 58, 12, ambient=0.3)(x + .5, y + .5), [GREY, SILVER, WHITE]))
         c.paint(circle(gx, 58, 9.5), WHITE)
         c.paint(_spiral(gx, 58, 9.5, 3.0, 1.5), BLACK)
         c.paint(ellipse(gx - 5, 52, 2, 1.3), WHITE)
     c.paint(rect(73, 56, 76, 60), BLACK)
-    # Nose, cheeks and a wide grin.
-    c.paint(ellipse(cx, 77, 6.5, 5.5), lambda x, y: dither(
-        sphere_shade(cx - 1, 75, 7)(x + .5, y + .5), [OLIVE, YELLOW, YELLOW, WHITE], x, y))
+    # Bristling eyebrows above the goggles.
+    part(c, stroke([(47, 42), (55, 38), (67, 41)], 2.6), WHITE)
+    part(c, stroke([(82, 41), (94, 38), (102, 42)], 2.6), WHITE)
+    # Nose and a wide grin.
+    nose = ellipse(cx, 77, 6.5, 5.5)
+    part(c, nose, lambda x, y: OLIVE if (x + .5 - cx) + (y + .5 - 77) * 1.2 > 5 else YELLOW)
+    c.paint(ellipse(cx - 2.5, 75, 1.6, 1.2), WHITE)
     mouth = intersect(ellipse(cx, 86, 17, 12), lambda x, y: y >= 86)
     c.paint(mouth, BLACK)
-    c.paint(intersect(ellipse(cx, 86, 15.5, 10.5), lambda x, y: y >= 86), MAROON)
-    c.paint(intersect(ellipse(cx, 95, 8, 4), mouth), RED)
-    c.paint(intersect(mouth, rect(60, 86, 89, 89.5)), WHITE)
-    for tx in range(61, 89, 4):
-        c.set(tx, 88, SILVER)
-    # Eyebrows bristling above the goggles.
-    c.paint(stroke([(48, 43), (55, 39), (66, 41)], 2.4), WHITE)
-    c.paint(stroke([(83, 41), (94, 39), (101, 43)], 2.4), WHITE)
+    c.paint(intersect(ellipse(cx, 86, 15.5, 10.5), lambda x, y: y >= 87), MAROON)
+    c.paint(intersect(ellipse(cx, 95.5, 8, 4), mouth, lambda x, y: y < 97), RED)
+    c.paint(intersect(ellipse(cx, 86, 15.5, 10.5), rect(60, 87, 89, 90)), WHITE)
+    for tx in range(62, 88, 4):
+        c.set(tx, 89, SILVER)
+    c.set(57, 84, BLACK)
+    c.set(91, 84, BLACK)
     return c
 
 

@@ -132,7 +132,7 @@ def chime(n=4022):
                 envs[k] = 1.0
             if envs[k] > 0:
                 a, b, c = oscs[k]
-                v += envs[k] * (a.step(f) + 0.35 * b.step(2 * f) + 0.12 * c.step(3.01 * f))
+                v += envs[k] * (a.step(f) + 0.35 * b.step(2 * f) + 0.1 * c.step(2.76 * f * 0.8))
                 envs[k] *= _decay(9.0 if k == 1 else 30.0)
         sig.append(v)
     return _finish(sig, peak=0.82, fade_in=10, fade_out=300)
@@ -146,10 +146,11 @@ def swish(n=1445):
     for i in range(n):
         t = i / n
         noise = rng.uniform() * 2 - 1
-        # A resonant band that sweeps from low to high through the swish.
-        f = 700.0 + 2600.0 * t
+        # A resonant band that sweeps from low to high through the swish (kept well below a
+        # sixth of the sample rate, where this filter stays stable).
+        f = 450.0 + 1300.0 * t
         k = 2 * sin(PI * f / RATE)
-        hp = noise - lp - 0.9 * bp
+        hp = noise - lp - 1.1 * bp
         bp += k * hp
         lp += k * bp
         env = sin(PI * t) ** 2

@@ -1,47 +1,79 @@
 """The monkey, the tray, the frame pieces and the spout: icons of the game window."""
 import math
-import os
 
 from paint import (AQUA, BLACK, BLUE, FUCHSIA, GREEN, GREY, LIME, MAROON, NAVY, OLIVE, PURPLE,
                    RED, SILVER, TEAL, WHITE, YELLOW, Canvas, circle, clamp, dither, ellipse,
-                   minus, nearest, polygon, rect, sphere_shade, stroke, union)
+                   minus, nearest, part, polygon, rect, sphere_shade, stroke, union)
 from tiles import outer_outline
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-MONKEY_COLOURS = {"Y": YELLOW, "O": OLIVE, "M": MAROON, "S": SILVER, "K": BLACK, "R": RED,
-                  "P": MAROON, "W": WHITE}
-
-
-def read_pixmap(name):
-    with open(os.path.join(HERE, "pixmaps", name)) as f:
-        return [line.rstrip("\n") for line in f if not line.startswith("#")]
-
-
-def _mirror_half(rows):
-    return [row + row[::-1] for row in rows]
-
-
-# The tail: a curl beside the hip, as a path of points (x, y) for the right-hand side.
-TAIL = [(21.5, 23.5), (24.5, 23.2), (27.0, 22.0), (28.6, 19.8), (28.4, 17.4), (26.6, 16.2),
-        (24.8, 17.0), (24.4, 19.0), (25.8, 20.0)]
+# The tail: a curl beside the hip, as a path of points (x, y) on the right-hand side.
+TAIL = [(21.5, 24.0), (25.0, 24.6), (27.8, 22.6), (28.6, 19.4), (27.0, 17.0), (24.8, 17.4),
+        (24.2, 19.6), (25.6, 20.8)]
 
 
 def monkey(back):
-    rows = _mirror_half(read_pixmap("monkey_front_left.txt"))
-    if back:
-        # Seen from behind: the head is plain yellow, and the shading moves to the middle.
-        rows = [r.replace("M", "Y").replace("S", "Y").replace("K", "Y") for r in rows]
+    """The monkey with its arms raised, from the front (dark red face, grey eyes and mouth) or
+    from behind (plain yellow head); the tail curls to its right in front view, so to the
+    picture's left from behind."""
     c = Canvas(32, 32, 0, opaque=False)
-    c.pixmap(rows, MONKEY_COLOURS)
-    path = TAIL if not back else [(31 - x, y) for x, y in TAIL]
-    c.paint(stroke(path, 1.9), YELLOW)
-    if back:
-        # A spine and the line of the shoulder blades.
+    fur = [OLIVE, YELLOW, YELLOW, YELLOW]
+    head_shade = sphere_shade(14.0, 6.5, 10.5, ambient=0.3)
+    body_shade = sphere_shade(14.0, 18.0, 8.5, ambient=0.3)
+    furry = lambda sh: (lambda x, y: dither(sh(x + .5, y + .5) * 1.2, fur, x, y))
+    path = TAIL if not back else [(32 - x, y) for x, y in TAIL]
+    part(c, stroke(path, 1.9), YELLOW)
+    # Legs and feet.
+    for m in (False, True):
+        f = (lambda x: 32 - x) if m else (lambda x: x)
+        part(c, union(stroke([(f(12.8), 25.0), (f(11.8), 29.0)], 3.4),
+                      ellipse(f(10.6), 29.6, 2.8, 1.4)),
+             lambda x, y: OLIVE if y >= 29 else YELLOW)
+    # Arms raised over the head, fists at the top corners.
+    for m in (False, True):
+        f = (lambda x: 32 - x) if m else (lambda x: x)
+        arm = union(stroke([(f(10.0), 18.0), (f(3.8), 14.0), (f(3.2), 6.0)], 2.7),
+                    circle(f(3.2), 3.4, 2.2))
+        part(c, arm, lambda x, y: OLIVE if (x < 3 or x > 28) and y > 5 else YELLOW)
+    # Body and the red loincloth.
+    part(c, ellipse(16, 21, 6.6, 5.6), furry(body_shade))
+    cloth = polygon([(9.4, 23), (22.6, 23), (22.2, 26), (18, 26), (16, 28.2), (14, 26),
+                     (9.8, 26)] if not back else
+                    [(9.4, 23), (22.6, 23), (22.2, 26.2), (9.8, 26.2)])
+    part(c, cloth, lambda x, y: MAROON if y >= 25 and (x < 11 or x > 20) else RED)
+    if not back:
+        c.paint(rect(15, 25, 17, 27), MAROON)
+    else:
         for y in range(17, 22):
-            c.set(15, y, OLIVE)
-        c.set(12, 18, OLIVE)
-        c.set(19, 18, OLIVE)
+            c.set(16, y, OLIVE)
+    # Ears, then the head.
+    for m in (False, True):
+        f = (lambda x: 32 - x) if m else (lambda x: x)
+        part(c, circle(f(7.7), 9.6, 2.4), YELLOW)
+        if not back:
+            c.paint(circle(f(7.6), 9.8, 1.1), MAROON)
+    part(c, ellipse(16, 10, 7.0, 6.8), furry(head_shade))
+    # A tuft of hair on top.
+    for x, y in ((15, 2), (16, 2), (17, 1), (14, 2)):
+        c.set(x, y, YELLOW)
+    c.set(17, 0, BLACK)
+    c.set(18, 1, BLACK)
+    c.set(13, 2, BLACK)
+    c.set(14, 1, BLACK)
+    c.set(15, 1, BLACK)
+    c.set(16, 1, BLACK)
+    if not back:
+        # The dark red face: two rounds about the eyes above a muzzle.
+        face = union(circle(13.7, 9.6, 2.7), circle(18.3, 9.6, 2.7), ellipse(16, 12.8, 4.9, 3.5))
+        c.paint(face, MAROON)
+        for ex in (12, 18):
+            c.paint(rect(ex, 8, ex + 2, 10), SILVER)
+        c.set(13, 9, BLACK)
+        c.set(18, 9, BLACK)
+        c.set(15, 12, BLACK)
+        c.set(16, 12, BLACK)
+        c.paint(rect(14, 14, 18, 15), SILVER)
+        c.set(13, 13, SILVER)
+        c.set(18, 13, SILVER)
     outer_outline(c)
     return c
 

@@ -133,33 +133,28 @@ def explosion_tile(ramp_out, ramp_mid, core, seed):
 
 
 def splash_tile():
-    """Water thrown upwards: a crown of jets from a pool, drops at their tips."""
+    """Water thrown upwards: a crown of spikes from a pool, with drops flying off the tips."""
     c = Canvas(32, 32, 0, opaque=False)
-    jets = [((16, 27), (16, 5), 4.0), ((14, 27), (7, 9), 3.0), ((18, 27), (25, 9), 3.0),
-            ((12, 27), (3, 17), 2.4), ((20, 27), (29, 17), 2.4)]
-    body = []
-    for (ax, ay), (bx, by), w in jets:
-        def jet(x, y, ax=ax, ay=ay, bx=bx, by=by, w=w):
-            dx, dy = bx - ax, by - ay
-            ll = dx * dx + dy * dy
-            t = clamp(((x - ax) * dx + (y - ay) * dy) / ll)
-            qx, qy = ax + t * dx - x, ay + t * dy - y
-            half = w * (1.0 - 0.65 * t) / 2 + 0.3
-            return qx * qx + qy * qy <= half * half
-        body.append(jet)
-        body.append(circle(bx, by - 1.5, w * 0.55 + 0.4))
-    pool = ellipse(16, 27.5, 12.5, 3.2)
-    shape = union(pool, *body)
-    c.paint(shape, lambda x, y: dither(0.35 + 0.5 * (32 - y) / 32 + (0.25 if abs(x - 15.5) < 1.5
-                                                                     else 0), [NAVY, BLUE, AQUA],
-                                       x, y))
-    c.paint(ellipse(16, 27.0, 9, 1.2), AQUA)
-    c.paint(ellipse(15.2, 12, 0.6, 4.5), WHITE)
-    for sx, sy in [(16, 1), (9, 4), (23, 4), (4, 11), (28, 11), (11, 14), (21, 14)]:
-        c.paint(circle(sx + 0.5, sy + 0.5, 1.0), AQUA)
-    c.set(15, 1, WHITE)
-    c.set(6, 9, WHITE)
-    c.set(24, 8, WHITE)
+    crown = polygon([(2.5, 27), (3.5, 16), (7, 22), (8.5, 9.5), (12, 19.5), (16, 4.5), (20, 19.5),
+                     (23.5, 9.5), (25, 22), (28.5, 16), (29.5, 27)])
+    pool = ellipse(16, 27, 14, 3.6)
+    body = union(crown, pool)
+    shade = lambda x, y: 0.35 + 0.45 * (31 - y) / 31 + 0.3 * clamp(1 - abs(x - 16) / 10)
+    c.paint(body, lambda x, y: dither(shade(x + .5, y + .5), [NAVY, BLUE, BLUE, AQUA], x, y))
+    # Light running up the left side of each spike.
+    for (bx, by), (tx, ty) in [((5, 25), (3.8, 17.5)), ((10, 23), (8.8, 11.5)),
+                               ((15.2, 22), (15.6, 7)), ((21, 23), (23.0, 11.5)),
+                               ((26.5, 25), (28.0, 18))]:
+        c.paint(lambda x, y, bx=bx, by=by, tx=tx, ty=ty: body(x, y) and
+                abs((x - bx) - (tx - bx) * (y - by) / (ty - by)) < 0.7 and ty <= y <= by, AQUA)
+    c.paint(ellipse(16, 26.6, 10, 1.4), AQUA)
+    c.paint(ellipse(16, 26.2, 6, 0.7), WHITE)
+    c.set(15, 9, WHITE)
+    c.set(15, 10, WHITE)
+    for dx, dy, r in [(3.6, 12.2, 1.4), (8.6, 5.6, 1.6), (16, 1.6, 1.4), (23.4, 5.6, 1.6),
+                      (28.4, 12.2, 1.4), (12.2, 8.5, 0.9), (19.8, 8.5, 0.9)]:
+        c.paint(circle(dx, dy, r), AQUA)
+        c.set(int(dx - 0.5), int(dy - 0.5), WHITE)
     outer_outline(c)
     return c
 
@@ -213,7 +208,7 @@ def master_tiles():
     tiles.append(flask_tile())
     tiles.append(flask_tile(spoiled=True))
     for n in ("blue", "red", "green", "yellow"):
-        tiles.append(flask_tile(n, 0.25))
+        tiles.append(flask_tile(n, 0.3))
         tiles.append(flask_tile(n, 0.67))
     tiles.append(splash_tile())
     tiles.append(explosion_tile([MAROON, RED, RED], [RED, YELLOW, YELLOW], (YELLOW, WHITE), 15))
