@@ -55,9 +55,14 @@ void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
 QString versionText(int major, int minor) {
     return QStringLiteral("version%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
 }
-int programVersionMajor() { return MIRELO_VERSION_MAJOR; }
-int programVersionMinor() { return MIRELO_VERSION_MINOR; }
-QString legalNotice() { return QStringLiteral("Copyright (C) 2026 Mirelo developers"); }
+int programVersionMajor() {
+    return MIRELO_VERSION_MAJOR;
+}
+int programVersionMinor() {
+    return MIRELO_VERSION_MINOR;
+}
+// Short enough to fit the version window from where it starts there.
+QString legalNotice() { return QStringLiteral("© 2026 Mirelo developers"); }
 
 FrmVer::FrmVer(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -99,7 +104,9 @@ FrmVer::FrmVer(QWidget* parent)
 
 FrmVer::~FrmVer() = default;
 
-QLabel* FrmVer::lblVer(int index) const { return index >= 0 && index < 3 ? labels_[index] : nullptr; }
+QLabel* FrmVer::lblVer(int index) const {
+    return index >= 0 && index < 3 ? labels_[index] : nullptr;
+}
 
 void FrmVer::focusWindowChanged(QWindow* focused) {
     if (!focused) return;  // the program itself lost the focus: another program is in front

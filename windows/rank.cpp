@@ -58,8 +58,11 @@ constexpr double kGothic = 11.25;
 constexpr double kTitle = 27.75;
 
 constexpr LabelSpec entryLabel(const char* name, Fill fill, int k, int left, int width) {
-    return {name, left, rank_layout::kRowTop + rank_layout::kRowStep * k, width, 225, "",
-            Face::PGothic, kGothic, false, true, kBlack, true, fill, k};
+    return {name,          left,    rank_layout::kRowTop + rank_layout::kRowStep * k,
+            width,         225,     "",
+            Face::PGothic, kGothic, false,
+            true,          kBlack,  true,
+            fill,          k};
 }
 constexpr LabelSpec placeLabel(const char* name, int left, int top, const char* digit, QRgb c) {
     return {name, left, top, 0, 0, digit, Face::PMincho, kMincho, true, false, c, false};
@@ -97,10 +100,10 @@ const LabelSpec kLabels[] = {
     {"Label1_7", 1560, 840, 0, 0, "Name", Face::PMincho, kMincho, true, false, kBlack, false},
     {"Label1_8", 3840, 840, 0, 0, "Score", Face::PMincho, kMincho, true, false, kBlack, false},
     {"Label1_9", 5280, 840, 0, 0, "Level", Face::PMincho, kMincho, true, false, kBlack, false},
-    {"Label1_1", 600, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false,
-     kBlack, false},
-    {"Label1_0", 645, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false,
-     kWhite, false},
+    {"Label1_1", 600, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false, kBlack,
+     false},
+    {"Label1_0", 645, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false, kWhite,
+     false},
 };
 
 struct Button {
@@ -122,16 +125,20 @@ constexpr std::array<rank_layout::Line, 19> buildLines() {
         {"Line1_2", 3240, 840, 3240, 3600, 0, 0, 0},
         {"Line1_3", 5160, 840, 5160, 3600, 0, 0, 0},
     }};
-    constexpr const char* names[15] = {"Line1_4",  "Line1_5",  "Line1_6",  "Line1_7",
-                                       "Line1_8",  "Line1_9",  "Line1_10", "Line1_11",
-                                       "Line1_12", "Line1_13", "Line1_14", "Line1_15",
-                                       "Line1_16", "Line1_17", "Line1_18"};
+    constexpr const char* names[15] = {"Line1_4",  "Line1_5",  "Line1_6",  "Line1_7",  "Line1_8",
+                                       "Line1_9",  "Line1_10", "Line1_11", "Line1_12", "Line1_13",
+                                       "Line1_14", "Line1_15", "Line1_16", "Line1_17", "Line1_18"};
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < kRankCount; ++k) {
             const int y = 1680 + 480 * k;
             const QRgb colour = kRowColours[k];
-            lines[4 + 5 * c + k] = {names[5 * c + k], kUnderlineColumns[c].x1, y,
-                                    kUnderlineColumns[c].x2, y, qRed(colour), qGreen(colour),
+            lines[4 + 5 * c + k] = {names[5 * c + k],
+                                    kUnderlineColumns[c].x1,
+                                    y,
+                                    kUnderlineColumns[c].x2,
+                                    y,
+                                    qRed(colour),
+                                    qGreen(colour),
                                     qBlue(colour)};
         }
     return lines;
@@ -147,17 +154,21 @@ void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
 
 QString fieldText(const RankRec& rec, Fill fill) {
     switch (fill) {
-        case Fill::Name: return shell::decodeName(rec.Name);
-        case Fill::Score: return QString::number(rec.Score);
-        case Fill::Level: return QString::number(rec.Level);
-        case Fill::Text: break;
+        case Fill::Name:
+            return shell::decodeName(rec.Name);
+        case Fill::Score:
+            return QString::number(rec.Score);
+        case Fill::Level:
+            return QString::number(rec.Level);
+        case Fill::Text:
+            break;
     }
     return {};
 }
 
 // Keeps the name box's Enter for the window: the typed character 13 closes it.
 class EnterCloses : public QObject {
-public:
+  public:
     EnterCloses(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
@@ -170,7 +181,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QDialog* dialog_;
 };
 
@@ -183,9 +194,9 @@ QValidator::State NameValidator::validate(QString& input, int& /*pos*/) const {
 }
 
 Rank::Rank(Ranking& ranking, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                  Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       ranking_(ranking) {
     setObjectName("Rank");
     setWindowTitle(QStringLiteral("ハイスコアランク"));
@@ -256,11 +267,13 @@ void Rank::placeNameBox(int row) {
     yourName_->selectAll();
 }
 
-bool Rank::entryMode() const { return !yourName_->isHidden(); }
+bool Rank::entryMode() const {
+    return !yourName_->isHidden();
+}
 
 int Rank::nameRow() const {
-    const long row =
-        std::lround(static_cast<double>(nameTopTwips_ - rank_layout::kRowTop) / rank_layout::kRowStep);
+    const long row = std::lround(static_cast<double>(nameTopTwips_ - rank_layout::kRowTop) /
+                                 rank_layout::kRowStep);
     return std::clamp(static_cast<int>(row), 0, kRankCount - 1);
 }
 

@@ -33,10 +33,8 @@ struct ButtonSpec {
 };
 // Command1(0..4) by index.
 constexpr ButtonSpec kButtons[5] = {
-    {2280, 3480, 2175, 375, "ゲーム スタート"},
-    {5520, 3480, 1095, 375, "End"},
-    {120, 3480, 1095, 375, "ハイスコア"},
-    {1200, 3480, 1095, 375, "バージョン"},
+    {2280, 3480, 2175, 375, "ゲーム スタート"}, {5520, 3480, 1095, 375, "End"},
+    {120, 3480, 1095, 375, "ハイスコア"},       {1200, 3480, 1095, 375, "バージョン"},
     {4440, 3480, 1095, 375, "ヘルプ"},
 };
 // The keyboard order under Tab.
@@ -124,8 +122,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
     timer1_.setInterval(kLetterInterval);
     connect(&timer1_, &QTimer::timeout, this, &SplashForm::advanceLetter);
     timer1_.start();
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-            &SplashForm::focusWindowChanged);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SplashForm::focusWindowChanged);
 }
 
 SplashForm::~SplashForm() = default;

@@ -1,5 +1,7 @@
 // App: the hand-over between the title, game, hi-score and version windows, and the writes of
 // the ranking when the program ends.
+#include "shell/app.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/app.h"
 #include "shell/ranking_file.h"
 #include "support.h"
 #include "windows/frmver.h"
@@ -39,7 +40,8 @@ struct KeepAlive {
 };
 
 // Runs `step` on the first modal hi-score window that satisfies `which`.
-void whenRankModal(std::function<bool(windows::Rank*)> which, std::function<void(windows::Rank*)> step) {
+void whenRankModal(std::function<bool(windows::Rank*)> which,
+                   std::function<void(windows::Rank*)> step) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, which, step] {

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +25,12 @@
 #include "windows/splashform.h"
 
 namespace mirelo::testing {
-ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-ScratchFolder::~ScratchFolder() { QDir::setCurrent(previous_); }
+ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+}
+ScratchFolder::~ScratchFolder() {
+    QDir::setCurrent(previous_);
+}
 }  // namespace mirelo::testing
 
 namespace mirelo::shell {
@@ -77,20 +81,24 @@ TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
         app.titleWindow()->close();
         // The game ends as GameOver ends it: the window closes, then RankIn's name entry runs
         // at once, still inside the game's tick.
-        after([&] { return app.titleWindow() == nullptr; }, [&] {
-            app.game().Score = 55;
-            app.game().Level = 2;
-            const int row = app.game().RankInPlace();
-            after([] { return qobject_cast<windows::Rank*>(QApplication::activeModalWidget()); },
-                  [] {
-                      auto* entry = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-                      QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
-                      QTest::keyClicks(entry->nameBox(), "Late");
-                      QTest::keyClick(entry->nameBox(), Qt::Key_Return);
-                  });
-            app.gameWindow()->close();
-            app.runRankEntry(row);
-        });
+        after(
+            [&] { return app.titleWindow() == nullptr; },
+            [&] {
+                app.game().Score = 55;
+                app.game().Level = 2;
+                const int row = app.game().RankInPlace();
+                after(
+                    [] { return qobject_cast<windows::Rank*>(QApplication::activeModalWidget()); },
+                    [] {
+                        auto* entry =
+                            qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+                        QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
+                        QTest::keyClicks(entry->nameBox(), "Late");
+                        QTest::keyClick(entry->nameBox(), Qt::Key_Return);
+                    });
+                app.gameWindow()->close();
+                app.runRankEntry(row);
+            });
     });
     ASSERT_TRUE(runLoop()) << "the loop did not end with the last window";
     app.finish();
@@ -153,7 +161,8 @@ TEST(ProgramEnd, ASecondCopyEndsAtOnceWritingNothing) {
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(out.contains(QStringLiteral("message: ２つ同時には起動できません。"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("message: ２つ同時には起動できません。")))
+        << out.toStdString();
     EXPECT_FALSE(out.contains("returned")) << "the program went on after the message";
     EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
 
@@ -171,7 +180,10 @@ int runSecondCopy() {
         QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
         std::printf("returned from the start button\n");
     });
-    QTimer::singleShot(10000, [] { std::printf("returned: still running\n"); QCoreApplication::exit(3); });
+    QTimer::singleShot(10000, [] {
+        std::printf("returned: still running\n");
+        QCoreApplication::exit(3);
+    });
     const int code = QApplication::exec();
     app.finish();
     return code;
@@ -197,7 +209,8 @@ int main(int argc, char** argv) {
     // Static, so that it outlives the lock file taken inside it.
     static QTemporaryDir runtime;
     if (!child) {
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
     QApplication app(argc, argv);

@@ -1,4 +1,6 @@
 // The version window: its text, layout, and when it closes itself.
+#include "windows/frmver.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,7 +10,6 @@
 #include <QWindow>
 
 #include "shell/resources.h"
-#include "windows/frmver.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -19,7 +20,7 @@ TEST(VersionText, MajorDotMinorOfAtLeastTwoDigits) {
         int major, minor;
         const char* text;
     } rows[] = {
-        {1, 0, "version1.00"}, {2, 5, "version2.05"}, {1, 123, "version1.123"},
+        {1, 0, "version1.00"},  {2, 5, "version2.05"},   {1, 123, "version1.123"},
         {0, 10, "version0.10"}, {12, 3, "version12.03"},
     };
     for (const auto& r : rows) EXPECT_EQ(versionText(r.major, r.minor), QString(r.text));
@@ -56,6 +57,8 @@ TEST(VersionWindow, LayoutAndTheProgramsVersion) {
     }
     EXPECT_EQ(ver.lblVer(0)->text(), "Mirelo");
     EXPECT_TRUE(ver.lblVer(2)->text().contains("Mirelo developers"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(ver.lblVer(i)->geometry().right(), ver.width() - 1) << "lblVer " << i << " fits";
     EXPECT_EQ(ver.imgIcon()->geometry(), pxRect(480, 360, 480, 480));
     EXPECT_EQ(ver.imgIcon()->pixmap().size(), QSize(32, 32));  // unscaled
     EXPECT_EQ(ver.imgIcon()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
@@ -69,12 +72,21 @@ TEST(VersionWindow, ClosesOnBackgroundClicksNotOnLabels) {
         std::function<void(FrmVer&)> act;
         bool closes;
     } rows[] = {
-        {"background", [](FrmVer& v) { QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(250, 10)); }, true},
-        {"icon", [](FrmVer& v) { QTest::mouseClick(v.imgIcon(), Qt::LeftButton, {}, QPoint(5, 5)); }, true},
-        {"name", [](FrmVer& v) { QTest::mouseClick(v.lblVer(0), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
-        {"version text", [](FrmVer& v) { QTest::mouseClick(v.lblVer(1), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
-        {"notice", [](FrmVer& v) { QTest::mouseClick(v.lblVer(2), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
-        {"right button on background", [](FrmVer& v) { QTest::mouseClick(&v, Qt::RightButton, {}, QPoint(250, 10)); }, false},
+        {"background",
+         [](FrmVer& v) { QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(250, 10)); }, true},
+        {"icon",
+         [](FrmVer& v) { QTest::mouseClick(v.imgIcon(), Qt::LeftButton, {}, QPoint(5, 5)); }, true},
+        {"name",
+         [](FrmVer& v) { QTest::mouseClick(v.lblVer(0), Qt::LeftButton, {}, QPoint(5, 5)); },
+         false},
+        {"version text",
+         [](FrmVer& v) { QTest::mouseClick(v.lblVer(1), Qt::LeftButton, {}, QPoint(5, 5)); },
+         false},
+        {"notice",
+         [](FrmVer& v) { QTest::mouseClick(v.lblVer(2), Qt::LeftButton, {}, QPoint(5, 5)); },
+         false},
+        {"right button on background",
+         [](FrmVer& v) { QTest::mouseClick(&v, Qt::RightButton, {}, QPoint(250, 10)); }, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

@@ -9,8 +9,12 @@
 #include "support.h"
 
 namespace mirelo::testing {
-ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-ScratchFolder::~ScratchFolder() { QDir::setCurrent(previous_); }
+ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+}
+ScratchFolder::~ScratchFolder() {
+    QDir::setCurrent(previous_);
+}
 }  // namespace mirelo::testing
 
 int main(int argc, char** argv) {

@@ -1,4 +1,6 @@
 // The hi-score window: its layout, view mode and entry mode with what reaches the table.
+#include "windows/rank.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "shell/ranking_file.h"
-#include "windows/rank.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -32,7 +33,8 @@ Ranking sampleRanking() {
     const char* names[] = {"Alice", "ボブ", "", "  ", "Eve"};
     const int32_t scores[] = {9000, 5000, 5000, 120, 0};
     const int16_t levels[] = {9, 5, 4, 1, 1};
-    for (int i = 0; i < kRankCount; ++i) r[i] = {cp932(QString::fromUtf8(names[i])), scores[i], levels[i]};
+    for (int i = 0; i < kRankCount; ++i)
+        r[i] = {cp932(QString::fromUtf8(names[i])), scores[i], levels[i]};
     return r;
 }
 
@@ -49,7 +51,9 @@ QLabel* label(const QWidget& w, const char* name) {
     return l;
 }
 
-int pixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+int pixels(double points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 // ---- layout ----
 
@@ -82,7 +86,8 @@ const char* const kGothicFace = "ＭＳ Ｐゴシック";
 const char* const kMinchoFace = "ＭＳ Ｐ明朝";
 
 const LabelRow kLabelRows[] = {
-    {"Label1_15", 1080, 3720, 0, 0, "Please Your Name", qRgb(255, 255, 0), 15.75, true, false, kMinchoFace},
+    {"Label1_15", 1080, 3720, 0, 0, "Please Your Name", qRgb(255, 255, 0), 15.75, true, false,
+     kMinchoFace},
     {"LevelLbl_0", 5160, 1440, 975, 225, nullptr, qRgb(0, 0, 0), 11.25, false, true, kGothicFace},
     {"LevelLbl_4", 5160, 3360, 975, 225, nullptr, qRgb(0, 0, 0), 11.25, false, true, kGothicFace},
     {"ScoreLbl_0", 3240, 1440, 1935, 225, nullptr, qRgb(0, 0, 0), 11.25, false, true, kGothicFace},
@@ -99,8 +104,10 @@ const LabelRow kLabelRows[] = {
     {"Label1_7", 1560, 840, 0, 0, "Name", qRgb(0, 0, 0), 15.75, true, false, kMinchoFace},
     {"Label1_8", 3840, 840, 0, 0, "Score", qRgb(0, 0, 0), 15.75, true, false, kMinchoFace},
     {"Label1_9", 5280, 840, 0, 0, "Level", qRgb(0, 0, 0), 15.75, true, false, kMinchoFace},
-    {"Label1_1", 600, 120, 0, 0, "Hi-Score Rank Top 5", qRgb(0, 0, 0), 27.75, true, false, kMinchoFace},
-    {"Label1_0", 645, 120, 0, 0, "Hi-Score Rank Top 5", qRgb(255, 255, 255), 27.75, true, false, kMinchoFace},
+    {"Label1_1", 600, 120, 0, 0, "Hi-Score Rank Top 5", qRgb(0, 0, 0), 27.75, true, false,
+     kMinchoFace},
+    {"Label1_0", 645, 120, 0, 0, "Hi-Score Rank Top 5", qRgb(255, 255, 255), 27.75, true, false,
+     kMinchoFace},
 };
 
 TEST(RankLayout, LabelsPlacesTextsFontsColours) {
@@ -178,7 +185,8 @@ TEST(RankLayout, RulesUnderlinesAndTitleBandArePainted) {
     // Underlines of each row in each column, coloured by row.
     const QColor rowColours[5] = {red, blue, magenta, black, black};
     for (int k = 0; k < 5; ++k)
-        for (int x : {1200, 3600, 5400}) EXPECT_EQ(at(x, 1680 + 480 * k), rowColours[k]) << k << " " << x;
+        for (int x : {1200, 3600, 5400})
+            EXPECT_EQ(at(x, 1680 + 480 * k), rowColours[k]) << k << " " << x;
     // Off the rules the background shows.
     EXPECT_EQ(at(3100, 1300), QColor(192, 192, 255));
     // The title band left of the title text: red with yellow hatching, nothing else.
@@ -186,9 +194,12 @@ TEST(RankLayout, RulesUnderlinesAndTitleBandArePainted) {
     for (int x = px(360) + 1; x < px(600); ++x)
         for (int y = px(480) + 1; y < px(735) - 1; ++y) {
             const QColor c(img.pixel(x, y));
-            if (c == red) ++reds;
-            else if (c == QColor(255, 255, 0)) ++yellows;
-            else ++others;
+            if (c == red)
+                ++reds;
+            else if (c == QColor(255, 255, 0))
+                ++yellows;
+            else
+                ++others;
         }
     EXPECT_GT(reds, 0);
     EXPECT_GT(yellows, 0);
@@ -234,7 +245,8 @@ TEST(RankView, NothingTheUserDoesChangesTheTable) {
              QTest::keyClick(&r, Qt::Key_Return);
              r.close();
          }},
-        {"hidden box edited", [](Rank& r) {
+        {"hidden box edited",
+         [](Rank& r) {
              r.nameBox()->setText("Trudy");
              r.accept();
          }},
@@ -377,8 +389,8 @@ TEST(RankEntry, WhatIsStoredAndWhere) {
             EXPECT_FALSE(guard->isVisible()) << "the window is still open";
         }
         EXPECT_TRUE(sameRanking(ranking, expected))
-            << "row " << c.row << " holds \"" << shell::decodeName(ranking[c.row].Name).toStdString()
-            << "\"";
+            << "row " << c.row << " holds \""
+            << shell::decodeName(ranking[c.row].Name).toStdString() << "\"";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull()) << "every close unloads the window";
         delete guard.data();

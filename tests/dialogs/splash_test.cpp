@@ -39,7 +39,8 @@ TEST(SplashLayout, WindowAndElements) {
     EXPECT_EQ(splash.palette().color(QPalette::Window), QColor(0, 0, 0));
     EXPECT_EQ(splash.image1()->geometry(), pxRect(960, 960, 4995, 1665));
     EXPECT_EQ(splash.imgC()->geometry(), pxRect(2400, 1200, 900, 1200));
-    EXPECT_EQ(shown(splash.image1()), shell::titleLogoPicture().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(shown(splash.image1()),
+              shell::titleLogoPicture().convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(shown(splash.imgC()), bitmap(21));
     // The letter lies in front of the logo.
     EXPECT_GT(splash.children().indexOf(splash.imgC()), splash.children().indexOf(splash.image1()));
@@ -59,7 +60,7 @@ TEST(SplashLayout, ButtonsCaptionsPlaces) {
     };
     const Row rows[] = {
         {0, "ゲーム スタート", 2280, 3480, 2175, 375}, {1, "End", 5520, 3480, 1095, 375},
-        {2, "ハイスコア", 120, 3480, 1095, 375},      {3, "バージョン", 1200, 3480, 1095, 375},
+        {2, "ハイスコア", 120, 3480, 1095, 375},       {3, "バージョン", 1200, 3480, 1095, 375},
         {4, "ヘルプ", 4440, 3480, 1095, 375},
     };
     Ranking ranking{};
@@ -91,7 +92,7 @@ TEST(SplashKeys, TabOrderAndEnterStartsAtOnce) {
     splash.show();
     splash.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&splash));
-    const int order[] = {SplashForm::kStart, SplashForm::kHelp, SplashForm::kEnd,
+    const int order[] = {SplashForm::kStart,   SplashForm::kHelp,    SplashForm::kEnd,
                          SplashForm::kHiScore, SplashForm::kVersion, SplashForm::kStart};
     EXPECT_EQ(QApplication::focusWidget(), splash.command1(SplashForm::kStart));
     for (int i = 1; i < 6; ++i) {
@@ -156,8 +157,8 @@ TEST(SplashAnimation, ActivationAmongTheProgramsWindowsOnly) {
         bool running;
     };
     // nullptr: the program itself lost the focus to another program.
-    const Step steps[] = {{nullptr, true}, {self, true},    {another, false}, {nullptr, false},
-                          {another, false}, {self, true},   {nullptr, true},  {self, true},
+    const Step steps[] = {{nullptr, true},  {self, true}, {another, false}, {nullptr, false},
+                          {another, false}, {self, true}, {nullptr, true},  {self, true},
                           {another, false}, {self, true}};
     int frame = splash.frame();
     for (const Step& s : steps) {

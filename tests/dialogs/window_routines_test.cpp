@@ -1,11 +1,12 @@
 // The shared window routines: centring with halves to even, and the program folder's separator.
+#include "shell/window_routines.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include "shell/window_routines.h"
 #include "windows/twips.h"
 
 namespace mirelo::shell {
@@ -15,15 +16,13 @@ TEST(CentredOffset, HalvesGoToTheEvenNeighbour) {
     const struct {
         int screen, window, offset;
     } rows[] = {
-        {1001, 1000, 0},   // 0.5 -> 0
-        {1003, 1000, 2},   // 1.5 -> 2
-        {1005, 1000, 2},   // 2.5 -> 2
-        {1007, 1000, 4},   // 3.5 -> 4
-        {1000, 1000, 0},
-        {1000, 1003, -2},  // a window larger than the screen: -1.5 -> -2
-        {1000, 1001, 0},   // -0.5 -> 0
-        {1000, 1400, -200},
-        {19200, 6435, 6382},  // (19200 - 6435) / 2 = 6382.5 -> 6382
+        {1001, 1000, 0},                          // 0.5 -> 0
+        {1003, 1000, 2},                          // 1.5 -> 2
+        {1005, 1000, 2},                          // 2.5 -> 2
+        {1007, 1000, 4},                          // 3.5 -> 4
+        {1000, 1000, 0},    {1000, 1003, -2},     // a window larger than the screen: -1.5 -> -2
+        {1000, 1001, 0},                          // -0.5 -> 0
+        {1000, 1400, -200}, {19200, 6435, 6382},  // (19200 - 6435) / 2 = 6382.5 -> 6382
     };
     for (const auto& r : rows)
         EXPECT_EQ(centredOffset(r.screen, r.window), r.offset) << r.screen << " - " << r.window;
