@@ -89,6 +89,28 @@ TEST_F(Fall, FillingDropsCallScorePlusTenAtOnce) {
               (std::vector<std::string>{"sound 0", "score 10 10 0", "score 0 10 0"}));
 }
 
+TEST_F(Fall, VisitGoesBottomUpAndRightToLeft) {
+    // Sounds and points come in the order the cells are visited.
+    position(true, {"3f . . . . . .", "2f . . . . . 1f", "6 . . . . . 5"}, 7);
+    tick();
+    EXPECT_EQ(host.only({"sound", "score"}),
+              (std::vector<std::string>{"sound 0", "score 10 10 0", "sound 1", "score 0 10 0"}));
+    EXPECT_EQ(board(), ascii({"3f . . . . . .", "6 . . . . . 7"}, 8));
+}
+
+TEST_F(Fall, SoundSwitchSilencesWavePlay) {
+    for (int w = -1; w <= 6; ++w) game.WavePlay(w);
+    EXPECT_EQ(host.sounds, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    host.clear();
+    game.screen.SoundOn = false;
+    for (int w = -1; w <= 6; ++w) game.WavePlay(w);
+    position(true, {". 1f . . . . .", ". 5 . . . . 6f"}, 8);
+    tick();
+    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_EQ(board(), ascii({". 7 . . . . 6"}, 9)) << "the game goes on the same";
+    EXPECT_EQ(game.Score, 10);
+}
+
 TEST_F(Fall, DropVanishesInRowNineOnAnyTick) {
     for (bool step : {false, true}) {
         SCOPED_TRACE(step ? "step tick" : "plain tick");

@@ -86,13 +86,15 @@ public:
         if (chance(0.0005)) game_.requestClose();
     }
 
-    void newWindowIfClosed() {
-        if (game_.windowLoaded()) return;
+    // Loads a new game window when the last one closed; true when it did.
+    bool newWindowIfClosed() {
+        if (game_.windowLoaded()) return false;
         ++windows;
         // Some players help the drops along, some only press keys.
         skill_ = pick(3) * 0.5;
         game_.loadWindow(host_);
         game_.setTimerEnabled(true);
+        return true;
     }
 
     int windows = 0;
@@ -113,12 +115,26 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     SplitMix64 source(seed);
     host.source = &source;
     RandomPlayer player(game, host, seed ^ 0x5DEECE66Dull);
-    host.onWait = [&](int) { player.duringWait(); };
     int names = 0;
     host.onNameEntry = [&](int row) { game.ranking[row].Name = "P" + std::to_string(++names); };
 
     game.loadWindow(host);
     game.setTimerEnabled(true);
+    // The window draws what changed at every pause and after every event, as the game window
+    // does; `drawn` is the screen as it was last drawn.
+    Screen drawn = game.screen;
+    std::string repaintMissed;
+    auto draw = [&] {
+        if (std::string why = checkRepaint(drawn, game.screen); !why.empty() && repaintMissed.empty())
+            repaintMissed = why;
+        takeDirty(game.screen);
+        drawn = game.screen;
+    };
+    host.onWait = [&](int) {
+        draw();
+        player.duringWait();
+        draw();
+    };
     auto where = [&](int t, const char* when, const std::string& why) {
         return "seed " + std::to_string(seed) + ", tick " + std::to_string(t) + " (" + when +
                "): " + why + "\n" + asAscii(game.board) + "\nPhase " +
@@ -127,11 +143,19 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     for (int t = 1; t <= ticks; ++t) {
         player.betweenTicks();
         player.newWindowIfClosed();
+        draw();
+        if (!repaintMissed.empty()) return where(t, "keys", repaintMissed);
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "keys", why);
         game.Timer1_Timer();
         for (int w : host.sounds) *specialsSeen += w == kSoundBlast || w == kSoundCoin;
         host.sounds.clear();
-        player.newWindowIfClosed();
+        if (game.windowLoaded()) draw();
+        if (player.newWindowIfClosed()) {
+            // A new window paints itself whole.
+            takeDirty(game.screen);
+            drawn = game.screen;
+        }
+        if (!repaintMissed.empty()) return where(t, "tick", repaintMissed);
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "tick", why);
         if (host.noFreeSprites) return where(t, "tick", "a spawn found no free sprite");
     }

@@ -177,6 +177,22 @@ TEST_F(Reentry, CloseDuringTheLastCaptionUnloadsOnce) {
     EXPECT_EQ(host.nameRows, (std::vector<int>{0}));
 }
 
+TEST_F(Reentry, WindowDroppedDuringAWaitEndsTheTickQuietly) {
+    GTEST_SKIP() << "core bug: after unloadWindow() inside a wait the tick goes on to spawn "
+                    "and dereferences the dropped host; expected the rest of the tick to do nothing";
+    position(true, {". . . . . . 18"}, 9);
+    game.SpawnWait = 0;
+    host.onWait = [&](int n) {
+        if (n == 1) game.unloadWindow();
+    };
+    tick();
+    EXPECT_FALSE(game.windowLoaded());
+    EXPECT_EQ(host.drawsTaken, 0) << "no spawn for a window that is gone";
+    EXPECT_EQ(host.count("wait"), 1);
+    tick();
+    EXPECT_EQ(game.ticksRun(), 1);
+}
+
 TEST_F(Reentry, KeysDuringAWaitMoveTheMonkeyButNeverSwap) {
     game.KeyFree = -1;
     std::vector<int16_t> positions;

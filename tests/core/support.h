@@ -88,6 +88,14 @@ std::string describeSprites(const Screen& screen);
 // tick, the readouts agree with the variables. Returns "" or the first broken rule.
 std::string checkBetweenTicks(const Game& game);
 
+// The repaint bookkeeping: `after` is the screen some time after `before`, whose dirty marks the
+// window had taken (cleared). Every sprite, the monkey and the spout marker that changed must lie
+// inside the dirty rectangle, both where they were and where they are, and a changed readout,
+// banner or caption must have set its flag. Returns "" or the first thing a repaint would miss.
+std::string checkRepaint(const Screen& before, const Screen& after);
+// Clears the dirty marks, as the window does when it takes them.
+void takeDirty(Screen& screen);
+
 // A game window loaded on a recording host with the timer on, as the start button leaves it.
 class CoreTest : public ::testing::Test {
 protected:
