@@ -21,5 +21,18 @@ if(NOT MIRELO_CORE_ONLY)
     MIRELO_BACKPIC_CORPUS="${_mainfrm_test_dir}/backpic")
   target_link_libraries(mirelo_mainfrm_tests PRIVATE
     mirelo_mainfrm_test_support GTest::gtest mirelo_warnings)
-  gtest_discover_tests(mirelo_mainfrm_tests DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(mirelo_mainfrm_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "mainfrm.")
+endif()
+
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(mirelo_mainfrm_xvfb_tests
+    ${_mainfrm_test_dir}/xvfb_main.cpp
+    ${_mainfrm_test_dir}/screenshot_test.cpp
+  )
+  target_compile_definitions(mirelo_mainfrm_xvfb_tests PRIVATE
+    MIRELO_MAINFRM_REF_DIR="${_mainfrm_test_dir}/ref")
+  target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE
+    mirelo_mainfrm_test_support GTest::gtest mirelo_warnings)
+  gtest_discover_tests(mirelo_mainfrm_xvfb_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "mainfrm."
+                       PROPERTIES RUN_SERIAL TRUE)
 endif()
