@@ -20,7 +20,9 @@ struct Fixture {
     fs::path scenario;
 };
 
-void PrintTo(const Fixture& f, std::ostream* os) { *os << f.scenario.string(); }
+void PrintTo(const Fixture& f, std::ostream* os) {
+    *os << f.scenario.string();
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,8 +72,8 @@ std::string firstDifference(const std::string& expected, const std::string& actu
         const bool ha = static_cast<bool>(std::getline(a, la));
         if (!he && !ha) return "traces differ only in their last line end";
         if (!he || !ha || le != la)
-            return "first difference at trace line " + std::to_string(n) + ":\n  expected: " +
-                   (he ? le : "<end>") + "\n  actual:   " + (ha ? la : "<end>");
+            return "first difference at trace line " + std::to_string(n) +
+                   ":\n  expected: " + (he ? le : "<end>") + "\n  actual:   " + (ha ? la : "<end>");
     }
 }
 

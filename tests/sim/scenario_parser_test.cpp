@@ -11,19 +11,22 @@ namespace {
 using mirelo::sim::Command;
 using mirelo::sim::parseScenario;
 
-const std::string kEmptyRows = ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
-                               ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
-                               ". . . . . . .\n";
+const std::string kEmptyRows =
+    ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+    ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+    ". . . . . . .\n";
 
 struct Malformed {
     const char* name;
     std::string text;
-    int line;             // the line the error names
+    int line;               // the line the error names
     size_t commandsBefore;  // well-formed commands ahead of it
-    const char* reason;   // a part of the reason
+    const char* reason;     // a part of the reason
 };
 
-void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Malformed& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class MalformedInput : public testing::TestWithParam<Malformed> {};
 
@@ -149,7 +152,8 @@ TEST(ScenarioParser, ReadsEveryArgumentAtItsLimits) {
 
 TEST(ScenarioParser, ReadsBoardCellsAndSkipsNotesBetweenRows) {
     std::string rows;
-    for (int r = 0; r < 10; ++r) rows += (r == 3 ? "1 5f 18 10f . 9 . \n# between\n\n" : ". . . . . . .\n");
+    for (int r = 0; r < 10; ++r)
+        rows += (r == 3 ? "1 5f 18 10f . 9 . \n# between\n\n" : ". . . . . . .\n");
     const auto s = parseScenario("board\n" + rows + "dump\n");
     ASSERT_FALSE(s.error.has_value()) << s.error->reason;
     ASSERT_EQ(s.commands.size(), 2u);

@@ -26,7 +26,7 @@ std::string slurp(const fs::path& p) {
 }
 
 class SimCommandLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("mirelo-sim-cli-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -74,7 +74,8 @@ TEST_F(SimCommandLine, UnreadableFilesExitWithStatus2) {
 }
 
 TEST_F(SimCommandLine, ReadsAFileOrStandardInput) {
-    const std::string scenario = "rank 0 9 1 Taro\nrank 4 5 1 Hanako\nnew\ntimer off\ntick 1000000000000\ndump\n";
+    const std::string scenario =
+        "rank 0 9 1 Taro\nrank 4 5 1 Hanako\nnew\ntimer off\ntick 1000000000000\ndump\n";
     const Result fromFile = run("'" + write("a.scn", scenario).string() + "'");
     const Result fromStdin = run("-", scenario);
     EXPECT_EQ(fromFile.status, 0);
@@ -97,8 +98,9 @@ TEST_F(SimCommandLine, ATraceThatCannotBeWrittenIsAFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string scenario = "tick 100000\n";
     const fs::path in = write("full.scn", scenario);
-    const int raw = std::system((std::string("'") + MIRELO_SIM_PATH + "' '" + in.string() +
-                                 "' >/dev/full 2>/dev/null").c_str());
+    const int raw = std::system(
+        (std::string("'") + MIRELO_SIM_PATH + "' '" + in.string() + "' >/dev/full 2>/dev/null")
+            .c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
 }

@@ -32,7 +32,9 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string_view> tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -112,7 +114,7 @@ std::optional<uint64_t> magnitude(std::string_view digits, bool* overflow) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
 
     Scenario run() {
@@ -132,7 +134,7 @@ public:
         return scenario;
     }
 
-private:
+  private:
     bool parseCommand(const Line& line, Command& c, std::string& reason) {
         if (!validUtf8(line.text)) return fail(reason, "not UTF-8");
         auto t = tokens(line.text);
@@ -196,8 +198,7 @@ private:
             c.count = 1;
             if (args == 1) {
                 auto v = parseSigned(t[1], 0, std::numeric_limits<int64_t>::max());
-                if (!v)
-                    return numberFail(reason, t[1], "tick count", "0 to 9223372036854775807");
+                if (!v) return numberFail(reason, t[1], "tick count", "0 to 9223372036854775807");
                 c.count = static_cast<uint64_t>(*v);
             }
             return true;
@@ -387,8 +388,8 @@ bool magnitudeIsZero(std::string_view digits) {
 std::optional<double> parseDraw(std::string_view token) {
     if (!isDrawSyntax(token)) return std::nullopt;
     double value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
-                                     std::chars_format::fixed);
+    auto [end, ec] =
+        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
     if (end != token.data() + token.size()) return std::nullopt;
     // Out of range with a zero integer part is an underflow: the nearest double is 0.
     if (ec == std::errc::result_out_of_range && magnitudeIsZero(token.substr(0, token.find('.'))))
@@ -399,6 +400,8 @@ std::optional<double> parseDraw(std::string_view token) {
     return value;
 }
 
-Scenario parseScenario(std::string_view text) { return Parser(text).run(); }
+Scenario parseScenario(std::string_view text) {
+    return Parser(text).run();
+}
 
 }  // namespace mirelo::sim

@@ -52,19 +52,19 @@ struct Command {
     Op op = Op::New;
     int line = 0;  // the line the command starts on, from 1
 
-    uint64_t seed = 0;           // Seed
-    std::vector<double> draws;   // Draws
-    int rankIndex = 0;           // Rank
-    int32_t rankScore = 0;       // Rank
-    int16_t rankLevel = 0;       // Rank
-    std::string rankName;        // Rank
-    Variable variable{};         // Set
-    int32_t value = 0;           // Set: the value as the game stores it (truth values -1/0)
-    BoardRows board{};           // Board
-    bool on = false;             // Sound, Timer
-    uint64_t count = 1;          // Tick
-    int16_t keyCode = 0;         // Key
-    int level = 0;               // Level
+    uint64_t seed = 0;          // Seed
+    std::vector<double> draws;  // Draws
+    int rankIndex = 0;          // Rank
+    int32_t rankScore = 0;      // Rank
+    int16_t rankLevel = 0;      // Rank
+    std::string rankName;       // Rank
+    Variable variable{};        // Set
+    int32_t value = 0;          // Set: the value as the game stores it (truth values -1/0)
+    BoardRows board{};          // Board
+    bool on = false;            // Sound, Timer
+    uint64_t count = 1;         // Tick
+    int16_t keyCode = 0;        // Key
+    int level = 0;              // Level
 };
 
 struct ParseError {

@@ -15,7 +15,7 @@ struct DrawsExhausted {};
 struct NoFreeSprite {};
 
 class Simulator final : public Host {
-public:
+  public:
     explicit Simulator(std::ostream& out) : out_(out) {}
 
     // Runs the commands in order; returns the exit status of the run (0 when all ran).
@@ -60,7 +60,7 @@ public:
     }
     void traceMsg(const std::string& text) override { out_ << "msg " << text << '\n'; }
 
-private:
+  private:
     using Op = Command::Op;
 
     // The commands that work on the program-wide state only, without a game window.
@@ -76,7 +76,9 @@ private:
         if (!newDone_ && !programWide(c.op) && c.op != Op::New) newGame();
         const bool loaded = game_.windowLoaded();
         switch (c.op) {
-            case Op::New: newGame(); break;
+            case Op::New:
+                newGame();
+                break;
             case Op::Seed:
                 useDraws_ = false;
                 splitMix_.seed(c.seed);
@@ -93,7 +95,9 @@ private:
                 entry.Name = c.rankName;
                 break;
             }
-            case Op::Set: setVariable(c.variable, c.value); break;
+            case Op::Set:
+                setVariable(c.variable, c.value);
+                break;
             case Op::Board:
                 if (loaded) placeBoard(c.board);
                 break;
@@ -123,24 +127,48 @@ private:
             case Op::Level:
                 if (loaded) game_.chooseLevel(c.level);
                 break;
-            case Op::Dump: dump(); break;
+            case Op::Dump:
+                dump();
+                break;
         }
     }
 
     void setVariable(Variable v, int32_t value) {
         const auto v16 = static_cast<int16_t>(value);  // the parser has checked the range
         switch (v) {
-            case Variable::Phase: game_.Phase = v16; break;
-            case Variable::SpawnWait: game_.SpawnWait = v16; break;
-            case Variable::Level: game_.Level = v16; break;
-            case Variable::Score: game_.Score = value; break;
-            case Variable::Chance: game_.Chance = v16; break;
-            case Variable::SaruPos: game_.SaruPos = v16; break;
-            case Variable::SaruPose: game_.SaruPose = v16; break;
-            case Variable::KeyFree: game_.KeyFree = v16; break;
-            case Variable::AnimFrame: game_.AnimFrame = v16; break;
-            case Variable::HitCount: game_.HitCount = v16; break;
-            case Variable::HitPoints: game_.HitPoints = v16; break;
+            case Variable::Phase:
+                game_.Phase = v16;
+                break;
+            case Variable::SpawnWait:
+                game_.SpawnWait = v16;
+                break;
+            case Variable::Level:
+                game_.Level = v16;
+                break;
+            case Variable::Score:
+                game_.Score = value;
+                break;
+            case Variable::Chance:
+                game_.Chance = v16;
+                break;
+            case Variable::SaruPos:
+                game_.SaruPos = v16;
+                break;
+            case Variable::SaruPose:
+                game_.SaruPose = v16;
+                break;
+            case Variable::KeyFree:
+                game_.KeyFree = v16;
+                break;
+            case Variable::AnimFrame:
+                game_.AnimFrame = v16;
+                break;
+            case Variable::HitCount:
+                game_.HitCount = v16;
+                break;
+            case Variable::HitPoints:
+                game_.HitPoints = v16;
+                break;
         }
     }
 
@@ -167,9 +195,10 @@ private:
         const Screen& s = g.screen;
         out_ << "state phase=" << (g.Phase ? 1 : 0) << " spawnwait=" << g.SpawnWait
              << " level=" << g.Level << " score=" << g.Score << " chance=" << g.Chance
-             << " saru=" << g.SaruPos << " pose=" << g.SaruPose << " keyfree=" << (g.KeyFree ? 1 : 0)
-             << " hitcount=" << g.HitCount << " hitpoints=" << g.HitPoints
-             << " anim=" << g.AnimFrame << " interval=" << s.TimerInterval << '\n';
+             << " saru=" << g.SaruPos << " pose=" << g.SaruPose
+             << " keyfree=" << (g.KeyFree ? 1 : 0) << " hitcount=" << g.HitCount
+             << " hitpoints=" << g.HitPoints << " anim=" << g.AnimFrame
+             << " interval=" << s.TimerInterval << '\n';
         for (int i = 0; i < kRows; ++i) {
             out_ << "row " << i << ':';
             for (int j = 0; j < kColumns; ++j) {
