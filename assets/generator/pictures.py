@@ -170,21 +170,20 @@ def scientist():
 
 
 def _hand(c, cx, cy, mirror):
-    """A yellow hand with a white coat sleeve, coming in from the side."""
+    """A yellow hand with a white coat sleeve, coming in from the side, fingers curled."""
     s = -1 if mirror else 1
-    sleeve = polygon([(cx - s * 30, cy - 9), (cx - s * 8, cy - 7), (cx - s * 8, cy + 9),
-                      (cx - s * 30, cy + 11)])
-    c.paint(sleeve, lambda x, y: dither(0.9 - 0.4 * clamp((y - cy + 9) / 20.0), [SILVER, WHITE],
-                                        x, y))
-    c.paint(rect(min(cx - s * 10, cx - s * 7), cy - 8, max(cx - s * 10, cx - s * 7), cy + 10),
-            SILVER)
-    palm = ellipse(cx, cy + 1, 7, 8)
-    c.paint(palm, lambda x, y: dither(0.75 - 0.3 * clamp((y - cy) / 10.0), [OLIVE, YELLOW],
-                                      x, y))
+    sleeve = polygon([(cx - s * 34, cy - 9), (cx - s * 8, cy - 7), (cx - s * 8, cy + 9),
+                      (cx - s * 34, cy + 11)])
+    part(c, sleeve, lambda x, y: dither(0.95 - 0.45 * clamp((y - cy + 9) / 20.0),
+                                        [SILVER, WHITE], x, y))
+    part(c, rect(min(cx - s * 11, cx - s * 7), cy - 8, max(cx - s * 11, cx - s * 7), cy + 10),
+         lambda x, y: WHITE if y < cy - 4 else SILVER)
+    part(c, ellipse(cx, cy + 1, 6, 7.5), lambda x, y: OLIVE if y > cy + 5 else YELLOW)
     for i in range(4):
-        c.paint(ellipse(cx + s * 6, cy - 5 + i * 4, 4, 2.0), YELLOW)
-        c.paint(ellipse(cx + s * 6, cy - 4 + i * 4, 4, 0.6), OLIVE)
-    c.paint(ellipse(cx - s * 1, cy - 7, 2.2, 4), YELLOW)
+        fy = cy - 4.6 + i * 3.7
+        part(c, ellipse(cx + s * 5.5, fy, 4.0, 1.7),
+             lambda x, y, fy=fy: OLIVE if y > fy + 0.6 else YELLOW)
+    part(c, ellipse(cx + s * 1.5, cy - 7.5, 2.0, 3.4), YELLOW)
 
 
 def experiment(stage):
@@ -197,15 +196,13 @@ def experiment(stage):
     bx0, bx1, by0, by1 = 76, 110, 12, 46
     body = rect(bx0, by0, bx1, by1)
     level = 27 if stage < 2 else 25
-    pink = [PURPLE, FUCHSIA, FUCHSIA, WHITE]
-    if stage == 1:
-        pink = [PURPLE, FUCHSIA, RED, FUCHSIA]
-    yellow = [OLIVE, YELLOW, YELLOW, WHITE]
+    # Pink is magenta lightened with white; the red poured in darkens it; then it turns yellow.
+    liquid = [[PURPLE, FUCHSIA, WHITE], [MAROON, RED, FUCHSIA, WHITE],
+              [OLIVE, YELLOW, WHITE]][stage]
+    lit = [(0.78, 0.36), (0.72, 0.3), (0.74, 0.36)][stage]
     c.paint(body, lambda x, y: dither(0.22, [BLACK, NAVY], x, y))
     c.paint(lambda x, y: body(x, y) and y >= level, lambda x, y: dither(
-        0.85 - 0.45 * clamp((x - bx0) / (bx1 - bx0)) if stage != 0 or (x + y) % 2 else 0.72,
-        yellow if stage == 2 else pink, x, y) if stage == 2 or (x + y) % 2 == 0 else
-        (WHITE if stage == 0 else (FUCHSIA if (x // 2 + y) % 3 else RED)))
+        lit[0] - lit[1] * clamp((x - bx0) / (bx1 - bx0)), liquid, x, y))
     c.paint(lambda x, y: body(x, y) and level <= y < level + 1, WHITE if stage != 1 else FUCHSIA)
     # Glass walls, rim, spout and measuring marks.
     c.paint(rect(bx0 - 1, by0, bx0 + 1, by1), SILVER)
@@ -260,35 +257,38 @@ def experiment(stage):
 
 
 def app_icon():
-    """Glassware on gold bars, 32 x 32."""
+    """Glassware on gold bars, 32 x 32: a ball flask of red and blue, a measuring cylinder and
+    a conical flask of pink."""
     c = Canvas(32, 32, 0, opaque=False)
-    # Gold bars: two below, one on top.
-    for (x0, y0, x1) in [(1, 26, 15), (16, 26, 30), (8, 22, 23)]:
-        bar = polygon([(x0, y0 + 5), (x1 + 1, y0 + 5), (x1 - 1, y0), (x0 + 2, y0)])
-        c.paint(bar, lambda x, y, y0=y0: OLIVE if y >= y0 + 4 else YELLOW)
-        c.paint(rect(x0 + 2, y0, x1 - 1, y0 + 1), WHITE)
-    # A measuring cylinder in the middle, at the back.
-    cyl = rect(14, 4, 19, 22)
-    c.paint(cyl, lambda x, y: dither(0.5, [SILVER, WHITE], x, y))
-    c.paint(rect(15, 12, 18, 22), lambda x, y: AQUA if x < 17 else TEAL)
-    for my in range(6, 21, 3):
+    # Three gold bars: two below, one on top; a bright top face and a shaded front.
+    for (x0, y0, x1) in [(0.5, 26, 15.5), (16.5, 26, 31.5), (8.5, 21, 23.5)]:
+        top = polygon([(x0 + 2, y0), (x1 - 2, y0), (x1 - 1, y0 + 2), (x0 + 1, y0 + 2)])
+        front = rect(x0 + 1, y0 + 2, x1 - 1, y0 + 5)
+        part(c, union(top, front), lambda x, y, y0=y0: (WHITE if y < y0 + 1 else YELLOW)
+             if y < y0 + 2 else (OLIVE if y >= y0 + 4 else YELLOW))
+    # The measuring cylinder at the back, with a foot and marks.
+    glass = lambda x, y, x0, x1: WHITE if x < x0 + 1.5 else SILVER
+    part(c, union(rect(14, 4, 19, 21), rect(13, 20, 20, 21)), lambda x, y: glass(x, y, 14, 19))
+    c.paint(rect(15, 11, 18, 20), lambda x, y: AQUA if x < 16 else TEAL)
+    for my in range(6, 20, 3):
         c.set(18, my, GREY)
-    c.paint(rect(13, 3, 20, 4), WHITE)
     # The ball flask of red and blue.
-    bf = circle(8.5, 16.5, 6.0)
-    c.paint(rect(7, 5, 10, 12), lambda x, y: dither(0.6, [SILVER, WHITE], x, y))
-    c.paint(bf, lambda x, y: (BLUE if y < 16 else RED) if (x + y) % 5 else (NAVY if y < 16 else
-                                                                            MAROON))
-    c.paint(lambda x, y: bf(x, y) and y < 12.5, lambda x, y: dither(0.6, [SILVER, WHITE], x, y))
-    c.paint(lambda x, y: bf(x, y) and 15.5 <= y < 16.5, FUCHSIA)
-    c.set(6, 13, WHITE)
+    part(c, union(circle(8.0, 15.5, 6.2), rect(6.5, 5, 9.5, 11)),
+         lambda x, y: glass(x, y, 6.5, 9.5))
+    c.paint(intersect(circle(8.0, 15.5, 5.2), lambda x, y: y >= 12.5),
+            lambda x, y: (BLUE if y < 16 else RED) if (x - 8) + (y - 15.5) < 3 else
+            (NAVY if y < 16 else MAROON))
+    c.paint(intersect(circle(8.0, 15.5, 5.2), lambda x, y: 12.5 <= y < 13.5), AQUA)
     c.set(5, 14, WHITE)
+    c.set(5, 15, WHITE)
     # The conical flask of pink.
-    cone = polygon([(20, 22.5), (31, 22.5), (27.5, 13), (27.5, 8), (23.5, 8), (23.5, 13)])
-    c.paint(cone, lambda x, y: dither(0.6, [SILVER, WHITE], x, y) if y < 15 else
-            (FUCHSIA if (x + y) % 2 else WHITE))
+    cone = polygon([(20.5, 21), (30.5, 21), (27.5, 13.5), (27.5, 8), (23.5, 8), (23.5, 13.5)])
+    part(c, cone, lambda x, y: glass(x, y, 23.5, 27.5))
+    c.paint(intersect(polygon([(21.6, 20.2), (29.4, 20.2), (26.8, 14), (24.2, 14)]),
+                      lambda x, y: y >= 15), lambda x, y: dither(0.3, [FUCHSIA, WHITE], x, y))
     c.paint(rect(22.5, 7, 28.5, 8), WHITE)
-    outer_outline(c)
+    c.paint(rect(13, 3, 20, 4), WHITE)
+    c.paint(rect(5.5, 4, 10.5, 5), WHITE)
     return c
 
 
@@ -303,32 +303,51 @@ S_BLACK, S_BROWN, S_DARK, S_AMBER, S_GOLD, S_YELLOW, S_LIGHT, S_WHITE = range(8)
 S_MAROON, S_RED, S_PINK, S_CHEEK = 8, 9, 10, 11
 
 
+SMILE16 = [
+    ".....KKKKKK.....",
+    "...KKLLYYYYKK...",
+    "..KLLWLYYYYYGK..",
+    ".KLWLYYYYYYYYGK.",
+    ".KLLYEYYYYEYYGK.",
+    "KYLYYEYYYYEYYYGK",
+    "KYYYYEYYYYEYYYGK",
+    "KYYYYYYYYYYYYYGK",
+    "KYEYYYYYYYYYYEGK",
+    "KYYEMMMMMMMMEYGK",
+    "KGYYEMMMMMMEYYGK",
+    ".KGYYEMRRMEYYGK.",
+    ".KGGYYEEEEYYGGK.",
+    "..KGGYYYYYYGGK..",
+    "...KKGGAAGGKK...",
+    ".....KKKKKK.....",
+]
+
+
 def smile(size):
     c = Canvas(size, size, 0, opaque=False)
+    if size == 16:
+        c.pixmap(SMILE16, {"K": S_BROWN, "L": S_LIGHT, "W": S_WHITE, "Y": S_YELLOW,
+                           "G": S_GOLD, "A": S_AMBER, "E": S_BLACK, "M": S_MAROON, "R": S_RED})
+        return c
     k = size / 32.0
     cx = cy = size / 2.0
     r = 15.2 * k
     sh = sphere_shade(cx - 3 * k, cy - 4 * k, r * 1.25, ambient=0.05)
     ramp = [S_DARK, S_AMBER, S_GOLD, S_YELLOW, S_YELLOW, S_LIGHT]
-    c.paint(circle(cx, cy, r), lambda x, y: dither(sh(x + .5, y + .5) * 1.05, ramp, x, y)
-            if size > 16 else nearest(sh(x + .5, y + .5) * 1.1, ramp))
+    c.paint(circle(cx, cy, r), lambda x, y: nearest(sh(x + .5, y + .5) * 1.08, ramp))
     c.paint(minus(circle(cx, cy, r), circle(cx, cy, r - 1.0)), S_BROWN)
-    if size > 16:
-        c.paint(ellipse(cx - 6 * k, cy - 8.5 * k, 3.5 * k, 2.2 * k), S_LIGHT)
-        c.paint(ellipse(cx - 6.5 * k, cy - 9 * k, 1.6 * k, 1.0 * k), S_WHITE)
-    # Eyes.
+    c.paint(ellipse(cx - 6 * k, cy - 8.5 * k, 3.5 * k, 2.2 * k), S_LIGHT)
+    c.paint(ellipse(cx - 6.5 * k, cy - 9 * k, 1.6 * k, 1.0 * k), S_WHITE)
+    # Eyes with a glint.
     for ex in (-5.5, 5.5):
-        c.paint(ellipse(cx + ex * k, cy - 3.5 * k, max(1.0, 2.0 * k), 3.6 * k), S_BLACK)
-        if size > 16:
-            c.paint(ellipse(cx + (ex - 0.6) * k, cy - 5.0 * k, 0.8, 1.0), S_WHITE)
-    # Cheeks.
-    if size > 16:
-        for ex in (-10, 10):
-            c.paint(ellipse(cx + ex * k, cy + 3.5 * k, 2.6 * k, 1.6 * k), S_CHEEK)
-    # The smile: a wide open mouth.
+        c.paint(ellipse(cx + ex * k, cy - 3.5 * k, 2.0 * k, 3.6 * k), S_BLACK)
+        c.paint(ellipse(cx + (ex - 0.6) * k, cy - 5.0 * k, 0.8, 1.0), S_WHITE)
+    # Rosy cheeks.
+    for ex in (-10, 10):
+        c.paint(ellipse(cx + ex * k, cy + 3.5 * k, 2.6 * k, 1.6 * k), S_CHEEK)
+    # The smile: a wide open mouth with a tongue.
     mo = intersect(ellipse(cx, cy + 3.0 * k, 9.2 * k, 8.2 * k), lambda x, y: y >= cy + 3.0 * k)
-    c.paint(mo, S_BROWN if size <= 16 else S_MAROON)
-    if size > 16:
-        c.paint(intersect(ellipse(cx, cy + 10.0 * k, 5 * k, 3.2 * k), mo), S_RED)
-        c.paint(minus(mo, ellipse(cx, cy + 3.0 * k, 8.0 * k, 7.0 * k)), S_BROWN)
+    c.paint(mo, S_MAROON)
+    c.paint(intersect(ellipse(cx, cy + 10.0 * k, 5 * k, 3.2 * k), mo), S_RED)
+    c.paint(minus(mo, ellipse(cx, cy + 3.0 * k, 8.0 * k, 7.0 * k)), S_BROWN)
     return c

@@ -209,10 +209,12 @@ def logo():
     _bevel(c, zb)
     # A red drop after the word.
     d = drop_shape(276, 66, 21, 14)
-    sh = sphere_shade(271, 62, 25, ambient=0.08)
-    c.paint(d, lambda x, y: dither(sh(x + .5, y + .5) * 1.1, BALL, x, y))
-    c.paint(ellipse(266, 55, 5, 7), 14)
-    c.paint(ellipse(265, 52, 2.2, 3.5), 10)
+    sh = sphere_shade(276, 64, 26, ambient=0.1)
+    c.paint(d, lambda x, y: dither(sh(x + .5, y + .5) * 0.75, BALL[:4], x, y))
+    c.paint(ellipse(267, 58, 4.5, 7), 13)
+    c.paint(ellipse(266.5, 57, 2.6, 4.8), 14)
+    c.paint(ellipse(266, 55.5, 1.4, 2.6), 10)
+    c.paint(ellipse(285, 76, 2.5, 1.5), 13)
     # Keep the gap clear for the turning letter in front of it.
     c.paint(rect(96, 16, 156, 96), 0)
     return c
