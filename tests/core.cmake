@@ -12,3 +12,9 @@ add_executable(core_tests
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(core_tests PRIVATE mirelo_core GTest::gtest_main mirelo_warnings)
 gtest_discover_tests(core_tests)
+# The random run checks the whole board after every tick and key: optimise the checker itself
+# a little in Debug builds so the sanitizer run stays quick (the core keeps its own flags).
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/core/support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/random_play_test.cpp
+  PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Debug>:-O1>)

@@ -133,7 +133,6 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     host.onWait = [&](int) {
         draw();
         player.duringWait();
-        draw();
     };
     auto where = [&](int t, const char* when, const std::string& why) {
         return "seed " + std::to_string(seed) + ", tick " + std::to_string(t) + " (" + when +

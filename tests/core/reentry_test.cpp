@@ -178,8 +178,6 @@ TEST_F(Reentry, CloseDuringTheLastCaptionUnloadsOnce) {
 }
 
 TEST_F(Reentry, WindowDroppedDuringAWaitEndsTheTickQuietly) {
-    GTEST_SKIP() << "core bug: after unloadWindow() inside a wait the tick goes on to spawn "
-                    "and dereferences the dropped host; expected the rest of the tick to do nothing";
     position(true, {". . . . . . 18"}, 9);
     game.SpawnWait = 0;
     host.onWait = [&](int n) {

@@ -243,9 +243,11 @@ std::string checkBetweenTicks(const Game& g) {
 
     std::array<int, kSpriteCount> owners{};
     int occupied = 0;
+    const Sprite* sprites = g.screen.Spright.data();
     for (int i = 0; i < kRows; ++i) {
+        const Cell* row = g.board[i].data();
         for (int j = 0; j < kColumns; ++j) {
-            const Cell& c = g.board[i][j];
+            const Cell& c = row[j];
             if (c.Kind == 0) {
                 if (c.SprNo != 0 || c.Falling) return at(i, j) + " is empty but not cleared";
                 continue;
@@ -255,14 +257,15 @@ std::string checkBetweenTicks(const Game& g) {
             if (isDrop(c.Kind) && !c.Falling) return at(i, j) + " holds a drop at rest";
             if (i == 0 && !c.Falling) return at(i, j) + " rests in row 0";
             if (!c.Falling && i < kRows - 1) {
-                const Cell& below = g.board[i + 1][j];
+                const Cell& below = g.board[i + 1].data()[j];
                 if (below.Kind == 0 || below.Falling)
                     return at(i, j) + " rests on an empty or falling cell";
             }
             if (c.SprNo < 0 || c.SprNo >= kSpriteCount)
                 return at(i, j) + " names sprite " + std::to_string(c.SprNo);
-            if (owners[c.SprNo]++) return "sprite " + std::to_string(c.SprNo) + " has two cells";
-            const Sprite& s = g.screen.Spright[c.SprNo];
+            if (owners.data()[c.SprNo]++)
+                return "sprite " + std::to_string(c.SprNo) + " has two cells";
+            const Sprite& s = sprites[c.SprNo];
             const int32_t top = rowTop(i) + (c.Falling && g.Phase ? 240 : 0);
             if (!s.visible || s.picture != c.Kind - 1 || s.left != columnLeft(j) || s.top != top ||
                 s.width != kCellSize || s.height != kCellSize || s.stretch) {
@@ -277,9 +280,9 @@ std::string checkBetweenTicks(const Game& g) {
     }
     int shown = 0;
     for (int k = 0; k < kSpriteCount; ++k) {
-        if (!g.screen.Spright[k].visible) continue;
+        if (!sprites[k].visible) continue;
         ++shown;
-        if (!owners[k]) return "sprite " + std::to_string(k) + " is shown but belongs to no cell";
+        if (!owners.data()[k]) return "sprite " + std::to_string(k) + " is shown but belongs to no cell";
     }
     if (shown != occupied || occupied > 70) return "shown sprites and occupied cells differ";
     if (g.freeSprite() < 0) return "no free sprite";
@@ -322,9 +325,12 @@ std::string checkRepaint(const Screen& before, const Screen& after) {
     auto missed = [&](const std::string& what, const TwipRect& r) {
         return what + " at " + rectText(r) + " lies outside the dirty rectangle " + rectText(dirty);
     };
+    // Plain pointers: this runs several times a tick in the random games, in Debug builds too.
+    const Sprite* was = before.Spright.data();
+    const Sprite* is = after.Spright.data();
     for (int k = 0; k < kSpriteCount; ++k) {
-        const Sprite& a = before.Spright[k];
-        const Sprite& b = after.Spright[k];
+        const Sprite& a = was[k];
+        const Sprite& b = is[k];
         if (sameSprite(a, b)) continue;
         const std::string name = "sprite " + std::to_string(k);
         if (a.visible && !covers(dirty, a.rect())) return missed(name + " as it was", a.rect());
