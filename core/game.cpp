@@ -185,6 +185,8 @@ void Game::tickBody() {
     if (!stageFallAndReact()) return;
     stageLight();
     stageFire();
+    // A host may drop the window inside a pause (the program ending): then the tick stops there.
+    if (!host_) return;
     // Every special of the tick multiplies the tick's points.
     ScorePlus(wrap16(static_cast<int32_t>(HitCount) * HitPoints));
     HitPoints = 0;
@@ -301,6 +303,7 @@ void Game::stageFire() {
             if (k < 15) continue;
             // Each special's picture stays up until its own turn comes.
             Wait();
+            if (!host_) return;
             switch (k) {
                 case kBlueBlast:
                     Bomb(i, j, 14, false, 480, 480, 720, 480);
@@ -334,6 +337,7 @@ void Game::stageFire() {
                     touch(sprite);
                     Wait();
                     Eraser(i, j);
+                    if (!host_) return;
                     break;
                 }
             }
@@ -618,7 +622,7 @@ void Game::Msg(const std::string& m, int32_t l, int32_t t, int16_t j) {
     screen.msgLbl[1] = {m, l + 50, t, true};
     screen.messageDirty = true;
     host_->traceMsg(m);
-    for (int n = 0; n < j + 1; ++n) Wait();
+    for (int n = 0; n < j + 1 && host_; ++n) Wait();
     screen.msgLbl[0].visible = false;
     screen.msgLbl[1].visible = false;
     screen.messageDirty = true;
@@ -642,6 +646,9 @@ void Game::GameOver() {
     showChance();
     if (Chance < 0) {
         Msg("Game Over", 1360, 3000, 8);
+    }
+    // The window may have been dropped during a caption (the program ending).
+    if (Chance < 0 && host_) {
         Host& host = *host_;
         host.unloadGameWindow();
         unloadWindow();
