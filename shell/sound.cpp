@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "shell/wave.h"
@@ -164,6 +166,14 @@ class Engine {
     std::unique_ptr<QBuffer> source_;
 };
 
+// Ends the process once exit handlers reach this, before Qt Multimedia's own teardown: that
+// frees the sound connection under a thread still stuck inside it, which aborts the program.
+// Registered only when a stalled server has kept a sound thread.
+void endWithoutSoundTeardown(int status, void*) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 struct SoundPlayer::Impl {
@@ -231,6 +241,8 @@ SoundPlayer::~SoundPlayer() {
         // The sound server holds the thread inside a call. Everything the thread can still touch
         // is its own copy, so hand it all over to it rather than stall the window.
         (void)impl_.release();
+        static std::once_flag once;
+        std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
         return;
     }
     delete impl->context;

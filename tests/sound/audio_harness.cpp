@@ -58,16 +58,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return p;
 }
 
-// The program's full path, looked up on PATH before forking rather than in the child.
+// Looked up before forking rather than in the child.
 std::string resolve(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return name;
+    return findProgram(name).value_or(name);
 }
 
 int openOut(const std::filesystem::path& path) {
@@ -155,6 +148,17 @@ void Child::kill() {
     pid_ = -1;
 }
 
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -203,6 +207,8 @@ std::optional<std::string> PulseServer::start(std::chrono::milliseconds timeout)
     fs::permissions(dir_ / "run" / "pulse", fs::perms::owner_all, ec);
     std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
 
+    for (const char* tool : {"pulseaudio", "parec"})
+        if (!findProgram(tool)) return std::string(tool) + " is not installed (not on PATH)";
     auto env = clientEnvironment();
     env["PULSE_SERVER"] = "";
     const std::vector<std::string> argv = {

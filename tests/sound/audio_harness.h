@@ -66,6 +66,9 @@ class Child {
 
 std::string readFile(const std::filesystem::path& path);
 
+// The program's full path from PATH, or nothing when it is not installed.
+std::optional<std::string> findProgram(const std::string& name);
+
 // pulseaudio with one null sink and a native socket of its own, in a private runtime folder,
 // run as whoever runs the test (root included).
 class PulseServer {

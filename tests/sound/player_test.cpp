@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <thread>
@@ -405,13 +406,22 @@ struct ProbeRun {
     std::string output;
 };
 
-ProbeRun runProbe(const std::map<std::string, std::string>& env, const std::filesystem::path& dir) {
+// Runs the probe; `whilePlaying`, when given, runs once the probe says its first sound plays.
+ProbeRun runProbe(const std::map<std::string, std::string>& env, const std::filesystem::path& dir,
+                  const std::function<void()>& whilePlaying = {}) {
     Child probe;
     ProbeRun run;
-    if (!probe.start({MIRELO_SOUND_PROBE}, environmentWith(env), dir / "probe.out",
-                     dir / "probe.err"))
-        return run;
-    run.exit = probe.wait(Clock::now() + 15s);
+    std::vector<std::string> argv = {MIRELO_SOUND_PROBE};
+    if (whilePlaying) argv.push_back("--pause");
+    if (!probe.start(argv, environmentWith(env), dir / "probe.out", dir / "probe.err")) return run;
+    const auto deadline = Clock::now() + 15s;
+    if (whilePlaying) {
+        while (readFile(dir / "probe.out").find("playing") == std::string::npos &&
+               probe.running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        whilePlaying();
+    }
+    run.exit = probe.wait(deadline);
     probe.kill();
     run.output = readFile(dir / "probe.out") + readFile(dir / "probe.err");
     const std::string out = readFile(dir / "probe.out");
@@ -450,6 +460,20 @@ TEST(StalledServer, TheGameNeverWaits) {
     server.stop();
     expectCallerNeverWaits(run);
     if (run.exit) std::printf("stalled server: %s", run.output.c_str());
+}
+
+// The server stops answering while a sound plays: the game goes on and still ends at once.
+TEST(StalledServer, MidSoundTheGameNeverWaits) {
+    TempDir dir;
+    PulseServer server(dir.path());
+    if (auto failure = server.start())
+        GTEST_SKIP() << "no PulseAudio server could be started here: " << *failure;
+    const ProbeRun run =
+        runProbe(server.clientEnvironment(), dir.path(), [&] { server.process().signal(SIGSTOP); });
+    server.stop();
+    expectCallerNeverWaits(run);
+    EXPECT_NE(run.output.find("playing"), std::string::npos) << run.output;
+    if (run.exit) std::printf("server stalled mid-sound: %s", run.output.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,19 @@ int main(int argc, char** argv) {
     const auto created = Clock::now();
     auto* player = new mirelo::shell::SoundPlayer;
     const auto constructUs = micros(Clock::now() - created);
+
+    // With --pause, one sound first, then a pause in which the test may stall the server.
+    if (argc > 1 && std::string_view(argv[1]) == "--pause") {
+        QTimer::singleShot(200, &app, &QCoreApplication::quit);
+        app.exec();
+        player->play(sounds[0]);
+        QTimer::singleShot(50, &app, &QCoreApplication::quit);
+        app.exec();
+        std::printf("playing\n");
+        std::fflush(stdout);
+        QTimer::singleShot(400, &app, &QCoreApplication::quit);
+        app.exec();
+    }
 
     // Forty ticks' worth of sounds, some cut off by stop(), with the event loop running between.
     std::vector<long long> calls;
