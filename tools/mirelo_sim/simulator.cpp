@@ -2,6 +2,7 @@
 #include "tools/mirelo_sim/simulator.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 // Thrown out of the core to end the run; caught at the top of runScenario.
 struct DrawsExhausted {};
 struct NoFreeSprite {};
+// The core counts a window's ticks in an int; the simulator stops before that count overflows.
+struct TickCountFull {};
 
 class Simulator final : public Host {
   public:
@@ -31,6 +34,9 @@ class Simulator final : public Host {
         } catch (const NoFreeSprite&) {
             out_ << "error no free sprite\n";
             return kExitNoFreeSprite;
+        } catch (const TickCountFull&) {
+            out_ << "error tick count full\n";
+            return kExitTickCountFull;
         }
         return kExitOk;
     }
@@ -112,6 +118,7 @@ class Simulator final : public Host {
                 // tick can turn the timer back on: stop early instead of idling through N.
                 for (uint64_t n = 0; n < c.count; ++n) {
                     if (!game_.windowLoaded() || !game_.timerEnabled() || !out_) break;
+                    if (game_.ticksRun() == std::numeric_limits<int>::max()) throw TickCountFull{};
                     game_.Timer1_Timer();
                 }
                 break;
