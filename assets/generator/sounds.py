@@ -46,16 +46,18 @@ def plip(n=2114):
     """A drop fills a flask: a bright liquid "plip", a pitch rising fast, and a tiny echo."""
     sig = []
     a, b, c = Osc(), Osc(), Osc()
-    env, env2 = 1.0, 0.0
+    env, env2 = 1.0, 0.35
+    echo = int(0.085 * RATE)
     for i in range(n):
         t = i / RATE
         f = 620.0 + 1500.0 * (t / 0.045 if t < 0.045 else 1.0) + 180.0 * t
         v = env * (a.step(f) + 0.25 * b.step(2 * f))
-        if i == int(0.085 * RATE):
-            env2 = 0.35
-        v += env2 * c.step(2300.0 + 900.0 * t)
+        if i >= echo:
+            # The echo swells in over 3 ms so that it does not click.
+            swell = min(1.0, (i - echo) / 33.0)
+            v += swell * env2 * c.step(2300.0 + 900.0 * t)
+            env2 *= _decay(40.0)
         env *= _decay(24.0)
-        env2 *= _decay(40.0)
         sig.append(v)
     return _finish(sig, fade_in=12)
 
@@ -72,10 +74,10 @@ def fizz(n=2133):
         noise = rng.uniform() * 2 - 1
         if rng.uniform() < 0.04:
             noise *= 3.0  # crackle
-        lp1 += 0.22 * (noise - lp1)
-        lp2 += 0.22 * (lp1 - lp2)
+        lp1 += 0.34 * (noise - lp1)
+        lp2 += 0.34 * (lp1 - lp2)
         rise = t / 0.02 if t < 0.02 else 1.0
-        v = rise * env * (1.5 * lp2 + 0.35 * hum.step(170.0 - 220.0 * t))
+        v = rise * env * (1.5 * lp2 + 0.18 * hum.step(170.0 - 220.0 * t))
         env *= _decay(9.0)
         sig.append(v)
     return _finish(sig, peak=0.8, fade_in=40)
@@ -123,16 +125,16 @@ def chime(n=4022):
     sig = []
     notes = [(0.0, 1318.5), (0.075, 1760.0)]
     oscs = [(Osc(), Osc(), Osc()) for _ in notes]
-    envs = [0.0 for _ in notes]
+    envs = [1.0 for _ in notes]
     for i in range(n):
-        t = i / RATE
         v = 0.0
         for k, (start, f) in enumerate(notes):
-            if i == int(start * RATE):
-                envs[k] = 1.0
-            if envs[k] > 0:
+            begin = int(start * RATE)
+            if i >= begin:
                 a, b, c = oscs[k]
-                v += envs[k] * (a.step(f) + 0.35 * b.step(2 * f) + 0.1 * c.step(2.76 * f * 0.8))
+                strike = min(1.0, (i - begin) / 22.0)  # a 2 ms strike, no click
+                v += strike * envs[k] * (a.step(f) + 0.35 * b.step(2 * f)
+                                         + 0.1 * c.step(2.76 * f * 0.8))
                 envs[k] *= _decay(9.0 if k == 1 else 30.0)
         sig.append(v)
     return _finish(sig, peak=0.82, fade_in=10, fade_out=300)
