@@ -106,6 +106,8 @@ void App::showRankView() {
     auto* dialog = new windows::Rank(game_.ranking);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
+    // It may be the last window the program has open.
+    connect(dialog, &QObject::destroyed, this, &App::maybeQuit);
     rank_ = dialog;
     bringToFront(*dialog);
 }

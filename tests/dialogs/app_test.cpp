@@ -115,6 +115,31 @@ TEST(AppGame, StartingTwiceLeavesOneGameWindow) {
     EXPECT_TRUE(app.titleWindow()->isVisible()) << "the title window stays open behind it";
 }
 
+TEST(AppGame, EndWhileTheGameRunsClosesOnlyTheTitleWindowAndWritesTheRanking) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.setExitFunction([](int code) { ADD_FAILURE() << "the program ended with " << code; });
+    app.start();
+    app.startGame();
+    app.game().ranking[3] = {"Mid", 40, 1};
+    QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kEnd), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.titleWindow(), nullptr);
+    ASSERT_NE(app.gameWindow(), nullptr);
+    EXPECT_TRUE(app.gameWindow()->isVisible());
+    Ranking back{};
+    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    EXPECT_EQ(back[3].Name, "Mid");
+    // The name entry after that game has no title window to sit on.
+    app.game().ranking[0].Score = 1;
+    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                  [](windows::Rank* r) { QTest::keyClick(r->nameBox(), Qt::Key_Return); });
+    app.runRankEntry(0);
+    EXPECT_EQ(app.game().ranking[0].Name, "Youre Name");
+}
+
 TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
     ScratchFolder folder;
     KeepAlive keep;

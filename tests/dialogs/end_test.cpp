@@ -123,6 +123,28 @@ TEST(ProgramEnd, EndButtonAsTheLastWindowWritesOnceAndFailsOnce) {
     EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join(" | ").toStdString();
 }
 
+TEST(ProgramEnd, AHiScoreViewLeftOpenIsTheLastWindow) {
+    ScratchFolder folder;
+    MessageBoxAnswerer answers;
+    App app;
+    bool viewStillOpen = false;
+    QTimer::singleShot(0, [&] {
+        app.start();
+        app.showRankView();
+        app.titleWindow()->close();
+        after([&] { return app.titleWindow() == nullptr; },
+              [&] {
+                  QTimer::singleShot(100, [&] {
+                      viewStillOpen = app.rankWindow() && app.rankWindow()->isVisible();
+                      if (app.rankWindow()) app.rankWindow()->close();
+                  });
+              });
+    });
+    ASSERT_TRUE(runLoop());
+    EXPECT_TRUE(viewStillOpen) << "the program ended while the view was open";
+    app.finish();
+}
+
 TEST(ProgramEnd, TheVersionWindowAloneDoesNotKeepTheProgramRunning) {
     ScratchFolder folder;
     MessageBoxAnswerer answers;
