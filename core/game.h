@@ -157,7 +157,7 @@ public:
     virtual void timerChanged() {}
 
     // Trace of what the game did, for mirelo-sim and tests. The window ignores them.
-    virtual void traceTick(int /*k*/) {}
+    virtual void traceTick(int64_t /*k*/) {}
     virtual void traceScore(int /*plus*/, int32_t /*total*/, int32_t /*gap*/) {}
     virtual void traceLevel(const std::string& /*text*/) {}
     virtual void traceChance(const std::string& /*text*/) {}
@@ -218,7 +218,7 @@ public:
     void unloadWindow();
     bool windowLoaded() const { return host_ != nullptr; }
     bool inTick() const { return tickDepth_ > 0; }
-    int ticksRun() const { return ticksRun_; }
+    int64_t ticksRun() const { return ticksRun_; }
 
     // ---- events from the window ----
     void Timer1_Timer();
@@ -298,7 +298,7 @@ private:
     Host* host_ = nullptr;
     int tickDepth_ = 0;
     int waitDepth_ = 0;
-    int ticksRun_ = 0;
+    int64_t ticksRun_ = 0;
     std::vector<Pending> pending_;
 };
 

@@ -88,7 +88,7 @@ void RecordingHost::noFreeSprite() {
 
 void RecordingHost::timerChanged() { ++timerChanges; }
 
-void RecordingHost::traceTick(int k) {
+void RecordingHost::traceTick(int64_t k) {
     if (recordEvents) line("tick " + std::to_string(k));
 }
 

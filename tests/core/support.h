@@ -56,7 +56,7 @@ public:
     void openNameEntry(int row) override;
     void noFreeSprite() override;
     void timerChanged() override;
-    void traceTick(int k) override;
+    void traceTick(int64_t k) override;
     void traceScore(int plus, int32_t total, int32_t gap) override;
     void traceLevel(const std::string& text) override;
     void traceChance(const std::string& text) override;

@@ -55,7 +55,7 @@ class Simulator final : public Host {
     }
     void openNameEntry(int row) override { out_ << "rankin " << row << '\n'; }
     void noFreeSprite() override { throw NoFreeSprite{}; }
-    void traceTick(int k) override { out_ << "tick " << k << '\n'; }
+    void traceTick(int64_t k) override { out_ << "tick " << k << '\n'; }
     void traceScore(int plus, int32_t total, int32_t gap) override {
         out_ << "score " << plus << ' ' << total << ' ' << gap << '\n';
     }
@@ -118,7 +118,7 @@ class Simulator final : public Host {
                 // tick can turn the timer back on: stop early instead of idling through N.
                 for (uint64_t n = 0; n < c.count; ++n) {
                     if (!game_.windowLoaded() || !game_.timerEnabled() || !out_) break;
-                    if (game_.ticksRun() == std::numeric_limits<int>::max()) throw TickCountFull{};
+                    if (game_.ticksRun() == std::numeric_limits<int64_t>::max()) throw TickCountFull{};
                     game_.Timer1_Timer();
                 }
                 break;
