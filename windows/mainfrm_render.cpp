@@ -19,6 +19,7 @@ namespace {
 constexpr int kPanelBitmaps[] = {30, 31, 32, 33};
 // Space around a label's text that italics and bold overhangs may reach.
 constexpr int kTextMargin = 2;
+constexpr size_t kScaledCacheLimit = 512;
 
 QImage ready(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 
@@ -52,6 +53,7 @@ void MainFrmRenderer::loadPanelBitmaps() {
 }
 
 void MainFrmRenderer::paintBands() {
+    scaledSurface_ = QPixmap();
     const QSize size(px(layout::kClientWidth), px(layout::kClientHeight));
     surface_ = QPixmap(size);
     surface_.fill(QColor::fromRgb(layout::kFormBackColor));
@@ -107,11 +109,38 @@ QRect MainFrmRenderer::itemRect(const Item& item, const Screen& screen) const {
     }
 }
 
+const QPixmap& MainFrmRenderer::surfaceAt(qreal dpr) const {
+    if (dpr == 1.0) return surface_;
+    if (scaledSurface_.isNull() || scaledSurface_.devicePixelRatio() != dpr ||
+        scaledSurface_.cacheKey() == 0) {
+        scaledSurface_ = surface_.scaled((QSizeF(surface_.size()) * dpr).toSize(), Qt::IgnoreAspectRatio,
+                                         Qt::FastTransformation);
+        scaledSurface_.setDevicePixelRatio(dpr);
+    }
+    return scaledSurface_;
+}
+
+const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const {
+    const QSize size = (QSizeF(target.size()) * dpr).toSize();
+    auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+        // Blasts stretch sprites to a handful of sizes; keep the cache from growing without end.
+        if (scaled_.size() > kScaledCacheLimit) scaled_.clear();
+        QImage img = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        img.setDevicePixelRatio(dpr);
+        it = scaled_.emplace(key, std::move(img)).first;
+    }
+    return it->second;
+}
+
 void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRect& clip) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     // The drawing surface lies behind every element.
-    p.drawPixmap(clip, surface_, clip);
+    const QPixmap& surface = surfaceAt(dpr);
+    p.drawPixmap(QRectF(clip), surface, QRectF(QPointF(clip.topLeft()) * dpr, QSizeF(clip.size()) * dpr));
     for (const Item& item : layout::paintOrder()) paintItem(p, item, screen, clip);
 }
 
@@ -133,13 +162,16 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             const QRect r = rectPx(s.rect());
             if (!r.intersects(clip)) return;
             const QImage& pic = master_[s.picture];
+            const qreal dpr = p.device()->devicePixelRatioF();
             if (s.stretch) {
-                p.drawImage(r, pic);
+                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
+            } else if (r.size() == pic.size()) {
+                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
             } else {
                 // An unscaled image shows its picture at its own size from the top-left corner.
                 p.save();
                 p.setClipRect(r, Qt::IntersectClip);
-                p.drawImage(r.topLeft(), pic);
+                p.drawImage(r.topLeft(), scaledPicture(pic, pic.rect(), dpr));
                 p.restore();
             }
             return;
@@ -149,7 +181,7 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             if (!r.intersects(clip)) return;
             const int piece = row.pictureIndex < 0 ? item.index : row.pictureIndex;
             const QImage& pic = row.picture == layout::Picture::Tray ? tray_ : waku_[piece];
-            p.drawImage(r, pic);
+            p.drawImage(r.topLeft(), scaledPicture(pic, r, p.device()->devicePixelRatioF()));
             return;
         }
         case Look::Spout: {
@@ -167,7 +199,8 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             const QRect r = rectPx(item.rect);
             const int number = item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap;
             const QImage* pic = bitmap(number);
-            if (pic && r.intersects(clip)) p.drawImage(r, *pic);
+            if (pic && r.intersects(clip))
+                p.drawImage(r.topLeft(), scaledPicture(*pic, r, p.device()->devicePixelRatioF()));
             return;
         }
         case Look::Solid: {

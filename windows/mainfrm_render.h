@@ -8,6 +8,7 @@
 #include <QRect>
 #include <array>
 #include <map>
+#include <tuple>
 
 #include "core/game.h"
 #include "windows/mainfrm_layout.h"
@@ -49,7 +50,14 @@ private:
                    const QRect& clip) const;
     const QImage* bitmap(int number) const;
 
+    // Scaled copies at the device pixel ratio of the last paint, so that a repaint copies pixels
+    // instead of scaling them again.
+    const QPixmap& surfaceAt(qreal dpr) const;
+    const QImage& scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const;
+
     QPixmap surface_;
+    mutable QPixmap scaledSurface_;
+    mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
     std::array<QImage, 17> waku_;
     std::array<QImage, kMasterCount> master_;
     std::array<QImage, 2> saru_;

@@ -1,0 +1,152 @@
+// Measures the game window as a player meets it: time to the first painted window and resident
+// memory (beside a bare QLabel window), and CPU use while playing at level 9, paused, and inside
+// a tick's pause. Run it under an X server; bench/mainfrm_measure.sh does.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "core/game.h"
+#include "shell/services.h"
+#include "windows/mainfrm.h"
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Prints one line when the watched widget has painted for the first time.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            // After the paint has reached the server.
+            QTimer::singleShot(0, [] {
+                std::printf("painted\n");
+                std::fflush(stdout);
+            });
+            QTimer::singleShot(1000, [] {
+                std::printf("rss_kb %ld\n", residentKb());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+class Shell : public mirelo::shell::ShellServices {
+public:
+    std::function<void()> closed;
+    void showRankView() override {}
+    void runRankEntry(int) override {}
+    void showVersion() override {}
+    void openHelp() override {}
+    void endProgram() override {}
+    void gameWindowClosed() override {
+        if (closed) closed();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    FirstPaint watch;
+
+    if (mode == "--bare") {
+        QLabel label(QStringLiteral("Mirelo"));
+        label.resize(518, 440);
+        label.installEventFilter(&watch);
+        label.show();
+        return app.exec();
+    }
+
+    mirelo::Game game;
+    Shell shell;
+    mirelo::windows::MainFrm* frm = nullptr;
+    std::function<void()> open = [&] {
+        frm = new mirelo::windows::MainFrm(game, shell);
+        if (!frm->load()) std::exit(2);
+        frm->show();
+    };
+    if (mode == "--first-window") {
+        frm = new mirelo::windows::MainFrm(game, shell);
+        frm->view()->installEventFilter(&watch);
+        if (!frm->load()) return 2;
+        game.setTimerEnabled(true);
+        frm->show();
+        return app.exec();
+    }
+
+    // The CPU modes: a game at level 9 with a player pressing keys, or held still.
+    int games = 1;
+    shell.closed = [&] {
+        ++games;
+        QTimer::singleShot(0, [&] {
+            open();
+            game.chooseLevel(9);
+        });
+    };
+    open();
+    game.chooseLevel(9);
+    QTimer player;
+    if (mode == "--play-level9") {
+        int n = 0;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            static const int keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left,
+                                       Qt::Key_Down, Qt::Key_Left};
+            const int key = keys[n++ % 6];
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            if (frm && !frm->unloaded()) {
+                QApplication::sendEvent(frm, &press);
+                QApplication::sendEvent(frm, &release);
+            }
+        });
+        player.start(250);
+    } else if (mode == "--paused") {
+        frm->mnu_1_Click(1);
+    } else if (mode == "--in-wait") {
+        // A gold coin makes the next tick pause; the pause is made to last the whole run.
+        game.clearBoard();
+        game.placeTile(9, 3, mirelo::kGoldCoin, false);
+        frm->setWaitMilliseconds(seconds * 1000 + 1000);
+    }
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTimer::singleShot(seconds * 1000, [&] {
+        const double cpu = cpuSeconds() - cpu0;
+        std::printf("cpu_percent %.2f games %d ticks %d\n", 100.0 * cpu / (wall.elapsed() / 1000.0),
+                    games, game.ticksRun());
+        std::fflush(stdout);
+        std::exit(0);
+    });
+    return app.exec();
+}
