@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <algorithm>
 #include <functional>
 
 #include "shell/resources.h"
@@ -50,6 +51,35 @@ TEST(AssetLoading, TitleLetterIsTheFirstFrame) {
     EXPECT_EQ(letter, loadBitmapResource(21));
     EXPECT_EQ(letter.colorTable(), titleLogoPicture().colorTable()) << "one palette for both";
     EXPECT_EQ(titleLogoPicture().size(), QSize(333, 111));
+}
+
+// The turning letter stands in front of the logo's gap, so the logo leaves it black; and the
+// letter turns: face on it is widest, edge on (a quarter and three quarters) it is thin.
+TEST(AssetLoading, LogoGapAndTurningLetter) {
+    const QImage logo = titleLogoPicture();
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y = 16; y < 96; ++y)
+        for (int x = 96; x < 156; ++x) ASSERT_EQ(logo.pixel(x, y), black) << x << "," << y;
+    auto drawnWidth = [&](const QImage& img) {
+        int left = img.width(), right = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != black) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int faceOn = drawnWidth(loadBitmapResource(21));
+    EXPECT_GE(faceOn, 50);
+    for (int n = 22; n <= 28; ++n) EXPECT_LE(drawnWidth(loadBitmapResource(n)), faceOn) << n;
+    EXPECT_LE(drawnWidth(loadBitmapResource(23)), 20);
+    EXPECT_LE(drawnWidth(loadBitmapResource(27)), 20);
+    // Yellow letters on black.
+    const QColor face = loadBitmapResource(21).pixelColor(8, 45);
+    EXPECT_GT(face.red(), 200);
+    EXPECT_GT(face.green(), 140);
+    EXPECT_LT(face.blue(), 120);
 }
 
 TEST(AssetLoading, SoundResourcesAreTheWholeFiles) {
