@@ -97,14 +97,19 @@ class Engine {
   public:
     Engine() {
         drain_.setSingleShot(true);
-        QObject::connect(&drain_, &QTimer::timeout, &drain_, [this] { release(); });
+        QObject::connect(&drain_, &QTimer::timeout, &drain_, [this] {
+            if (source_ && !source_->atEnd()) return;  // an underrun mid-sound, not the end
+            release();
+        });
     }
     ~Engine() { release(); }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     // Connects to the sound server ahead of the first sound, so that it starts sooner.
-    void warmUp() { (void)haveServer(); }
+    void warmUp() {
+        if (haveServer()) (void)QMediaDevices::defaultAudioOutput();
+    }
 
     // Cuts off what is playing and starts `clip`; a null clip leaves silence.
     void play(const std::shared_ptr<const Clip>& clip) {
@@ -120,7 +125,9 @@ class Engine {
         QAudioSink* sink = sink_.get();
         QObject::connect(sink, &QAudioSink::stateChanged, &drain_, [this, sink](QAudio::State s) {
             if (sink != sink_.get()) return;
-            if (s == QAudio::IdleState) {
+            if (s == QAudio::ActiveState) {
+                drain_.stop();  // data flows again after an underrun
+            } else if (s == QAudio::IdleState) {
                 // The source is used up: let what the stream holds play out, then close it.
                 const auto bufferedMs = sink->format().durationForBytes(sink->bufferSize()) / 1000;
                 drain_.start(static_cast<int>(bufferedMs) + kDrainMarginMs);
@@ -152,10 +159,8 @@ class Engine {
             serverFound_ = serverAnswers(kServerAnswerTime);
             serverChecked_ = true;
             lastCheck_ = Clock::now();
-            if (!serverFound_) return false;
         }
-        (void)QMediaDevices::defaultAudioOutput();
-        return true;
+        return serverFound_;
     }
 
     bool serverChecked_ = false;
