@@ -116,6 +116,48 @@ TEST_F(Score, SyokikaStartsANewGameAndKeepsTheRest) {
     }
 }
 
+TEST(NewWindow, StartsAGameAndKeepsTheProgramWideState) {
+    Game game;
+    RecordingHost host;
+    host.game = &game;
+    // The program starts with every variable 0: the first swap needs a release first.
+    game.loadWindow(host);
+    EXPECT_FALSE(game.timerEnabled()) << "the start button enables it";
+    game.setTimerEnabled(true);
+    game.Form_KeyDown(kKeyDown);
+    EXPECT_EQ(host.count("sound 5"), 0);
+    game.Form_KeyUp();
+    game.Form_KeyDown(kKeyDown);
+    EXPECT_EQ(host.count("sound 5"), 1);
+    EXPECT_EQ(game.screen.SaruPicture, 1);
+
+    game.AnimFrame = 2;
+    game.KeyFree = -1;
+    game.SaruPose = 1;
+    game.ranking[0] = {"A", 500, 3};
+    game.Score = 900;
+    host.clear();
+    game.loadWindow(host);
+    EXPECT_EQ(game.AnimFrame, 2);
+    EXPECT_EQ(game.KeyFree, -1);
+    EXPECT_EQ(game.SaruPose, 1);
+    EXPECT_EQ(game.ranking[0].Name, "A");
+    EXPECT_EQ(game.screen.SaruPicture, 0) << "a fresh window shows the first pose";
+    EXPECT_EQ(game.screen.BannerBitmap, 31);
+    EXPECT_TRUE(game.screen.SoundOn);
+    EXPECT_EQ(game.Score, 0);
+    EXPECT_EQ(game.screen.ScoreText, "0");
+    EXPECT_EQ(game.screen.RankinText, "500");
+    EXPECT_EQ(game.screen.ChanceText, "2");
+    EXPECT_EQ(game.screen.LevelText, "1");
+    EXPECT_EQ(game.screen.TimerInterval, 300);
+    EXPECT_EQ(game.ticksRun(), 0);
+    EXPECT_EQ(asAscii(game.board), ascii({"5f 5f 5f 5f 5f 5f 5f"}));
+    for (int k = kColumns; k < kSpriteCount; ++k) EXPECT_FALSE(game.screen.Spright[k].visible);
+    EXPECT_EQ(host.only({"score", "level", "chance"}),
+              (std::vector<std::string>{"score 0 0 500", "level 1", "chance 2"}));
+}
+
 TEST_F(Score, StartOverAndLevelChoiceShowTheChances) {
     game.Chance = 0;
     game.showChance();
