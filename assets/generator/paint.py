@@ -62,6 +62,11 @@ def atan2(y, x):
     return -r if y < 0 else r
 
 
+def sq(v):
+    """v squared (by multiplying: pow() may round differently from one libm to another)."""
+    return v * v
+
+
 def clamp(v, lo=0.0, hi=1.0):
     return lo if v < lo else hi if v > hi else v
 
@@ -171,11 +176,11 @@ def part(c, shape, colour, box=None, outline=BLACK):
 
 def circle(cx, cy, r):
     r2 = r * r
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r2
+    return lambda x, y: (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r2
 
 
 def ellipse(cx, cy, rx, ry):
-    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+    return lambda x, y: sq((x - cx) / rx) + sq((y - cy) / ry) <= 1.0
 
 
 def rect(x0, y0, x1, y1):
@@ -235,7 +240,7 @@ def drop(cx, cy, r, tip_y):
     half_w_at = lambda y: (y - tip_y) / (ty - tip_y) * r * math.sqrt(1 - sin_a * sin_a)
 
     def inside(x, y):
-        if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+        if sq(x - cx) + sq(y - cy) <= r * r:
             return True
         if tip_y <= y <= ty:
             return abs(x - cx) <= half_w_at(y)

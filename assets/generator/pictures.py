@@ -31,7 +31,7 @@ def banner():
     """Laboratory apparatus across the top of the board, 321 x 41."""
     w, h = 321, 41
     c = Canvas(w, h, BLACK)
-    c.each(lambda x, y: dither(0.55 * (y / h) ** 1.5, [BLACK, NAVY], x, y))
+    c.each(lambda x, y: dither(0.55 * (y / h) * math.sqrt(y / h), [BLACK, NAVY], x, y))
     # The rack: two rails with uprights.
     def pipe(y0, y1):
         c.paint(rect(20, y0, 301, y1), lambda x, y: nearest(

@@ -155,7 +155,8 @@ def swish(n=1445):
         hp = noise - lp - 1.1 * bp
         bp += k * hp
         lp += k * bp
-        env = sin(PI * t) ** 2
+        env = sin(PI * t)
+        env *= env
         sig.append(env * bp)
     return _finish(sig, peak=0.7, fade_in=20, fade_out=60)
 

@@ -176,7 +176,7 @@ def bottom_joint():
             c.set(x, y, nearest(tube(x + 0.5), METAL))
     for x in range(16):
         d = abs(x + 0.5 - 8)
-        edge = 9 + int((64 - d * d) ** 0.5 * 0.4) if d < 8 else 9
+        edge = 9 + int(math.sqrt(64 - d * d) * 0.4) if d < 8 else 9
         for y in range(9, min(16, edge)):
             if tube(x + 0.5) > 0:
                 c.set(x, y, nearest(tube(x + 0.5) * 0.9, METAL))

@@ -3,7 +3,7 @@ import math
 
 from paint import (AQUA, BLACK, BLUE, FUCHSIA, GREEN, GREY, LIME, MAROON, NAVY, OLIVE, RED,
                    SILVER, WHITE, YELLOW, Canvas, Rng, atan2, circle, clamp, dither, drop,
-                   ellipse, minus, polygon, sphere_shade, stroke, union, PI, sin, cos)
+                   ellipse, minus, polygon, sphere_shade, sq, stroke, union, PI, sin, cos)
 
 # Shading ramps of the four liquids, dark to light, and the colour of a highlight.
 LIQUIDS = {
@@ -119,9 +119,9 @@ def explosion_tile(ramp_out, ramp_mid, core, seed):
     outer = polygon(burst_points(16, 16, 11, 15.5, 8.5, 0.22, seed, 0.2))
     mid = polygon(burst_points(16, 16, 9, 11.5, 6.0, 0.25, seed + 1, 0.55))
     inner = polygon(burst_points(16, 16, 7, 7.5, 4.2, 0.2, seed + 2, 0.1))
-    c.paint(outer, lambda x, y: dither(0.9 - ((x - 15.5) ** 2 + (y - 15.5) ** 2) / 300,
+    c.paint(outer, lambda x, y: dither(0.9 - (sq(x - 15.5) + sq(y - 15.5)) / 300,
                                        ramp_out, x, y))
-    c.paint(mid, lambda x, y: dither(1.1 - ((x - 15.5) ** 2 + (y - 15.5) ** 2) / 110,
+    c.paint(mid, lambda x, y: dither(1.1 - (sq(x - 15.5) + sq(y - 15.5)) / 110,
                                      ramp_mid, x, y))
     c.paint(inner, core[0])
     c.paint(circle(16, 16, 3.6), core[1])

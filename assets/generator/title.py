@@ -4,7 +4,7 @@ Letters are solids (a flat glyph pushed back into depth), rendered by splatting 
 front, back and side surfaces through a z-buffer, lit, and shaded down to the palette."""
 import math
 
-from paint import (Canvas, PI, circle, clamp, cos, dither, ellipse, intersect, minus, polygon,
+from paint import (Canvas, PI, sq, circle, clamp, cos, dither, ellipse, intersect, minus, polygon,
                    rect, sin, sphere_shade, union, drop as drop_shape)
 
 # The logo and the letter frames share this palette.
@@ -139,7 +139,8 @@ def shade_canvas(c, zb, ox=0, oy=0):
                 continue
             kind, diffuse, vfrac, nX, nZ = w
             if kind == "front":
-                t = 0.12 + 0.3 * diffuse + 0.6 * (1 - vfrac) ** 1.3
+                up = 1 - vfrac
+                t = 0.12 + 0.3 * diffuse + 0.6 * up * (0.7 + 0.3 * up)  # brighter towards the top
                 col = dither(t, FACE, x, y)
             elif kind == "back":
                 t = 0.1 + 0.5 * diffuse + 0.4 * (1 - vfrac)
@@ -179,7 +180,7 @@ def _ball(c, zb, cx, cy, r, z_centre, ox=0, oy=0):
     hx, hy = cx - r * 0.4, cy - r * 0.45
     for y in range(int(hy - 2), int(hy + 3)):
         for x in range(int(hx - 2), int(hx + 3)):
-            if (x + 0.5 - hx) ** 2 / 3.2 + (y + 0.5 - hy) ** 2 / 1.8 <= 1.0 and \
+            if sq(x + 0.5 - hx) / 3.2 + sq(y + 0.5 - hy) / 1.8 <= 1.0 and \
                     zb.what[y][x] == ("ball",):
                 c.set(ox + x, oy + y, 10)
 
