@@ -12,7 +12,7 @@ using mirelo::Game;
 
 // A host that does nothing: waits return at once, randomness from splitmix64.
 class QuietHost : public mirelo::Host {
-public:
+  public:
     explicit QuietHost(uint64_t seed = 1) : source(seed) {}
     double random() override { return source.next(); }
     void playSound(int) override {}
@@ -63,31 +63,16 @@ struct Position {
 // A crowded board in the middle of a game: stacks of settled flasks, drops and flasks falling
 // onto them, about to react on the coming step tick; no special arises.
 constexpr std::array<const char*, mirelo::kRows> kCrowded = {
-    ". . . . 5f . .",
-    ". 2f . . . . 1f",
-    ". . . 6f . . .",
-    "7 . 4f . . 3f .",
-    "9 . 6 . 1f . 5",
-    "11 3f 7 . 6 . 6",
-    "13 9 8 2f 9 . 13",
-    "6 11 6 5 10 4f 14",
-    "5 6 12 6 7 9 6",
-    "8 5 6 14 6 5 12",
+    ". . . . 5f . .", ". 2f . . . . 1f", ". . . 6f . . .",   "7 . 4f . . 3f .",
+    "9 . 6 . 1f . 5", "11 3f 7 . 6 . 6", "13 9 8 2f 9 . 13", "6 11 6 5 10 4f 14",
+    "5 6 12 6 7 9 6", "8 5 6 14 6 5 12",
 };
 
 // Four specials go off in one tick: a blue and a red blast reverting flasks, a green blast and a
 // gold coin.
 constexpr std::array<const char*, mirelo::kRows> kSpecials = {
-    ". . . . . . .",
-    ". . . . . . .",
-    ". . . . . . .",
-    ". . . . . . .",
-    ". . . . . . .",
-    ". . . . . . .",
-    ". 7 9 . . 1f .",
-    "7 11 13 . 5 8 .",
-    "15 5 6 16 9 6 17",
-    "6 5 8 7 18 7 5",
+    ". . . . . . .", ". . . . . . .",  ". . . . . . .",   ". . . . . . .",    ". . . . . . .",
+    ". . . . . . .", ". 7 9 . . 1f .", "7 11 13 . 5 8 .", "15 5 6 16 9 6 17", "6 5 8 7 18 7 5",
 };
 
 void BM_TickNewGame(benchmark::State& state) {
@@ -103,8 +88,8 @@ void BM_TickNewGame(benchmark::State& state) {
         for (int t = 0; t < kOpening; ++t) game.Timer1_Timer();
         ticks += kOpening;
     }
-    state.counters["per_tick"] =
-        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_tick"] = benchmark::Counter(
+        static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(ticks);
 }
 BENCHMARK(BM_TickNewGame);
@@ -138,10 +123,18 @@ void tickFrom(benchmark::State& state, const std::array<const char*, mirelo::kRo
 }
 
 // Each of these puts the board back before its tick; BM_RestoreOnly is that cost alone.
-void BM_RestoreOnly(benchmark::State& state) { tickFrom(state, kCrowded, true, true); }
-void BM_TickCrowdedStep(benchmark::State& state) { tickFrom(state, kCrowded, true, false); }
-void BM_TickCrowdedPlain(benchmark::State& state) { tickFrom(state, kCrowded, false, false); }
-void BM_TickFourSpecials(benchmark::State& state) { tickFrom(state, kSpecials, false, false); }
+void BM_RestoreOnly(benchmark::State& state) {
+    tickFrom(state, kCrowded, true, true);
+}
+void BM_TickCrowdedStep(benchmark::State& state) {
+    tickFrom(state, kCrowded, true, false);
+}
+void BM_TickCrowdedPlain(benchmark::State& state) {
+    tickFrom(state, kCrowded, false, false);
+}
+void BM_TickFourSpecials(benchmark::State& state) {
+    tickFrom(state, kSpecials, false, false);
+}
 BENCHMARK(BM_RestoreOnly);
 BENCHMARK(BM_TickCrowdedStep);
 BENCHMARK(BM_TickCrowdedPlain);

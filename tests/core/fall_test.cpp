@@ -49,17 +49,30 @@ TEST_F(Fall, DropLandsOnWhatIsBelow) {
         {"red on half blue, plain", "2f", "7", false, ". . . 2f . . .", ". . . 7 . . .", {}, 0},
         {"blue on full blue, plain", "1f", "8", false, ". . . 1f . . .", ". . . 8 . . .", {}, 0},
         // The flask below comes to rest first (the visit runs bottom-up), so a step tick reacts.
-        {"blue on a falling flask in row 9", "1f", "5f", true, ". . . . . . .", ". . . 7 . . .",
-         {2, 0}, 10},
-        {"blue on a falling flask in row 9, plain", "1f", "5f", false, ". . . 1f . . .",
-         ". . . 5 . . .", {2}, 0},
+        {"blue on a falling flask in row 9",
+         "1f",
+         "5f",
+         true,
+         ". . . . . . .",
+         ". . . 7 . . .",
+         {2, 0},
+         10},
+        {"blue on a falling flask in row 9, plain",
+         "1f",
+         "5f",
+         false,
+         ". . . 1f . . .",
+         ". . . 5 . . .",
+         {2},
+         0},
     };
     for (const Landing& c : cases) {
         SCOPED_TRACE(c.what);
         game.Score = 0;
-        position(c.step, {std::string(". . . ") + c.drop + " . . .",
-                          std::string(". . . ") + c.below + " . . ."},
-                 8);
+        position(
+            c.step,
+            {std::string(". . . ") + c.drop + " . . .", std::string(". . . ") + c.below + " . . ."},
+            8);
         const int dropSprite = game.board[8][3].SprNo;
         const int flaskSprite = game.board[9][3].SprNo;
         const int32_t dropTop = game.screen.Spright[dropSprite].top;
@@ -157,25 +170,48 @@ struct Settling {
 
 TEST_F(Fall, SolidsComeToRest) {
     const Settling cases[] = {
-        {"flask in row 9, plain", false, {". . . . . . .", ". . . . . . .", "5f . . . . . 12f"},
-         {". . . . . . .", ". . . . . . .", "5 . . . . . 12"}, {2, 2}},
-        {"flask in row 9, step", true, {". . . . . . .", ". . . . . . .", ". . . 6f . . ."},
-         {". . . . . . .", ". . . . . . .", ". . . 6 . . ."}, {2}},
-        {"flask on a settled flask, plain", false, {". . . . . . .", ". 8f . . . . .", ". 6 . . . . ."},
-         {". . . . . . .", ". 8 . . . . .", ". 6 . . . . ."}, {2}},
-        {"flask on a settled flask, step", true, {". . . . . . .", ". 8f . . . . .", ". 6 . . . . ."},
-         {". . . . . . .", ". 8 . . . . .", ". 6 . . . . ."}, {2}},
+        {"flask in row 9, plain",
+         false,
+         {". . . . . . .", ". . . . . . .", "5f . . . . . 12f"},
+         {". . . . . . .", ". . . . . . .", "5 . . . . . 12"},
+         {2, 2}},
+        {"flask in row 9, step",
+         true,
+         {". . . . . . .", ". . . . . . .", ". . . 6f . . ."},
+         {". . . . . . .", ". . . . . . .", ". . . 6 . . ."},
+         {2}},
+        {"flask on a settled flask, plain",
+         false,
+         {". . . . . . .", ". 8f . . . . .", ". 6 . . . . ."},
+         {". . . . . . .", ". 8 . . . . .", ". 6 . . . . ."},
+         {2}},
+        {"flask on a settled flask, step",
+         true,
+         {". . . . . . .", ". 8f . . . . .", ". 6 . . . . ."},
+         {". . . . . . .", ". 8 . . . . .", ". 6 . . . . ."},
+         {2}},
         // The lower one rests first, then the upper one finds it settled.
-        {"two falling flasks, plain", false, {". . . . . . .", ". . 5f . . . .", ". . 5f . . . ."},
-         {". . . . . . .", ". . 5 . . . .", ". . 5 . . . ."}, {2, 2}},
-        {"flask over a gap, step", true, {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."},
-         {". . . . . . .", ". . . . 7f . .", ". . . . 5 . ."}, {}},
-        {"flask over a gap, plain", false, {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."},
-         {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."}, {}},
+        {"two falling flasks, plain",
+         false,
+         {". . . . . . .", ". . 5f . . . .", ". . 5f . . . ."},
+         {". . . . . . .", ". . 5 . . . .", ". . 5 . . . ."},
+         {2, 2}},
+        {"flask over a gap, step",
+         true,
+         {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."},
+         {". . . . . . .", ". . . . 7f . .", ". . . . 5 . ."},
+         {}},
+        {"flask over a gap, plain",
+         false,
+         {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."},
+         {". . . . 7f . .", ". . . . . . .", ". . . . 5 . ."},
+         {}},
         // A drop below is no floor: it vanishes and the flask keeps falling.
-        {"flask over a drop in row 9, plain", false,
+        {"flask over a drop in row 9, plain",
+         false,
          {". . . . . . .", ". . . . . 9f .", ". . . . . 1f ."},
-         {". . . . . . .", ". . . . . 9f .", ". . . . . . ."}, {0}},
+         {". . . . . . .", ". . . . . 9f .", ". . . . . . ."},
+         {0}},
     };
     for (const Settling& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,15 +12,16 @@ namespace {
 
 // The player and the menus, driven by their own random source so that a seed replays a run.
 class RandomPlayer {
-public:
-    RandomPlayer(Game& game, RecordingHost& host, uint64_t seed) : game_(game), host_(host), dice_(seed) {}
+  public:
+    RandomPlayer(Game& game, RecordingHost& host, uint64_t seed)
+        : game_(game), host_(host), dice_(seed) {}
 
     bool chance(double p) { return dice_.next() < p; }
     int pick(int n) { return static_cast<int>(dice_.next() * n); }
 
     void pressSomething() {
         static constexpr int16_t keys[] = {kKeyLeft, kKeyRight, kKeyDown, kKeyPad4,
-                                           kKeyPad5, kKeyPad6, kKeyDown, 65};
+                                           kKeyPad5, kKeyPad6,  kKeyDown, 65};
         game_.Form_KeyDown(keys[pick(8)], static_cast<int16_t>(pick(3)));
     }
 
@@ -99,7 +100,7 @@ public:
 
     int windows = 0;
 
-private:
+  private:
     Game& game_;
     RecordingHost& host_;
     SplitMix64 dice_;
@@ -125,7 +126,8 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     Screen drawn = game.screen;
     std::string repaintMissed;
     auto draw = [&] {
-        if (std::string why = checkRepaint(drawn, game.screen); !why.empty() && repaintMissed.empty())
+        if (std::string why = checkRepaint(drawn, game.screen);
+            !why.empty() && repaintMissed.empty())
             repaintMissed = why;
         takeDirty(game.screen);
         drawn = game.screen;
@@ -136,8 +138,8 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     };
     auto where = [&](int t, const char* when, const std::string& why) {
         return "seed " + std::to_string(seed) + ", tick " + std::to_string(t) + " (" + when +
-               "): " + why + "\n" + asAscii(game.board) + "\nPhase " +
-               std::to_string(game.Phase) + "\n" + describeSprites(game.screen);
+               "): " + why + "\n" + asAscii(game.board) + "\nPhase " + std::to_string(game.Phase) +
+               "\n" + describeSprites(game.screen);
     };
     for (int t = 1; t <= ticks; ++t) {
         player.betweenTicks();
@@ -166,7 +168,8 @@ TEST(RandomPlay, InvariantsHoldThroughLongRandomGames) {
     // MIRELO_RANDOM_SEED replays one run (the seed a failure printed); MIRELO_RANDOM_TICKS sets
     // how many ticks in all (200,000 by default).
     std::vector<uint64_t> seeds{1, 2, 3, 4};
-    if (const char* env = std::getenv("MIRELO_RANDOM_SEED")) seeds = {std::strtoull(env, nullptr, 10)};
+    if (const char* env = std::getenv("MIRELO_RANDOM_SEED"))
+        seeds = {std::strtoull(env, nullptr, 10)};
     int total = 200000;
     if (const char* env = std::getenv("MIRELO_RANDOM_TICKS")) total = std::atoi(env);
     const int ticksEach = total / static_cast<int>(seeds.size()) + 1;

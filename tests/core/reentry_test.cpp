@@ -8,7 +8,7 @@ namespace {
 
 // A tick that pauses: a gold coin (two waits) beside a stack the keys could swap.
 class Reentry : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         position(false, {". . . . . 6 .", ". . . . 5 7 18"}, 8);
@@ -86,7 +86,8 @@ TEST_F(Reentry, StartOverAskedDuringAWaitComesAfterTheTick) {
     tick();
     EXPECT_EQ(atSecondWait, atFirstWait) << "not carried out inside the tick";
     // The tick scored its coin first; then the new game.
-    EXPECT_EQ(afterTheTickScore(), (std::vector<std::string>{"score 0 0 0", "level 1", "chance 2"}));
+    EXPECT_EQ(afterTheTickScore(),
+              (std::vector<std::string>{"score 0 0 0", "level 1", "chance 2"}));
     EXPECT_EQ(board(), ascii({"5f 5f 5f 5f 5f 5f 5f"}));
     EXPECT_EQ(game.Score, 0);
     EXPECT_EQ(game.Phase, 0) << "the new game begins with a plain tick";

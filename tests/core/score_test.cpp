@@ -21,15 +21,22 @@ TEST_F(Score, ScorePlusShowsTheGapToTheNextEntryAbove) {
         int16_t plus;
         int32_t gap;
     } cases[] = {
-        {{900, 700, 500, 300, 100}, 0, 0, 100},   {{900, 700, 500, 300, 100}, 99, 0, 1},
-        {{900, 700, 500, 300, 100}, 100, 0, 200}, {{900, 700, 500, 300, 100}, 90, 10, 200},
-        {{900, 700, 500, 300, 100}, 300, 0, 200}, {{900, 700, 500, 300, 100}, 640, 10, 50},
-        {{900, 700, 500, 300, 100}, 650, 50, 200}, {{900, 700, 500, 300, 100}, 899, 0, 1},
-        {{900, 700, 500, 300, 100}, 900, 0, 0},   {{900, 700, 500, 300, 100}, 5000, 500, 0},
-        {{0, 0, 0, 0, 0}, 0, 0, 0},               {{0, 0, 0, 0, 0}, 50, 10, 0},
+        {{900, 700, 500, 300, 100}, 0, 0, 100},
+        {{900, 700, 500, 300, 100}, 99, 0, 1},
+        {{900, 700, 500, 300, 100}, 100, 0, 200},
+        {{900, 700, 500, 300, 100}, 90, 10, 200},
+        {{900, 700, 500, 300, 100}, 300, 0, 200},
+        {{900, 700, 500, 300, 100}, 640, 10, 50},
+        {{900, 700, 500, 300, 100}, 650, 50, 200},
+        {{900, 700, 500, 300, 100}, 899, 0, 1},
+        {{900, 700, 500, 300, 100}, 900, 0, 0},
+        {{900, 700, 500, 300, 100}, 5000, 500, 0},
+        {{0, 0, 0, 0, 0}, 0, 0, 0},
+        {{0, 0, 0, 0, 0}, 50, 10, 0},
         // A table read from a file is taken as it is: the last entry above wins, and nothing
         // is missing once the score reaches entry 0.
-        {{100, 900, 0, 0, 0}, 50, 0, 850},        {{100, 900, 0, 0, 0}, 500, 0, 0},
+        {{100, 900, 0, 0, 0}, 50, 0, 850},
+        {{100, 900, 0, 0, 0}, 500, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("score " + std::to_string(c.score) + " plus " + std::to_string(c.plus));
@@ -43,9 +50,9 @@ TEST_F(Score, ScorePlusShowsTheGapToTheNextEntryAbove) {
         EXPECT_EQ(game.screen.ScoreText, std::to_string(total));
         EXPECT_EQ(game.screen.RankinText, std::to_string(c.gap));
         EXPECT_EQ(game.rankInGap(), c.gap);
-        EXPECT_EQ(host.events, (std::vector<std::string>{"score " + std::to_string(c.plus) + " " +
-                                                         std::to_string(total) + " " +
-                                                         std::to_string(c.gap)}));
+        EXPECT_EQ(host.events,
+                  (std::vector<std::string>{"score " + std::to_string(c.plus) + " " +
+                                            std::to_string(total) + " " + std::to_string(c.gap)}));
     }
 }
 
@@ -206,8 +213,9 @@ int32_t slidOut(int32_t top) {
 }
 
 TEST_F(Score, LostRoundSlidesTheTilesOutAndPlayGoesOn) {
-    position(true, {"5f . . . . . .", ". . . . . . .", ". . . . . 9 .", ". . 2f . . . .", "6 . . . . . ."},
-             5);
+    position(
+        true,
+        {"5f . . . . . .", ". . . . . . .", ". . . . . 9 .", ". . 2f . . . .", "6 . . . . . ."}, 5);
     ASSERT_TRUE(game.placeTile(0, 4, kEmptyFlask, true));
     std::vector<std::pair<int, int32_t>> sprites;  // sprite, where it should end
     for (int i = 0; i < kRows; ++i)

@@ -12,10 +12,10 @@ using Spawn = CoreTest;
 TEST(Helpers, RoundHalfEven) {
     const struct {
         double x, rounded;
-    } cases[] = {{0.0, 0.0},   {0.4999, 0.0}, {0.5, 0.0},   {1.5, 2.0},   {2.5, 2.0},
-                 {3.5, 4.0},   {4.5, 4.0},    {2.4, 2.0},   {2.6, 3.0},   {14.5, 14.0},
+    } cases[] = {{0.0, 0.0},     {0.4999, 0.0},  {0.5, 0.0},  {1.5, 2.0},   {2.5, 2.0},
+                 {3.5, 4.0},     {4.5, 4.0},     {2.4, 2.0},  {2.6, 3.0},   {14.5, 14.0},
                  {14.625, 15.0}, {13.875, 14.0}, {-0.5, 0.0}, {-1.5, -2.0}, {-2.5, -2.0},
-                 {-2.6, -3.0}, {7.0, 7.0}};
+                 {-2.6, -3.0},   {7.0, 7.0}};
     for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.x), c.rounded) << c.x;
 }
 
@@ -129,7 +129,7 @@ TEST_F(Spawn, OnlyOnStepTicksWithSpawnWaitRunOut) {
         bool step;
         int16_t spawnWait;
         bool spawns;
-    } cases[] = {{true, 0, true},   {true, -1, true},  {true, 1, false},
+    } cases[] = {{true, 0, true},   {true, -1, true},   {true, 1, false},
                  {false, 0, false}, {false, -1, false}, {false, 5, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.step ? "step" : "plain") + " SpawnWait " +

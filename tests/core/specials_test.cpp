@@ -34,14 +34,30 @@ TEST_F(Specials, LitPictureStaysUpUntilItsTurnAndTheSpriteReturnsToItsCell) {
         const char* after;          // row 5 after the tick
         Look end;                   // its sprite after the tick
     } cases[] = {
-        {"blue blast", "15", 3, {{14, x - 720, y - 480, 2000, 960, true}}, ". . . . . . .",
+        {"blue blast",
+         "15",
+         3,
+         {{14, x - 720, y - 480, 2000, 960, true}},
+         ". . . . . . .",
          {14, x, y, 480, 480, false}},
-        {"red blast", "16", 3, {{15, x - 720, y, 2000, 480, true}}, ". . . . . . .",
+        {"red blast",
+         "16",
+         3,
+         {{15, x - 720, y, 2000, 480, true}},
+         ". . . . . . .",
          {15, x, y, 480, 480, false}},
-        {"green blast", "17", 3, {{16, x, y, 480, 480, false}}, ". . . 4f . . .",
+        {"green blast",
+         "17",
+         3,
+         {{16, x, y, 480, 480, false}},
+         ". . . 4f . . .",
          {3, x, y, 480, 480, false}},
-        {"gold coin", "18", 4, {{17, x, y, 480, 480, false}, {18, x, y, 480, 480, false}},
-         ". . . . . . .", {18, x, y, 480, 480, false}},
+        {"gold coin",
+         "18",
+         4,
+         {{17, x, y, 480, 480, false}, {18, x, y, 480, 480, false}},
+         ". . . . . . .",
+         {18, x, y, 480, 480, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,8 +85,8 @@ TEST_F(Specials, LitPictureStaysUpUntilItsTurnAndTheSpriteReturnsToItsCell) {
 TEST_F(Specials, GoldCoinWaitsTwiceAndScoresFiveHundred) {
     position(false, {". . . . . . 18"}, 9);
     tick();
-    EXPECT_EQ(host.events, (std::vector<std::string>{"tick 1", "sound 4", "wait", "wait",
-                                                     "score 500 500 0"}));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"tick 1", "sound 4", "wait", "wait", "score 500 500 0"}));
     EXPECT_EQ(board(), ascii({}));
 }
 
@@ -83,57 +99,69 @@ struct Blast {
 
 TEST_F(Specials, BlastsHitTheirNeighboursOnly) {
     const Blast cases[] = {
-        {"blue in the middle", 4,
+        {"blue in the middle",
+         4,
          {"7 7 7 7 7 7 7", "7 7 7 15 7 7 7"},
-         {"7 7 1f 1f 1f 7 7", "7 7 7 . 7 7 7"}, 250},
-        {"blue in column 0", 4,
+         {"7 7 1f 1f 1f 7 7", "7 7 7 . 7 7 7"},
+         250},
+        {"blue in column 0",
+         4,
          {"7 7 7 7 7 7 7", "15 7 7 7 7 7 7"},
-         {"1f 1f 7 7 7 7 7", ". 7 7 7 7 7 7"}, 200},
-        {"blue in column 6", 4,
+         {"1f 1f 7 7 7 7 7", ". 7 7 7 7 7 7"},
+         200},
+        {"blue in column 6",
+         4,
          {"7 7 7 7 7 7 7", "7 7 7 7 7 7 15"},
-         {"7 7 7 7 7 1f 1f", "7 7 7 7 7 7 ."}, 200},
-        {"blue in row 0", 0,
+         {"7 7 7 7 7 1f 1f", "7 7 7 7 7 7 ."},
+         200},
+        {"blue in row 0",
+         0,
          {"7 7 7 15 7 7 7", "7 7 7 7 7 7 7"},
-         {"7 7 7 . 7 7 7", "7 7 7 7 7 7 7"}, 100},
+         {"7 7 7 . 7 7 7", "7 7 7 7 7 7 7"},
+         100},
         // A reverted flask falls and so does the resting tile on it.
-        {"red in the middle", 4,
+        {"red in the middle",
+         4,
          {"7 7 7 7 7 7 7", "7 7 7 16 7 7 7"},
-         {"7 7 7f 7 7f 7 7", "7 7 1f . 1f 7 7"}, 200},
-        {"red in column 0", 4,
+         {"7 7 7f 7 7f 7 7", "7 7 1f . 1f 7 7"},
+         200},
+        {"red in column 0",
+         4,
          {"7 7 7 7 7 7 7", "16 7 7 7 7 7 7"},
-         {"7 7f 7 7 7 7 7", ". 1f 7 7 7 7 7"}, 150},
-        {"red in column 6", 4,
+         {"7 7f 7 7 7 7 7", ". 1f 7 7 7 7 7"},
+         150},
+        {"red in column 6",
+         4,
          {"7 7 7 7 7 7 7", "7 7 7 7 7 7 16"},
-         {"7 7 7 7 7 7f 7", "7 7 7 7 7 1f ."}, 150},
-        {"red in row 0", 0,
+         {"7 7 7 7 7 7f 7", "7 7 7 7 7 1f ."},
+         150},
+        {"red in row 0",
+         0,
          {"7 7 7 16 7 7 7", "7 7 7 7 7 7 7"},
-         {"7 7 1f . 1f 7 7", "7 7 7 7 7 7 7"}, 200},
-        {"red in row 0 destroying flasks", 0,
+         {"7 7 1f . 1f 7 7", "7 7 7 7 7 7 7"},
+         200},
+        {"red in row 0 destroying flasks",
+         0,
          {"16 5 . . . 6 16", "5 5 . . . 5 5"},
-         {". . . . . . .", "5 5 . . . 5 5"}, 2 * 200},
+         {". . . . . . .", "5 5 . . . 5 5"},
+         2 * 200},
         // Destroyed flasks release what rests on them; reverted ones fall with what rests on
         // them; the walk stops at the first gap.
-        {"blue destroying and reverting", 5,
+        {"blue destroying and reverting",
+         5,
          {". . . . 5 . .", ". . 9 . . . .", ". . 7 . 8 . .", ". . 5 6 8 . .", ". . 7 15 7 . ."},
-         {". . . . 5 . .", ". . 9f . . . .", ". . 7f . 8f . .", ". . . . 1f . .",
-          ". . 7 . 7 . ."},
+         {". . . . 5 . .", ". . 9f . . . .", ". . 7f . 8f . .", ". . . . 1f . .", ". . 7 . 7 . ."},
          150},
         // A special never sets off another one: each goes in its own turn.
-        {"blue beside red", 8,
+        {"blue beside red",
+         8,
          {"7 7 7 7 7 7 7", "7 7 15 16 7 7 7"},
-         {"7 1f 1f 1f 7f 7 7", "7 7 . . 1f 7 7"}, 2 * (200 + 4 * 50)},
-        {"two reds side by side", 9,
-         {". 7 16 16 7 . ."},
-         {". 1f . . 1f . ."}, 2 * (200 + 2 * 50)},
-        {"red beside a gold coin", 9,
-         {"7 16 18 . . . ."},
-         {"1f . . . . . ."}, 1300},
-        {"two gold coins", 9,
-         {". 18 . . 18 . ."},
-         {". . . . . . ."}, 2000},
-        {"seven gold coins", 9,
-         {"18 18 18 18 18 18 18"},
-         {". . . . . . ."}, 24500},
+         {"7 1f 1f 1f 7f 7 7", "7 7 . . 1f 7 7"},
+         2 * (200 + 4 * 50)},
+        {"two reds side by side", 9, {". 7 16 16 7 . ."}, {". 1f . . 1f . ."}, 2 * (200 + 2 * 50)},
+        {"red beside a gold coin", 9, {"7 16 18 . . . ."}, {"1f . . . . . ."}, 1300},
+        {"two gold coins", 9, {". 18 . . 18 . ."}, {". . . . . . ."}, 2000},
+        {"seven gold coins", 9, {"18 18 18 18 18 18 18"}, {". . . . . . ."}, 24500},
     };
     for (const Blast& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,14 +191,14 @@ TEST_F(Specials, SpecialsFireTopDownWithOneWaitEach) {
     tick();
     // Blue (6, 4) first, then the coin (7, 1) twice, red (9, 0), green (9, 6).
     ASSERT_EQ(boards.size(), 5u);
-    EXPECT_EQ(boards[0], ascii({". . . . 15 . .", ". 18 . . . . .", ". . . . . . .",
-                                "16 . . . . . 17"}, 6));
-    EXPECT_EQ(boards[1], ascii({". . . . . . .", ". 18 . . . . .", ". . . . . . .",
-                                "16 . . . . . 17"}, 6));
-    EXPECT_EQ(boards[3], ascii({". . . . . . .", ". . . . . . .", ". . . . . . .",
-                                "16 . . . . . 17"}, 6));
-    EXPECT_EQ(boards[4], ascii({". . . . . . .", ". . . . . . .", ". . . . . . .",
-                                ". . . . . . 17"}, 6));
+    EXPECT_EQ(boards[0],
+              ascii({". . . . 15 . .", ". 18 . . . . .", ". . . . . . .", "16 . . . . . 17"}, 6));
+    EXPECT_EQ(boards[1],
+              ascii({". . . . . . .", ". 18 . . . . .", ". . . . . . .", "16 . . . . . 17"}, 6));
+    EXPECT_EQ(boards[3],
+              ascii({". . . . . . .", ". . . . . . .", ". . . . . . .", "16 . . . . . 17"}, 6));
+    EXPECT_EQ(boards[4],
+              ascii({". . . . . . .", ". . . . . . .", ". . . . . . .", ". . . . . . 17"}, 6));
     EXPECT_EQ(board(), ascii({". . . . . . 4f"}, 9));
     EXPECT_EQ(host.only({"sound", "score"}),
               (std::vector<std::string>{"sound 3", "sound 4", "sound 3", "sound 3",
@@ -234,18 +262,26 @@ TEST_F(Specials, Bomb2OnOneCell) {
         {"empty cell", {". . . 5 . . .", ". . . . . . ."}, {". . . 5 . . .", ". . . . . . ."}, 0},
         {"drop", {". . . 5 . . .", ". . . 2f . . ."}, {". . . 5 . . .", ". . . 2f . . ."}, 0},
         {"special", {". . . 5 . . .", ". . . 16 . . ."}, {". . . 5 . . .", ". . . 16 . . ."}, 0},
-        {"empty flask under two", {". . . 9 . . .", ". . . 6 . . .", ". . . 5 . . ."},
-         {". . . 9f . . .", ". . . 6f . . .", ". . . . . . ."}, 0},
-        {"spoiled flask", {". . . 5 . . .", ". . . 6 . . ."}, {". . . 5f . . .", ". . . . . . ."},
+        {"empty flask under two",
+         {". . . 9 . . .", ". . . 6 . . .", ". . . 5 . . ."},
+         {". . . 9f . . .", ". . . 6f . . .", ". . . . . . ."},
+         0},
+        {"spoiled flask",
+         {". . . 5 . . .", ". . . 6 . . ."},
+         {". . . 5f . . .", ". . . . . . ."},
          0},
         {"half green under a stack with a gap",
          {". . . 8 . . .", ". . . . . . .", ". . . 5 . . .", ". . . 13 . . .", ". . . 11 . . ."},
          {". . . 8 . . .", ". . . . . . .", ". . . 5f . . .", ". . . 13f . . .", ". . . 3f . . ."},
          50},
-        {"falling full flask", {". . . 5 . . .", ". . . 8f . . ."},
-         {". . . 5 . . .", ". . . 1f . . ."}, 50},
-        {"full flask under a falling tile", {". . . 7 . . .", ". . . 5f . . .", ". . . 8 . . ."},
-         {". . . 7 . . .", ". . . 5f . . .", ". . . 1f . . ."}, 50},
+        {"falling full flask",
+         {". . . 5 . . .", ". . . 8f . . ."},
+         {". . . 5 . . .", ". . . 1f . . ."},
+         50},
+        {"full flask under a falling tile",
+         {". . . 7 . . .", ". . . 5f . . .", ". . . 8 . . ."},
+         {". . . 7 . . .", ". . . 5f . . .", ". . . 1f . . ."},
+         50},
     };
     for (const Hit& c : cases) {
         SCOPED_TRACE(c.what);

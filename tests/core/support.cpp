@@ -86,7 +86,9 @@ void RecordingHost::noFreeSprite() {
     line("nofree");
 }
 
-void RecordingHost::timerChanged() { ++timerChanges; }
+void RecordingHost::timerChanged() {
+    ++timerChanges;
+}
 
 void RecordingHost::traceTick(int64_t k) {
     if (recordEvents) line("tick " + std::to_string(k));
@@ -253,7 +255,8 @@ std::string checkBetweenTicks(const Game& g) {
                 continue;
             }
             ++occupied;
-            if (c.Kind < 1 || c.Kind > 14) return at(i, j) + " holds kind " + std::to_string(c.Kind);
+            if (c.Kind < 1 || c.Kind > 14)
+                return at(i, j) + " holds kind " + std::to_string(c.Kind);
             if (isDrop(c.Kind) && !c.Falling) return at(i, j) + " holds a drop at rest";
             if (i == 0 && !c.Falling) return at(i, j) + " rests in row 0";
             if (!c.Falling && i < kRows - 1) {
@@ -272,8 +275,8 @@ std::string checkBetweenTicks(const Game& g) {
                 why << at(i, j) << " kind " << c.Kind << (c.Falling ? " falling" : "")
                     << ": sprite " << c.SprNo << " visible " << s.visible << " pic " << s.picture
                     << " at " << s.left << "," << s.top << " " << s.width << "x" << s.height
-                    << (s.stretch ? " stretched" : "") << ", expected pic " << c.Kind - 1
-                    << " at " << columnLeft(j) << "," << top << " 480x480";
+                    << (s.stretch ? " stretched" : "") << ", expected pic " << c.Kind - 1 << " at "
+                    << columnLeft(j) << "," << top << " 480x480";
                 return why.str();
             }
         }
@@ -282,7 +285,8 @@ std::string checkBetweenTicks(const Game& g) {
     for (int k = 0; k < kSpriteCount; ++k) {
         if (!sprites[k].visible) continue;
         ++shown;
-        if (!owners.data()[k]) return "sprite " + std::to_string(k) + " is shown but belongs to no cell";
+        if (!owners.data()[k])
+            return "sprite " + std::to_string(k) + " is shown but belongs to no cell";
     }
     if (shown != occupied || occupied > 70) return "shown sprites and occupied cells differ";
     if (g.freeSprite() < 0) return "no free sprite";
@@ -356,8 +360,8 @@ std::string checkRepaint(const Screen& before, const Screen& after) {
     bool messageChanged = false;
     for (int n = 0; n < 2; ++n) {
         const MessageLabel &a = before.msgLbl[n], &b = after.msgLbl[n];
-        messageChanged |= a.text != b.text || a.left != b.left || a.top != b.top ||
-                          a.visible != b.visible;
+        messageChanged |=
+            a.text != b.text || a.left != b.left || a.top != b.top || a.visible != b.visible;
     }
     if (messageChanged && !after.messageDirty) return "a caption changed unmarked";
     return "";

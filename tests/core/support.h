@@ -15,7 +15,7 @@ namespace mirelo::test {
 // A host with scripted randomness that records everything the game tells it, in the words of the
 // mirelo-sim trace ("tick 3", "sound 0", "score 10 10 0", "spawn 2 5 7", "wait", ...).
 class RecordingHost : public Host {
-public:
+  public:
     // The game this host serves; the hooks below may act on it.
     Game* game = nullptr;
 
@@ -63,7 +63,7 @@ public:
     void traceSpawn(int column, int kind, int sprite) override;
     void traceMsg(const std::string& text) override;
 
-private:
+  private:
     void line(std::string text);
 };
 
@@ -98,7 +98,7 @@ void takeDirty(Screen& screen);
 
 // A game window loaded on a recording host with the timer on, as the start button leaves it.
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host.game = &game;
         game.loadWindow(host);
@@ -117,7 +117,9 @@ protected:
         for (int k = 0; k < n; ++k) game.Timer1_Timer();
     }
     std::string board() const { return asAscii(game.board); }
-    const Sprite& spriteAt(int i, int j) const { return game.screen.Spright[game.board[i][j].SprNo]; }
+    const Sprite& spriteAt(int i, int j) const {
+        return game.screen.Spright[game.board[i][j].SprNo];
+    }
 
     Game game;
     RecordingHost host;
