@@ -3,12 +3,13 @@
 
 #include <QFile>
 #include <QString>
-
 #include <array>
 
 // Registers the resource collection. Referencing its initialiser from here also makes the linker
 // keep the collection whenever a program uses these accessors from the static library.
-static void initMireloAssets() { Q_INIT_RESOURCE(mirelo_assets); }
+static void initMireloAssets() {
+    Q_INIT_RESOURCE(mirelo_assets);
+}
 
 namespace mirelo::shell {
 
@@ -19,7 +20,9 @@ void ensureRegistered() {
     (void)registered;
 }
 
-QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") + file; }
+QString resourcePath(const QString& file) {
+    return QStringLiteral(":/mirelo/") + file;
+}
 
 QImage loadImage(const QString& file) {
     ensureRegistered();
@@ -28,22 +31,22 @@ QImage loadImage(const QString& file) {
 
 // Waku(0..15): the frame piece shown by each element of the frame array.
 constexpr std::array<const char*, 16> kWakuFiles = {
-    "icons/waku_left.ico",         // 0 left bar
-    "icons/waku_divider.ico",      // 1 divider
-    "icons/waku_top.ico",          // 2 top bar
-    "icons/waku_bottom.ico",       // 3 bottom bar
-    "icons/waku_corner_tl.ico",    // 4
-    "icons/waku_corner_tr.ico",    // 5
-    "icons/waku_corner_bl.ico",    // 6
-    "icons/waku_corner_br.ico",    // 7
-    "icons/waku_divider.ico",      // 8 right bar, the same as the divider
-    "icons/waku_joint_bottom.ico", // 9
-    "icons/waku_joint_top.ico",    // 10
-    "icons/waku_joint_top.ico",    // 11
-    "icons/waku_joint_top.ico",    // 12
-    "icons/waku_joint_top2.ico",   // 13
-    "icons/waku_joint_top2.ico",   // 14
-    "icons/waku_spout.ico",        // 15 spout marker
+    "icons/waku_left.ico",          // 0 left bar
+    "icons/waku_divider.ico",       // 1 divider
+    "icons/waku_top.ico",           // 2 top bar
+    "icons/waku_bottom.ico",        // 3 bottom bar
+    "icons/waku_corner_tl.ico",     // 4
+    "icons/waku_corner_tr.ico",     // 5
+    "icons/waku_corner_bl.ico",     // 6
+    "icons/waku_corner_br.ico",     // 7
+    "icons/waku_divider.ico",       // 8 right bar, the same as the divider
+    "icons/waku_joint_bottom.ico",  // 9
+    "icons/waku_joint_top.ico",     // 10
+    "icons/waku_joint_top.ico",     // 11
+    "icons/waku_joint_top.ico",     // 12
+    "icons/waku_joint_top2.ico",    // 13
+    "icons/waku_joint_top2.ico",    // 14
+    "icons/waku_spout.ico",         // 15 spout marker
 };
 
 constexpr int kMasterCount = 19;
@@ -75,7 +78,9 @@ QImage saruPicture(int pose) {
     return loadImage(QStringLiteral("icons/saru%1.ico").arg(pose));
 }
 
-QImage trayPicture() { return loadImage(QStringLiteral("icons/sara.ico")); }
+QImage trayPicture() {
+    return loadImage(QStringLiteral("icons/sara.ico"));
+}
 
 QImage wakuPicture(int index) {
     if (index == 16) return loadImage(QStringLiteral("bitmaps/banner.bmp"));
@@ -83,18 +88,24 @@ QImage wakuPicture(int index) {
     return loadImage(QString::fromLatin1(kWakuFiles[static_cast<std::size_t>(index)]));
 }
 
-QImage titleLogoPicture() { return loadImage(QStringLiteral("bitmaps/title_logo.bmp")); }
+QImage titleLogoPicture() {
+    return loadImage(QStringLiteral("bitmaps/title_logo.bmp"));
+}
 
 // The letter's design picture is the first animation frame itself, so the first tick shows no
 // jump.
-QImage titleLetterPicture() { return loadBitmapResource(21); }
+QImage titleLetterPicture() {
+    return loadBitmapResource(21);
+}
 
 QIcon applicationIcon() {
     ensureRegistered();
     return QIcon(resourcePath(QStringLiteral("icons/app.ico")));
 }
 
-QImage applicationIconImage() { return loadImage(QStringLiteral("icons/app.ico")); }
+QImage applicationIconImage() {
+    return loadImage(QStringLiteral("icons/app.ico"));
+}
 
 QIcon rankIcon() {
     ensureRegistered();

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <QString>
-
 #include <vector>
 
 namespace mirelo::tests {
 
 struct PictureFile {
-    QString path;        // in the resource collection
+    QString path;  // in the resource collection
     int width, height;
     bool standardPalette;
 };
@@ -33,10 +32,10 @@ inline std::vector<PictureFile> singleIconFiles() {
             {QStringLiteral("icons/master%1.ico").arg(i, 2, 10, QLatin1Char('0')), 32, 32, true});
     for (const char* name : {"saru0", "saru1", "sara", "app"})
         files.push_back({QStringLiteral("icons/%1.ico").arg(QLatin1String(name)), 32, 32, true});
-    for (const char* name : {"waku_left", "waku_divider", "waku_top", "waku_bottom",
-                             "waku_corner_tl", "waku_corner_tr", "waku_corner_bl",
-                             "waku_corner_br", "waku_joint_bottom", "waku_joint_top",
-                             "waku_joint_top2", "waku_spout"})
+    for (const char* name :
+         {"waku_left", "waku_divider", "waku_top", "waku_bottom", "waku_corner_tl",
+          "waku_corner_tr", "waku_corner_bl", "waku_corner_br", "waku_joint_bottom",
+          "waku_joint_top", "waku_joint_top2", "waku_spout"})
         files.push_back({QStringLiteral("icons/%1.ico").arg(QLatin1String(name)), 16, 16, true});
     return files;
 }

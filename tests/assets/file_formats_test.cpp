@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QDirIterator>
-
 #include <array>
 #include <cstdint>
 #include <set>
@@ -16,10 +15,18 @@ namespace {
 
 using shell::assetFileBytes;
 
-std::uint32_t u8(const QByteArray& b, int at) { return static_cast<std::uint8_t>(b.at(at)); }
-std::uint32_t u16(const QByteArray& b, int at) { return u8(b, at) | u8(b, at + 1) << 8; }
-std::uint32_t u32(const QByteArray& b, int at) { return u16(b, at) | u16(b, at + 2) << 16; }
-std::int32_t s32(const QByteArray& b, int at) { return static_cast<std::int32_t>(u32(b, at)); }
+std::uint32_t u8(const QByteArray& b, int at) {
+    return static_cast<std::uint8_t>(b.at(at));
+}
+std::uint32_t u16(const QByteArray& b, int at) {
+    return u8(b, at) | u8(b, at + 1) << 8;
+}
+std::uint32_t u32(const QByteArray& b, int at) {
+    return u16(b, at) | u16(b, at + 2) << 16;
+}
+std::int32_t s32(const QByteArray& b, int at) {
+    return static_cast<std::int32_t>(u32(b, at));
+}
 
 // The standard 16-colour palette as BMP stores it (blue, green, red, 0).
 constexpr std::array<std::uint32_t, 16> kStandard = {
@@ -32,8 +39,12 @@ bool hasStandardPalette(const QByteArray& b, int at) {
     return true;
 }
 
-int stride4bpp(int width) { return ((width * 4 + 31) / 32) * 4; }
-int strideMask(int width) { return ((width + 31) / 32) * 4; }
+int stride4bpp(int width) {
+    return ((width * 4 + 31) / 32) * 4;
+}
+int strideMask(int width) {
+    return ((width + 31) / 32) * 4;
+}
 
 // Checks a BITMAPINFOHEADER with 16 colours at `at`; `heightFactor` is 2 inside an icon.
 void expectInfoHeader(const QByteArray& b, int at, int width, int height, int heightFactor) {
@@ -89,8 +100,8 @@ TEST(AssetFormat, IconsAre4BitWithMasks) {
         EXPECT_EQ(u16(b, 2), 1u) << "type icon";
         ASSERT_EQ(u16(b, 4), 1u) << "one picture";
         expectIconImage(b, 6, f.width, f.height, f.standardPalette);
-        EXPECT_EQ(b.size(), 22 + 40 + 64 + stride4bpp(f.width) * f.height +
-                                strideMask(f.width) * f.height);
+        EXPECT_EQ(b.size(),
+                  22 + 40 + 64 + stride4bpp(f.width) * f.height + strideMask(f.width) * f.height);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-
 #include <algorithm>
 #include <functional>
 
