@@ -33,6 +33,7 @@ struct Figures {
     std::vector<double> playUs;           // time inside play()
     std::vector<double> latencyMs;        // play() to the first sample at the sink, warm
     std::vector<double> stopMs;           // stop() or destruction to the last sample at the sink
+    std::vector<double> lengthErrMs;      // heard length minus the file's, for whole sounds
     std::optional<double> coldLatencyMs;  // play() at once after making the player
     bool coldIsFirst = false;             // ... and that player was the process's first
     int players = 0;
@@ -114,6 +115,13 @@ class AudioEnvironment : public testing::Environment {
                 "sound figures: play() at once after making the player%s: %.1f ms to "
                 "the first sample\n",
                 f.coldIsFirst ? " (the process's first)" : "", *f.coldLatencyMs);
+        if (!f.lengthErrMs.empty()) {
+            const auto [lo, hi] = std::minmax_element(f.lengthErrMs.begin(), f.lengthErrMs.end());
+            std::printf(
+                "sound figures: heard length minus file length %.1f .. %.1f ms over %zu "
+                "sounds\n",
+                *lo, *hi, f.lengthErrMs.size());
+        }
         if (!f.stopMs.empty())
             std::printf("sound figures: stop() to silence at the sink max %.1f ms\n",
                         maxOf(f.stopMs));
@@ -213,6 +221,7 @@ TEST_P(WholeSound, ReachesTheSinkToItsEnd) {
     const Take t = take(from, std::chrono::milliseconds(static_cast<int>(s.ms) + 400));
     ASSERT_TRUE(t.loud.any) << "nothing reached the sink";
     EXPECT_NEAR(t.loud.ms(kRate), fileLoudMs(file), kLengthSlackMs);
+    audio().figures.lengthErrMs.push_back(t.loud.ms(kRate) - fileLoudMs(file));
     noteLatency(t, played);
 }
 
@@ -392,9 +401,10 @@ TEST_F(Playback, GameSoundsPlayWhole) {
         const double expected = fileLoudMs(file);
         const auto from = mark();
         const auto played = play(*player, toQt(file));
-        const Take t = take(from, 1200ms);
+        const Take t = take(from, 900ms);  // the longest is 496 ms
         ASSERT_TRUE(t.loud.any) << path;
         EXPECT_NEAR(t.loud.ms(kRate), expected, kLengthSlackMs) << path;
+        audio().figures.lengthErrMs.push_back(t.loud.ms(kRate) - expected);
         noteLatency(t, played);
     }
 }
