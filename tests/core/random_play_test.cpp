@@ -90,7 +90,6 @@ class RandomPlayer {
     // Loads a new game window when the last one closed; true when it did.
     bool newWindowIfClosed() {
         if (game_.windowLoaded()) return false;
-        ++windows;
         // Some players help the drops along, some only press keys.
         skill_ = pick(3) * 0.5;
         game_.loadWindow(host_);
@@ -98,7 +97,6 @@ class RandomPlayer {
         return true;
     }
 
-    int windows = 0;
 
   private:
     Game& game_;
