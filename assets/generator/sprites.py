@@ -123,9 +123,17 @@ def bar(profile, vertical, reverse=False):
     return c
 
 
-def corner(h_profile, h_reverse, v_profile, v_reverse, cx, cy):
-    """A quarter turn from a vertical bar into a horizontal one around the inner point (cx, cy),
-    blending the two profiles by angle so each side meets its bar."""
+# The bars' highlights seen from a corner's inner point: (position, width, strength) along the
+# distance d from that point. A rail's highlight lies near its outer edge (d = 11.5); the tube's
+# lies left of its middle, which from the right-hand corners is d = 6.
+RAIL_FROM_CORNER = (11.5, 7.5, 0.95)
+TUBE_FROM_CORNER = (6.0, 7.0, 0.9)
+
+
+def corner(cx, cy, vertical, horizontal):
+    """A quarter turn of pipe around the inner point (cx, cy). Its highlight moves smoothly from
+    where the vertical bar's lies (along the row through the inner point) to where the
+    horizontal bar's lies (along the column through it), so each side meets its bar."""
     c = Canvas(16, 16, 0, opaque=False)
     for y in range(16):
         for x in range(16):
@@ -133,15 +141,9 @@ def corner(h_profile, h_reverse, v_profile, v_reverse, cx, cy):
             d = math.sqrt(dx * dx + dy * dy)
             if d > 16.0:
                 continue
-            # Distance from the outer edge, measured the way each bar measures it.
-            tv = 16 - d if cx > 8 else d
-            th = 16 - d if cy > 8 else d
-            if v_reverse:
-                tv = 16 - tv
-            if h_reverse:
-                th = 16 - th
-            a = dy / (dx + dy) if dx + dy > 0 else 0.5  # 1 where it meets the vertical bar
-            s = a * v_profile(tv) + (1 - a) * h_profile(th)
+            a = dx / (dx + dy)  # 1 beside the vertical bar, 0 beside the horizontal one
+            h, w, k = (v * a + u * (1 - a) for v, u in zip(vertical, horizontal))
+            s = 0.0 if d < 1 or d >= 15 else clamp(1.0 - abs(d - h) / w * k)
             c.set(x, y, nearest(s, METAL))
     return c
 
@@ -204,10 +206,10 @@ def waku_pieces():
         ("waku_divider", "Waku(1),(8) divider", bar(tube, vertical=True)),
         ("waku_top", "Waku(2) top bar", bar(rail, vertical=False)),
         ("waku_bottom", "Waku(3) bottom bar", bar(rail, vertical=False, reverse=True)),
-        ("waku_corner_tl", "Waku(4)", corner(rail, False, rail, False, 16, 16)),
-        ("waku_corner_tr", "Waku(5)", corner(rail, False, tube, False, 0, 16)),
-        ("waku_corner_bl", "Waku(6)", corner(rail, True, rail, False, 16, 0)),
-        ("waku_corner_br", "Waku(7)", corner(rail, True, tube, False, 0, 0)),
+        ("waku_corner_tl", "Waku(4)", corner(16, 16, RAIL_FROM_CORNER, RAIL_FROM_CORNER)),
+        ("waku_corner_tr", "Waku(5)", corner(0, 16, TUBE_FROM_CORNER, RAIL_FROM_CORNER)),
+        ("waku_corner_bl", "Waku(6)", corner(16, 0, RAIL_FROM_CORNER, RAIL_FROM_CORNER)),
+        ("waku_corner_br", "Waku(7)", corner(0, 0, TUBE_FROM_CORNER, RAIL_FROM_CORNER)),
         ("waku_joint_bottom", "Waku(9) joint", bottom_joint()),
         ("waku_joint_top", "Waku(10-12) joint", top_joint(1)),
         ("waku_joint_top2", "Waku(13),(14) joint", top_joint(2)),
