@@ -38,17 +38,6 @@ private:
 
 }  // namespace
 
-void TwipRect::unite(const TwipRect& other) {
-    if (other.empty()) return;
-    if (empty()) {
-        *this = other;
-        return;
-    }
-    const int32_t l = std::min(left, other.left), t = std::min(top, other.top);
-    const int32_t r = std::max(right(), other.right()), b = std::max(bottom(), other.bottom());
-    *this = {l, t, r - l, b - t};
-}
-
 uint64_t SplitMix64::nextBits() {
     state_ += 0x9E3779B97F4A7C15ull;
     uint64_t z = state_;
@@ -171,7 +160,8 @@ void Game::runPending() {
 // ---------------------------------------------------------------- the tick
 
 void Game::Timer1_Timer() {
-    if (!host_ || !screen.TimerEnabled || inTick()) return;
+    // No tick begins inside another tick or inside any pause.
+    if (!host_ || !screen.TimerEnabled || inTick() || waitDepth_ > 0) return;
     {
         DepthGuard tick(tickDepth_);
         ++ticksRun_;

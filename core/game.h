@@ -86,7 +86,18 @@ struct TwipRect {
     bool empty() const { return width <= 0 || height <= 0; }
     int32_t right() const { return left + width; }
     int32_t bottom() const { return top + height; }
-    void unite(const TwipRect& other);
+    void unite(const TwipRect& other) {
+        if (other.empty()) return;
+        if (empty()) {
+            *this = other;
+            return;
+        }
+        const int32_t l = left < other.left ? left : other.left;
+        const int32_t t = top < other.top ? top : other.top;
+        const int32_t r = right() > other.right() ? right() : other.right();
+        const int32_t b = bottom() > other.bottom() ? bottom() : other.bottom();
+        *this = {l, t, r - l, b - t};
+    }
 };
 
 // One tile image of the pool Spright(0..70).
