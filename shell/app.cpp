@@ -94,6 +94,7 @@ void App::showRankModal() {
     ++modalDepth_;
     dialog->exec();
     --modalDepth_;
+    activateTitle();
     maybeQuit();
 }
 
@@ -128,6 +129,9 @@ void App::runRankEntry(int row) {
     dialog->placeNameBox(row);
     dialog->exec();
     --modalDepth_;
+    // The player has just closed it, so the program is in front: its title window (if still
+    // open) becomes the active window again.
+    activateTitle();
     maybeQuit();
 }
 
@@ -152,8 +156,18 @@ void App::endProgram() {
 }
 
 void App::gameWindowClosed() {
+    // The game window was in front: the title window takes over as the active window, as the
+    // owner of a closed window would, so that its letter turns again.
+    const bool wasInFront = gameWindow_ && gameWindow_->windowHandle() &&
+                            QGuiApplication::focusWindow() == gameWindow_->windowHandle();
     gameWindow_ = nullptr;
+    if (wasInFront) activateTitle();
     maybeQuit();
+}
+
+void App::activateTitle() {
+    if (splash_ && splash_->isVisible() && !QApplication::activeModalWidget())
+        splash_->activateWindow();
 }
 
 void App::finish() {

@@ -67,6 +67,7 @@ class App : public QObject, public ShellServices {
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
 
   private:
+    void activateTitle();
     void finalSave();
     void exitAtOnce(int code);
     void maybeQuit();

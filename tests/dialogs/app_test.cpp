@@ -140,6 +140,27 @@ TEST(AppGame, EndWhileTheGameRunsClosesOnlyTheTitleWindowAndWritesTheRanking) {
     EXPECT_EQ(app.game().ranking[0].Name, "Youre Name");
 }
 
+TEST(AppGame, TheTitleWindowIsActiveAgainAfterTheGameAndTheNameEntry) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    app.startGame();
+    windows::MainFrm* game = app.gameWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(game));
+    EXPECT_FALSE(app.titleWindow()->animating());
+    game->unloadGameWindow();  // the game ends without a ranking entry
+    QTRY_VERIFY_WITH_TIMEOUT(app.titleWindow()->isActiveWindow(), 2000);
+    EXPECT_TRUE(app.titleWindow()->animating());
+
+    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                  [](windows::Rank* r) { QTest::keyClick(r->nameBox(), Qt::Key_Return); });
+    app.runRankEntry(4);
+    QTRY_VERIFY_WITH_TIMEOUT(app.titleWindow()->isActiveWindow(), 2000);
+    EXPECT_TRUE(app.titleWindow()->animating());
+}
+
 TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
     ScratchFolder folder;
     KeepAlive keep;
