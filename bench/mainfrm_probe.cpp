@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -138,13 +139,13 @@ int main(int argc, char** argv) {
         game.placeTile(9, 3, mirelo::kGoldCoin, false);
         frm->setWaitMilliseconds(seconds * 1000 + 1000);
     }
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    static const double cpu0 = cpuSeconds();
+    static const auto wall0 = std::chrono::steady_clock::now();
     QTimer::singleShot(seconds * 1000, [&] {
         const double cpu = cpuSeconds() - cpu0;
-        std::printf("cpu_percent %.2f games %d ticks %d\n", 100.0 * cpu / (wall.elapsed() / 1000.0),
-                    games, game.ticksRun());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        std::printf("cpu_percent %.2f over %.1f s, games %d, ticks %lld\n", 100.0 * cpu / wall, wall,
+                    games, static_cast<long long>(game.ticksRun()));
         std::fflush(stdout);
         std::exit(0);
     });

@@ -183,7 +183,8 @@ bool MainFrm::load() {
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
         SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
-    if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();
+    // The sound layer brings up the audio system: let the window come up first.
+    QTimer::singleShot(0, this, [this] { soundPlayer(); });
     renderer_->loadPanelBitmaps();
     rng_.seed(clockSeed());
 
@@ -203,10 +204,15 @@ bool MainFrm::load() {
 
 double MainFrm::random() { return rng_.next(); }
 
+shell::SoundPlayer& MainFrm::soundPlayer() {
+    if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();
+    return *sound_;
+}
+
 void MainFrm::playSound(int w) {
-    if (w < 0 || w >= kSoundCount || !sound_) return;
+    if (w < 0 || w >= kSoundCount || unloaded_) return;
     ++soundsPlayed_;
-    sound_->play(SoundData[w]);
+    soundPlayer().play(SoundData[w]);
 }
 
 void MainFrm::wait() {

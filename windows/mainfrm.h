@@ -85,6 +85,7 @@ private:
         int level = 1;             // the checked one of mnu_4(1..9)
     };
 
+    shell::SoundPlayer& soundPlayer();
     void buildMenus();
     void syncMenuChecks();
     void pause();
