@@ -114,7 +114,7 @@ TEST(Pause, ATimerTickDuringItStartsNoTick) {
     int fired = 0;
     QObject::connect(&rig.frm->gameTimer(), &QTimer::timeout, [&] { ++fired; });
     ASSERT_TRUE(rig.frm->gameTimer().isActive());
-    const int before = rig.game.ticksRun();
+    const int64_t before = rig.game.ticksRun();
     rig.game.Timer1_Timer();  // a coin: two pauses
     EXPECT_GE(fired, 5);
     EXPECT_EQ(rig.game.ticksRun(), before + 1);
