@@ -2,7 +2,7 @@
 add_executable(core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core/support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/fall_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/core/specials_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/blasts_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/spawn_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/keys_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/score_test.cpp

@@ -84,12 +84,12 @@ FrmVer::FrmVer(QWidget* parent)
 
     const QString texts[3] = {QStringLiteral("Mirelo"), QStringLiteral("version"), legalNotice()};
     for (int i = 2; i >= 0; --i) {
-        const LabelSpec& spec = kLabels[i];
+        const LabelSpec& item = kLabels[i];
         auto* label = new QLabel(texts[i], this);
-        label->setObjectName(QString::fromLatin1(spec.name));
-        label->setFont(shell::gameFont(Face::PGothic, spec.points, spec.bold, spec.italic));
-        setColour(*label, QPalette::WindowText, spec.colour);
-        label->move(pxPoint(spec.left, spec.top));
+        label->setObjectName(QString::fromLatin1(item.name));
+        label->setFont(shell::gameFont(Face::PGothic, item.points, item.bold, item.italic));
+        setColour(*label, QPalette::WindowText, item.colour);
+        label->move(pxPoint(item.left, item.top));
         label->adjustSize();
         labels_[i] = label;
     }

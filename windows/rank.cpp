@@ -208,23 +208,23 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
 
     // Created back to front, so that a later (front) sibling covers an earlier one.
     for (auto it = std::rbegin(kLabels); it != std::rend(kLabels); ++it) {
-        const LabelSpec& spec = *it;
+        const LabelSpec& item = *it;
         auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(spec.name));
-        label->setFont(shell::gameFont(spec.face, spec.points, spec.bold, spec.italic));
-        setColour(*label, QPalette::WindowText, spec.colour);
+        label->setObjectName(QString::fromLatin1(item.name));
+        label->setFont(shell::gameFont(item.face, item.points, item.bold, item.italic));
+        setColour(*label, QPalette::WindowText, item.colour);
         label->setAutoFillBackground(false);
-        label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        label->setText(spec.fill == Fill::Text ? QString::fromUtf8(spec.text)
-                                               : fieldText(ranking_[spec.entry], spec.fill));
-        if (spec.width > 0) {
-            label->setGeometry(pxRect(spec.left, spec.top, spec.width, spec.height));
+        label->setAlignment((item.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        label->setText(item.fill == Fill::Text ? QString::fromUtf8(item.text)
+                                               : fieldText(ranking_[item.entry], item.fill));
+        if (item.width > 0) {
+            label->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         } else {
-            label->move(pxPoint(spec.left, spec.top));
+            label->move(pxPoint(item.left, item.top));
             label->adjustSize();
         }
-        if (spec.hiddenAtStart) label->hide();
-        if (QLatin1String(spec.name) == QLatin1String("Label1_15")) prompt_ = label;
+        if (item.hiddenAtStart) label->hide();
+        if (QLatin1String(item.name) == QLatin1String("Label1_15")) prompt_ = label;
     }
 
     yourName_ = new QLineEdit(this);

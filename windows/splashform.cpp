@@ -103,10 +103,10 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
     for (QLabel* clickable : {image1_, imgC_, label1_}) clickable->installEventFilter(this);
 
     for (int i = 0; i < 5; ++i) {
-        const ButtonSpec& spec = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
+        const ButtonSpec& item = kButtons[i];
+        auto* button = new QPushButton(QString::fromUtf8(item.caption), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        button->setGeometry(pxRect(spec.left, spec.top, spec.width, spec.height));
+        button->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         button->setAutoDefault(true);  // Enter presses the button that has the focus
         buttons_[i] = button;
     }
