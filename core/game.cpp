@@ -173,8 +173,8 @@ void Game::Timer1_Timer() {
 
 void Game::tickBody() {
     if (!stageFallAndReact()) return;
-    stageLight();
-    stageFire();
+    // Only stage 2 finds the specials and nothing in stage 3 makes new ones.
+    if (stageLight()) stageFire();
     // A host may drop the window inside a pause (the program ending): then the tick stops there.
     if (!host_) return;
     // Every special of the tick multiplies the tick's points.
@@ -247,11 +247,13 @@ bool Game::stageFallAndReact() {
     return true;
 }
 
-void Game::stageLight() {
+bool Game::stageLight() {
+    bool lit = false;
     for (int i = 0; i < kRows; ++i) {
         for (int j = 0; j < kColumns; ++j) {
             const int k = board[i][j].Kind;
             if (k < 15) continue;
+            lit = true;
             HitCount = wrap16(HitCount + 1);
             Sprite& sprite = spriteOf(i, j);
             switch (k) {
@@ -284,6 +286,7 @@ void Game::stageLight() {
             }
         }
     }
+    return lit;
 }
 
 void Game::stageFire() {

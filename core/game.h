@@ -296,7 +296,7 @@ private:
     void runPending();
     void tickBody();
     bool stageFallAndReact();  // false when the round ended
-    void stageLight();
+    bool stageLight();  // true when a special was lit
     void stageFire();
     void stageSpawn();
     void stageClock();
