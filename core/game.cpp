@@ -10,9 +10,24 @@ namespace mirelo {
 namespace {
 
 // Game counters are 16-bit and the score 32-bit; they wrap as two's complement.
-int16_t wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
-int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-int16_t truth(bool b) { return b ? -1 : 0; }
+int16_t wrap16(int64_t v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
+}
+int32_t wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+int16_t truth(bool b) {
+    return b ? -1 : 0;
+}
+// Bounds for sprite edges and sizes set from outside, far beyond the board and small enough that
+// left + width never overflows.
+constexpr int32_t kTwipsLimit = 1 << 24;
+int32_t clampTwips(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kTwipsLimit, kTwipsLimit));
+}
+int32_t clampSize(int32_t v) {
+    return std::clamp<int32_t>(v, 0, kTwipsLimit);
+}
 
 // SaruM's rectangle and the spout marker's, for the repaint bookkeeping.
 constexpr int32_t kSaruTop = 5640, kSaruWidth = 960, kSaruHeight = 735;
@@ -26,13 +41,13 @@ constexpr int kSlidePasses = 19;
 
 // Counts a running tick or pause even when the host throws out of it (mirelo-sim does).
 class DepthGuard {
-public:
+  public:
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
     ~DepthGuard() { --depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 
@@ -46,7 +61,9 @@ uint64_t SplitMix64::nextBits() {
     return z ^ (z >> 31);
 }
 
-double SplitMix64::next() { return static_cast<double>(nextBits() >> 11) * 0x1.0p-53; }
+double SplitMix64::next() {
+    return static_cast<double>(nextBits() >> 11) * 0x1.0p-53;
+}
 
 double roundHalfEven(double x) {
     const double f = std::floor(x);
@@ -150,9 +167,15 @@ void Game::runPending() {
         const Pending next = pending_.front();
         pending_.erase(pending_.begin());
         switch (next.what) {
-            case Request::StartOver: doStartOver(); break;
-            case Request::Level: doChooseLevel(next.level); break;
-            case Request::Close: requestClose(); break;
+            case Request::StartOver:
+                doStartOver();
+                break;
+            case Request::Level:
+                doChooseLevel(next.level);
+                break;
+            case Request::Close:
+                requestClose();
+                break;
         }
     }
 }
@@ -236,7 +259,8 @@ bool Game::stageFallAndReact() {
             }
             if (cell.Falling) {
                 Sprite& sprite = spriteOf(i, j);
-                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width, sprite.height);
+                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width,
+                              sprite.height);
                 if (Phase && i < kRows - 1) {
                     board[i + 1][j] = {cell.SprNo, cell.Kind, true};
                     cell = Cell{};
@@ -346,16 +370,16 @@ void Game::stageSpawn() {
         return;
     }
     // Columns 1..5 come with 1/6 each, the edge columns with 1/12.
-    const int j = static_cast<int>(roundHalfEven(6.0 * host_->random()));
+    const int j = static_cast<int>(roundHalfEven(6.0 * draw()));
     int16_t kind;
-    if (host_->random() < 0.38) {
+    if (draw() < 0.38) {
         kind = kEmptyFlask;
-    } else if (host_->random() < 0.7) {
-        kind = static_cast<int16_t>(roundHalfEven(2.0 * host_->random() + 1.0));
-    } else if (host_->random() < 0.1) {
+    } else if (draw() < 0.7) {
+        kind = static_cast<int16_t>(roundHalfEven(2.0 * draw() + 1.0));
+    } else if (draw() < 0.1) {
         kind = kSpoiledFlask;
     } else {
-        kind = static_cast<int16_t>(4.0 * host_->random() + 1.0);
+        kind = static_cast<int16_t>(4.0 * draw() + 1.0);
     }
     board[0][j] = {static_cast<int16_t>(k), kind, true};
     Sprite& sprite = screen.Spright[k];
@@ -367,6 +391,14 @@ void Game::stageSpawn() {
     screen.SpoutLeft = spoutLeft(j);
     screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
     host_->traceSpawn(j, kind, k);
+}
+
+double Game::draw() {
+    const double r = host_->random();
+    // A host whose number falls outside [0, 1) must not put a tile off the board.
+    if (!(r >= 0.0)) return 0.0;
+    if (r >= 1.0) return std::nextafter(1.0, 0.0);
+    return r;
 }
 
 void Game::stageClock() {
@@ -484,18 +516,21 @@ void Game::Kawaru(int i, int j, int s) {
     if (!onBoard(i, j) || i >= kRows - 1) return;
     Eraser(i, j);
     Cell& below = board[i + 1][j];
-    below.Kind = static_cast<int16_t>(s);
+    below.Kind = wrap16(s);
     Sprite& sprite = spriteOf(i + 1, j);
-    sprite.picture = static_cast<int16_t>(s - 1);
+    sprite.picture = wrap16(static_cast<int64_t>(s) - 1);
     touch(sprite);
 }
 
 void Game::Bomb(int i, int j, int p, bool s, int32_t t, int32_t h, int32_t l, int32_t w) {
     if (!onBoard(i, j)) return;
     Sprite& sprite = spriteOf(i, j);
-    sprite.picture = static_cast<int16_t>(p);
+    sprite.picture = wrap16(p);
     sprite.stretch = s;
-    setSpriteRect(sprite, sprite.left + l, sprite.top + t, w, h);
+    // The game's own calls stay near the board; a host's wild offsets and sizes are held to a
+    // range in which no edge can overflow.
+    setSpriteRect(sprite, clampTwips(static_cast<int64_t>(sprite.left) + l),
+                  clampTwips(static_cast<int64_t>(sprite.top) + t), clampSize(w), clampSize(h));
 }
 
 void Game::Bomb2(int i, int j) {
@@ -612,7 +647,7 @@ void Game::Syokika() {
 void Game::Msg(const std::string& m, int32_t l, int32_t t, int16_t j) {
     if (!host_) return;
     screen.msgLbl[0] = {m, l, t, true};
-    screen.msgLbl[1] = {m, l + 50, t, true};
+    screen.msgLbl[1] = {m, wrap32(static_cast<int64_t>(l) + 50), t, true};
     screen.messageDirty = true;
     host_->traceMsg(m);
     for (int n = 0; n < j + 1 && host_; ++n) Wait();
@@ -629,7 +664,8 @@ void Game::GameOver() {
             for (int j = 0; j < kColumns; ++j) {
                 if (board[i][j].Kind == 0) continue;
                 Sprite& sprite = spriteOf(i, j);
-                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width, sprite.height);
+                setSpriteRect(sprite, sprite.left, sprite.top + kFallStep, sprite.width,
+                              sprite.height);
                 if (sprite.top >= kSlideOutTop) Eraser(i, j);
             }
         }
@@ -678,7 +714,9 @@ void Game::RankIn() {
 
 // ---------------------------------------------------------------- sprites
 
-void Game::touch(const Sprite& sprite) { screen.dirty.unite(sprite.rect()); }
+void Game::touch(const Sprite& sprite) {
+    screen.dirty.unite(sprite.rect());
+}
 
 void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height) {
     touch(sprite);

@@ -29,12 +29,24 @@ enum Kind : int16_t {
     kGreenBlast = 17,
     kGoldCoin = 18,
 };
-inline constexpr int16_t halfFlask(int colour) { return static_cast<int16_t>(2 * colour + 5); }
-inline constexpr int16_t fullFlask(int colour) { return static_cast<int16_t>(2 * colour + 6); }
-inline constexpr int16_t specialOf(int colour) { return static_cast<int16_t>(colour + 14); }
-inline constexpr bool isDrop(int kind) { return kind >= 1 && kind <= 4; }
-inline constexpr bool isSolid(int kind) { return kind >= 5; }
-inline constexpr bool isSpecial(int kind) { return kind >= 15; }
+inline constexpr int16_t halfFlask(int colour) {
+    return static_cast<int16_t>(2 * colour + 5);
+}
+inline constexpr int16_t fullFlask(int colour) {
+    return static_cast<int16_t>(2 * colour + 6);
+}
+inline constexpr int16_t specialOf(int colour) {
+    return static_cast<int16_t>(colour + 14);
+}
+inline constexpr bool isDrop(int kind) {
+    return kind >= 1 && kind <= 4;
+}
+inline constexpr bool isSolid(int kind) {
+    return kind >= 5;
+}
+inline constexpr bool isSpecial(int kind) {
+    return kind >= 15;
+}
 // Master index of the turned gold coin, shown just before a coin goes.
 inline constexpr int16_t kTurnedCoinPicture = 18;
 
@@ -75,10 +87,18 @@ using Ranking = std::array<RankRec, kRankCount>;
 
 // Geometry of the board in twips.
 inline constexpr int32_t kCellSize = 480;
-inline constexpr int32_t columnLeft(int c) { return 240 + 720 * c; }
-inline constexpr int32_t rowTop(int r) { return 840 + 480 * r; }
-inline constexpr int32_t saruLeft(int p) { return 360 + 720 * p; }
-inline constexpr int32_t spoutLeft(int c) { return 360 + 720 * c; }
+inline constexpr int32_t columnLeft(int c) {
+    return 240 + 720 * c;
+}
+inline constexpr int32_t rowTop(int r) {
+    return 840 + 480 * r;
+}
+inline constexpr int32_t saruLeft(int p) {
+    return 360 + 720 * p;
+}
+inline constexpr int32_t spoutLeft(int c) {
+    return 360 + 720 * c;
+}
 
 // A rectangle in twips, used for the repaint bookkeeping.
 struct TwipRect {
@@ -124,10 +144,10 @@ struct MessageLabel {
 struct Screen {
     std::array<Sprite, kSpriteCount> Spright{};
     int32_t SaruLeft = saruLeft(0);
-    int16_t SaruPicture = 0;       // which of Saru(0), Saru(1) SaruM shows
-    int32_t SpoutLeft = 360;       // Waku(15)
-    int16_t PortraitBitmap = 0;    // Img(0): bitmap resource number, 0 for none
-    int16_t BannerBitmap = 0;      // Img(1): bitmap resource number, 0 for none
+    int16_t SaruPicture = 0;     // which of Saru(0), Saru(1) SaruM shows
+    int32_t SpoutLeft = 360;     // Waku(15)
+    int16_t PortraitBitmap = 0;  // Img(0): bitmap resource number, 0 for none
+    int16_t BannerBitmap = 0;    // Img(1): bitmap resource number, 0 for none
     std::string ScoreText = "1234567890";
     std::string RankinText = "1234567890";
     std::string LevelText = "1";
@@ -147,7 +167,7 @@ struct Screen {
 // The outside world as the game sees it. The game window implements it; tests and mirelo-sim
 // implement it with scripted randomness and a trace.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // A uniform number in [0, 1).
@@ -179,12 +199,12 @@ public:
 // Splitmix64, the game's random source: seeded from the clock by the game and from the scenario
 // by mirelo-sim.
 class SplitMix64 {
-public:
+  public:
     explicit SplitMix64(uint64_t seed = 1) : state_(seed) {}
     void seed(uint64_t s) { state_ = s; }
     uint64_t nextBits();
     double next();  // [0, 1)
-private:
+  private:
     uint64_t state_;
 };
 
@@ -200,7 +220,7 @@ int32_t levelInterval(int level);
 // nothing, and a start over, a level change or a close asked for during a tick is carried out as
 // soon as the tick has ended. Hosts need not guard against either.
 class Game {
-public:
+  public:
     // ---- program-wide state ----
     Board board{};
     int16_t Phase = 0;  // truth value, -1 or 0
@@ -284,7 +304,7 @@ public:
     // The lowest-numbered hidden sprite, or -1.
     int freeSprite() const;
 
-private:
+  private:
     enum class Request { StartOver, Level, Close };
     struct Pending {
         Request what;
@@ -296,10 +316,11 @@ private:
     void runPending();
     void tickBody();
     bool stageFallAndReact();  // false when the round ended
-    bool stageLight();  // true when a special was lit
+    bool stageLight();         // true when a special was lit
     void stageFire();
     void stageSpawn();
     void stageClock();
+    double draw();  // the host's random number, held to [0, 1)
     void swapStacks();
     void showLevel();
     void setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height);
@@ -313,6 +334,8 @@ private:
     std::vector<Pending> pending_;
 };
 
-inline constexpr bool onBoard(int i, int j) { return i >= 0 && i < kRows && j >= 0 && j < kColumns; }
+inline constexpr bool onBoard(int i, int j) {
+    return i >= 0 && i < kRows && j >= 0 && j < kColumns;
+}
 
 }  // namespace mirelo

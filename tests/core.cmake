@@ -7,6 +7,7 @@ add_executable(core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core/keys_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/score_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/reentry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/host_calls_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/random_play_test.cpp
 )
 target_include_directories(core_tests PRIVATE ${PROJECT_SOURCE_DIR})

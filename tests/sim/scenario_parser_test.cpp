@@ -76,8 +76,6 @@ const Malformed kMalformed[] = {
     {"SoundMaybe", "sound maybe\n", 1, 0, "on or off"},
     {"TimerMissing", "timer\n", 1, 0, "one argument"},
     {"TickNegative", "tick -1\n", 1, 0, "out of range"},
-    {"TickHuge", "tick 9223372036854775808\n", 1, 0, "out of range"},
-    {"TickHugeDigits", "tick 99999999999999999999999999999\n", 1, 0, "out of range"},
     {"TickWord", "tick many\n", 1, 0, "not a number"},
     {"KeyTooBig", "key 32768\n", 1, 0, "out of range"},
     {"KeyTooSmall", "key -32769\n", 1, 0, "out of range"},
@@ -128,9 +126,10 @@ TEST(ScenarioParser, ReadsEveryArgumentAtItsLimits) {
         "seed 18446744073709551615\nseed -0\ndraws\ndraws 0 0.5 000.25 0.9999999999999999\n"
         "rank 4 -2147483648 -32768\nrank 0 2147483647 32767 \t Taro  Jiro \t \n"
         "set Score -2147483648\nset Phase 1\nset KeyFree 0\nset SaruPos 5\nset Level -32768\n"
-        "tick 0\ntick 9223372036854775807\ntick\nkey -32768\nkey 007\nlevel 9\n");
+        "tick 0\ntick 9223372036854775807\ntick\nkey -32768\nkey 007\nlevel 9\n"
+        "tick 18446744073709551616\ntick -0\n");
     ASSERT_FALSE(s.error.has_value()) << s.error->reason;
-    ASSERT_EQ(s.commands.size(), 17u);
+    ASSERT_EQ(s.commands.size(), 19u);
     EXPECT_EQ(s.commands[0].seed, std::numeric_limits<uint64_t>::max());
     EXPECT_EQ(s.commands[1].seed, 0u);
     EXPECT_TRUE(s.commands[2].draws.empty());
@@ -148,6 +147,9 @@ TEST(ScenarioParser, ReadsEveryArgumentAtItsLimits) {
     EXPECT_EQ(s.commands[14].keyCode, -32768);
     EXPECT_EQ(s.commands[15].keyCode, 7);
     EXPECT_EQ(s.commands[16].level, 9);
+    // No upper bound on a tick count: past 2^64 - 1 it is read as 2^64 - 1.
+    EXPECT_EQ(s.commands[17].count, std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(s.commands[18].count, 0u);
 }
 
 TEST(ScenarioParser, ReadsBoardCellsAndSkipsNotesBetweenRows) {

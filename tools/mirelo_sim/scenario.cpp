@@ -197,9 +197,16 @@ class Parser {
             c.op = Op::Tick;
             c.count = 1;
             if (args == 1) {
-                auto v = parseSigned(t[1], 0, std::numeric_limits<int64_t>::max());
-                if (!v) return numberFail(reason, t[1], "tick count", "0 to 9223372036854775807");
-                c.count = static_cast<uint64_t>(*v);
+                // Any count of at least 0 is well formed: a count past 2^64 - 1 is read as that,
+                // which no run reaches (the ticks stop with the timer or the window).
+                std::string_view digits = t[1];
+                const bool negative = !digits.empty() && digits[0] == '-';
+                if (negative) digits.remove_prefix(1);
+                bool overflow = false;
+                auto v = magnitude(digits, &overflow);
+                if (!v || (negative && *v != 0))
+                    return numberFail(reason, t[1], "tick count", "0 or more");
+                c.count = *v;
             }
             return true;
         }

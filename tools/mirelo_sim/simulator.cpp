@@ -14,7 +14,7 @@ namespace {
 // Thrown out of the core to end the run; caught at the top of runScenario.
 struct DrawsExhausted {};
 struct NoFreeSprite {};
-// The core counts a window's ticks in an int; the simulator stops before that count overflows.
+// The core counts a window's ticks in 64 bits; the simulator stops before that count overflows.
 struct TickCountFull {};
 
 class Simulator final : public Host {

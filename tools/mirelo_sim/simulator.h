@@ -15,7 +15,7 @@ enum ExitStatus : int {
     kExitMalformed = 2,     // malformed scenario, unreadable file, wrong command line
     kExitDrawsExhausted = 3,
     kExitNoFreeSprite = 4,
-    kExitTickCountFull = 5,  // 2147483647 ticks since the last new: the tick counter is full
+    kExitTickCountFull = 5,  // 2^63 - 1 ticks since the last new: the tick counter is full
 };
 
 // Runs the scenario text: the trace goes to `out`, a malformed line's report to `err`.
