@@ -16,18 +16,14 @@ int16_t wrap16(int64_t v) {
 int32_t wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
-int16_t truth(bool b) {
-    return b ? -1 : 0;
-}
+int16_t truth(bool b) { return b ? -1 : 0; }
 // Bounds for sprite edges and sizes set from outside, far beyond the board and small enough that
 // left + width never overflows.
 constexpr int32_t kTwipsLimit = 1 << 24;
 int32_t clampTwips(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -kTwipsLimit, kTwipsLimit));
 }
-int32_t clampSize(int32_t v) {
-    return std::clamp<int32_t>(v, 0, kTwipsLimit);
-}
+int32_t clampSize(int32_t v) { return std::clamp<int32_t>(v, 0, kTwipsLimit); }
 
 // SaruM's rectangle and the spout marker's, for the repaint bookkeeping.
 constexpr int32_t kSaruTop = 5640, kSaruWidth = 960, kSaruHeight = 735;
@@ -41,13 +37,13 @@ constexpr int kSlidePasses = 19;
 
 // Counts a running tick or pause even when the host throws out of it (mirelo-sim does).
 class DepthGuard {
-  public:
+public:
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
     ~DepthGuard() { --depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
-  private:
+private:
     int& depth_;
 };
 
@@ -61,9 +57,7 @@ uint64_t SplitMix64::nextBits() {
     return z ^ (z >> 31);
 }
 
-double SplitMix64::next() {
-    return static_cast<double>(nextBits() >> 11) * 0x1.0p-53;
-}
+double SplitMix64::next() { return static_cast<double>(nextBits() >> 11) * 0x1.0p-53; }
 
 double roundHalfEven(double x) {
     const double f = std::floor(x);
@@ -445,7 +439,9 @@ void Game::Form_KeyUp(int16_t /*keyCode*/, int16_t /*shift*/) {
 
 void Game::swapStacks() {
     WavePlay(kSoundSwap);
+    // SaruMove keeps SaruPos in 0..5; a host that wrote it directly swaps nothing.
     auto resting = [this](int i, int j) {
+        if (!onBoard(i, j)) return false;
         const Cell& c = board[i][j];
         return c.Kind != 0 && !c.Falling;
     };
@@ -506,7 +502,7 @@ void Game::Wait() {
 void Game::Eraser(int i, int j) {
     if (!onBoard(i, j)) return;
     Cell& cell = board[i][j];
-    Sprite& sprite = screen.Spright[cell.SprNo];
+    Sprite& sprite = spriteOf(i, j);
     touch(sprite);
     sprite.visible = false;
     cell = Cell{};
@@ -714,9 +710,7 @@ void Game::RankIn() {
 
 // ---------------------------------------------------------------- sprites
 
-void Game::touch(const Sprite& sprite) {
-    screen.dirty.unite(sprite.rect());
-}
+void Game::touch(const Sprite& sprite) { screen.dirty.unite(sprite.rect()); }
 
 void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height) {
     touch(sprite);

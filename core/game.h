@@ -29,24 +29,12 @@ enum Kind : int16_t {
     kGreenBlast = 17,
     kGoldCoin = 18,
 };
-inline constexpr int16_t halfFlask(int colour) {
-    return static_cast<int16_t>(2 * colour + 5);
-}
-inline constexpr int16_t fullFlask(int colour) {
-    return static_cast<int16_t>(2 * colour + 6);
-}
-inline constexpr int16_t specialOf(int colour) {
-    return static_cast<int16_t>(colour + 14);
-}
-inline constexpr bool isDrop(int kind) {
-    return kind >= 1 && kind <= 4;
-}
-inline constexpr bool isSolid(int kind) {
-    return kind >= 5;
-}
-inline constexpr bool isSpecial(int kind) {
-    return kind >= 15;
-}
+inline constexpr int16_t halfFlask(int colour) { return static_cast<int16_t>(2 * colour + 5); }
+inline constexpr int16_t fullFlask(int colour) { return static_cast<int16_t>(2 * colour + 6); }
+inline constexpr int16_t specialOf(int colour) { return static_cast<int16_t>(colour + 14); }
+inline constexpr bool isDrop(int kind) { return kind >= 1 && kind <= 4; }
+inline constexpr bool isSolid(int kind) { return kind >= 5; }
+inline constexpr bool isSpecial(int kind) { return kind >= 15; }
 // Master index of the turned gold coin, shown just before a coin goes.
 inline constexpr int16_t kTurnedCoinPicture = 18;
 
@@ -87,18 +75,10 @@ using Ranking = std::array<RankRec, kRankCount>;
 
 // Geometry of the board in twips.
 inline constexpr int32_t kCellSize = 480;
-inline constexpr int32_t columnLeft(int c) {
-    return 240 + 720 * c;
-}
-inline constexpr int32_t rowTop(int r) {
-    return 840 + 480 * r;
-}
-inline constexpr int32_t saruLeft(int p) {
-    return 360 + 720 * p;
-}
-inline constexpr int32_t spoutLeft(int c) {
-    return 360 + 720 * c;
-}
+inline constexpr int32_t columnLeft(int c) { return 240 + 720 * c; }
+inline constexpr int32_t rowTop(int r) { return 840 + 480 * r; }
+inline constexpr int32_t saruLeft(int p) { return 360 + 720 * p; }
+inline constexpr int32_t spoutLeft(int c) { return 360 + 720 * c; }
 
 // A rectangle in twips, used for the repaint bookkeeping.
 struct TwipRect {
@@ -167,7 +147,7 @@ struct Screen {
 // The outside world as the game sees it. The game window implements it; tests and mirelo-sim
 // implement it with scripted randomness and a trace.
 class Host {
-  public:
+public:
     virtual ~Host() = default;
 
     // A uniform number in [0, 1).
@@ -199,12 +179,12 @@ class Host {
 // Splitmix64, the game's random source: seeded from the clock by the game and from the scenario
 // by mirelo-sim.
 class SplitMix64 {
-  public:
+public:
     explicit SplitMix64(uint64_t seed = 1) : state_(seed) {}
     void seed(uint64_t s) { state_ = s; }
     uint64_t nextBits();
     double next();  // [0, 1)
-  private:
+private:
     uint64_t state_;
 };
 
@@ -220,7 +200,7 @@ int32_t levelInterval(int level);
 // nothing, and a start over, a level change or a close asked for during a tick is carried out as
 // soon as the tick has ended. Hosts need not guard against either.
 class Game {
-  public:
+public:
     // ---- program-wide state ----
     Board board{};
     int16_t Phase = 0;  // truth value, -1 or 0
@@ -304,7 +284,7 @@ class Game {
     // The lowest-numbered hidden sprite, or -1.
     int freeSprite() const;
 
-  private:
+private:
     enum class Request { StartOver, Level, Close };
     struct Pending {
         Request what;
@@ -325,13 +305,19 @@ class Game {
     void showLevel();
     void setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height);
     void touch(const Sprite& sprite);
-    Sprite& spriteOf(int i, int j) { return screen.Spright[board[i][j].SprNo]; }
+    // The sprite a cell names; a SprNo outside the pool (written by a host) names a sprite that
+    // nobody draws.
+    Sprite& spriteOf(int i, int j) {
+        const int k = board[i][j].SprNo;
+        return k >= 0 && k < kSpriteCount ? screen.Spright[k] : offPool_;
+    }
 
     Host* host_ = nullptr;
     int tickDepth_ = 0;
     int waitDepth_ = 0;
     int64_t ticksRun_ = 0;
     std::vector<Pending> pending_;
+    Sprite offPool_{};
 };
 
 inline constexpr bool onBoard(int i, int j) {

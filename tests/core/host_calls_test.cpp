@@ -51,6 +51,34 @@ TEST_F(HostCalls, CellsOffTheBoardAreRefused) {
     }
 }
 
+TEST_F(HostCalls, StateWrittenOutOfRangeByAHostIsNotFollowedOffTheBoard) {
+    // SaruPos is held to 0..5 by SaruMove only: written directly, a swap finds no cells to move.
+    for (const int16_t pos : {int16_t{6}, int16_t{-1}, int16_t{300}}) {
+        SCOPED_TRACE(pos);
+        position(true, {"5 5 5 5 5 5 5"}, 9);
+        const std::string before = board();
+        game.SaruPos = pos;
+        game.KeyFree = -1;
+        game.Form_KeyDown(kKeyDown);
+        EXPECT_EQ(board(), before);
+        EXPECT_EQ(host.only({"sound"}), (std::vector<std::string>{"sound 5"}));
+    }
+    // A SprNo outside the pool names a sprite nobody draws: erasing and ticking leave the pool
+    // alone.
+    for (const int16_t sprNo : {int16_t{71}, int16_t{-1}, int16_t{32767}}) {
+        SCOPED_TRACE(sprNo);
+        position(false, {"5f . . . . . .", "5 . . . . . ."}, 8);
+        game.board[8][0].SprNo = sprNo;
+        const std::string spritesBefore = describeSprites(game.screen);
+        tick();
+        EXPECT_EQ(describeSprites(game.screen), spritesBefore);
+        game.Eraser(8, 0);
+        EXPECT_EQ(game.board[8][0].Kind, 0);
+        EXPECT_TRUE(game.screen.Spright[0].visible)
+            << "the sprite the cell named before is left alone";
+    }
+}
+
 TEST_F(HostCalls, WildNumbersStayInRange) {
     // Edges and sizes far beyond any board, so that no sum of them can overflow.
     position(true, {"8 . . . . . ."}, 9);
