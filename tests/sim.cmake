@@ -12,3 +12,9 @@ target_compile_definitions(mirelo_sim_tests PRIVATE
 add_dependencies(mirelo_sim_tests mirelo-sim)
 # Discovery at test time, so that a fixture added to the folder shows without a rebuild.
 gtest_discover_tests(mirelo_sim_tests DISCOVERY_MODE PRE_TEST)
+# A fixture added, changed or removed rebuilds the fixture test, so that ctest's list of cases
+# follows the folder after the next build.
+file(GLOB mirelo_scenario_files CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/scenarios/*.scn ${CMAKE_CURRENT_LIST_DIR}/scenarios/*.trace)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/sim/scenario_fixtures_test.cpp
+  PROPERTIES OBJECT_DEPENDS "${mirelo_scenario_files}")
