@@ -67,6 +67,22 @@ double roundHalfEven(double x) {
     return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
 }
 
+namespace {
+// Round half to even of the exact value a * r + b (a and b whole numbers): a * r is carried as
+// hi + lo, so a product that lands next to a half is not pushed onto it by the multiplication.
+double roundProductHalfEven(double a, double r, double b) {
+    const double hi = a * r;
+    const double lo = std::fma(a, r, -hi);
+    const double f = std::floor(hi);
+    const double d = hi - f;
+    if (d == 0.0) return f + b;
+    const double c = d - 0.5;
+    if (c > 0.0 || (c == 0.0 && lo > 0.0)) return f + b + 1.0;
+    if (c < 0.0 || lo < 0.0) return f + b;
+    return roundHalfEven(f + b + 0.5);
+}
+}  // namespace
+
 int32_t levelInterval(int level) {
     if (level <= 0) return 0;
     return static_cast<int32_t>(300.0 / std::sqrt(static_cast<double>(level)));
@@ -364,16 +380,17 @@ void Game::stageSpawn() {
         return;
     }
     // Columns 1..5 come with 1/6 each, the edge columns with 1/12.
-    const int j = static_cast<int>(roundHalfEven(6.0 * draw()));
+    const int j = static_cast<int>(roundProductHalfEven(6.0, draw(), 0.0));
     int16_t kind;
     if (draw() < 0.38) {
         kind = kEmptyFlask;
     } else if (draw() < 0.7) {
-        kind = static_cast<int16_t>(roundHalfEven(2.0 * draw() + 1.0));
+        kind = static_cast<int16_t>(roundProductHalfEven(2.0, draw(), 1.0));
     } else if (draw() < 0.1) {
         kind = kSpoiledFlask;
     } else {
-        kind = static_cast<int16_t>(4.0 * draw() + 1.0);
+        // The integer part of 4r + 1, taken before the addition can round 4 - ulp up to 5.
+        kind = static_cast<int16_t>(std::floor(4.0 * draw()) + 1.0);
     }
     board[0][j] = {static_cast<int16_t>(k), kind, true};
     Sprite& sprite = screen.Spright[k];
