@@ -117,9 +117,10 @@ void MainFrm::buildMenus() {
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
     for (const layout::MenuItem& def : layout::menuItems()) {
         const QString text = QString::fromUtf8(def.text);
-        const bool opensMenu = def.group == MenuGroup::mnu ||
-                               (def.group == MenuGroup::mnu_2 && def.index == 2);
-        QMenu* owner = def.group == MenuGroup::mnu ? nullptr : menus.at({def.parent, def.parentIndex});
+        const bool opensMenu =
+            def.group == MenuGroup::mnu || (def.group == MenuGroup::mnu_2 && def.index == 2);
+        QMenu* owner =
+            def.group == MenuGroup::mnu ? nullptr : menus.at({def.parent, def.parentIndex});
         QAction* action = nullptr;
         if (opensMenu) {
             QMenu* menu = owner ? owner->addMenu(text) : bar->addMenu(text);
@@ -138,11 +139,20 @@ void MainFrm::buildMenus() {
                 // The marks are the handlers' to set: undo the toggle the click made.
                 syncMenuChecks();
                 switch (group) {
-                    case MenuGroup::mnu_1: mnu_1_Click(index); break;
-                    case MenuGroup::mnu_2: mnu_2_Click(index); break;
-                    case MenuGroup::mnu_4: mnu_4_Click(index); break;
-                    case MenuGroup::mnu_3: mnu_3_Click(index); break;
-                    case MenuGroup::mnu: break;
+                    case MenuGroup::mnu_1:
+                        mnu_1_Click(index);
+                        break;
+                    case MenuGroup::mnu_2:
+                        mnu_2_Click(index);
+                        break;
+                    case MenuGroup::mnu_4:
+                        mnu_4_Click(index);
+                        break;
+                    case MenuGroup::mnu_3:
+                        mnu_3_Click(index);
+                        break;
+                    case MenuGroup::mnu:
+                        break;
                 }
             });
         }
@@ -235,8 +245,19 @@ void MainFrm::unloadGameWindow() {
     if (sound_) sound_->stop();
     hide();
     services_.gameWindowClosed();
-    // The game is still inside its tick: the window goes once control is back in the event loop.
-    deleteLater();
+    // The game is still inside its tick: the window goes once control is back in the event loop,
+    // and not before a handler of its own that is waiting on a message box has returned.
+    if (busy_ > 0)
+        deleteWhenIdle_ = true;
+    else
+        deleteLater();
+}
+
+MainFrm::Busy::~Busy() {
+    if (--frm_.busy_ == 0 && frm_.deleteWhenIdle_) {
+        frm_.deleteWhenIdle_ = false;
+        frm_.deleteLater();
+    }
 }
 
 void MainFrm::openNameEntry(int row) { services_.runRankEntry(row); }
@@ -245,7 +266,8 @@ void MainFrm::timerChanged() {
     if (unloaded_) return;
     const Screen& s = game_.screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
-        if (!timer_.isActive() || timer_.interval() != s.TimerInterval) timer_.start(s.TimerInterval);
+        if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
+            timer_.start(s.TimerInterval);
     } else {
         timer_.stop();
         if (s.TimerInterval > 0) timer_.setInterval(s.TimerInterval);
@@ -257,7 +279,8 @@ void MainFrm::timerChanged() {
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (!loaded_ || unloaded_) return;
-    game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()), shiftState(event->modifiers()));
+    game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()),
+                       shiftState(event->modifiers()));
     flushScreen();
 }
 
@@ -291,6 +314,8 @@ void MainFrm::pause() {
 }
 
 void MainFrm::mnu_1_Click(int index) {
+    if (unloaded_) return;
+    const Busy busy(*this);
     switch (index) {
         case 0:  // start over
             game_.startOver();
@@ -314,6 +339,8 @@ void MainFrm::mnu_1_Click(int index) {
 }
 
 void MainFrm::mnu_2_Click(int index) {
+    if (unloaded_) return;
+    const Busy busy(*this);
     switch (index) {
         case 0:  // sound
             game_.screen.SoundOn = !game_.screen.SoundOn;
@@ -337,9 +364,11 @@ void MainFrm::setBackground(bool shown) {
         return;
     }
     QImage picture;
-    const int error = shell::loadBackgroundPicture(backFolder_ + QLatin1String(shell::kBackPicFileName), picture);
+    const int error =
+        shell::loadBackgroundPicture(backFolder_ + QLatin1String(shell::kBackPicFileName), picture);
     if (error != 0) {
-        // The mark keeps its new state; the picture stays as it was.
+        // The mark keeps its new state; the picture stays as it was. The game plays on under
+        // the message, and may end there.
         shell::showBackgroundError(this, error);
         return;
     }
@@ -351,11 +380,14 @@ void MainFrm::setBackground(bool shown) {
 }
 
 void MainFrm::mnu_4_Click(int index) {
-    if (index < 1 || index > kLevelCount) return;
+    if (unloaded_ || index < 1 || index > kLevelCount) return;
+    const Busy busy(*this);
     game_.setTimerEnabled(false);
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
                     QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
     const int answer = box.exec();
+    // The game may have gone on under the box (inside a tick that was already running) and ended.
+    if (unloaded_) return;
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
         game_.setTimerEnabled(true);
@@ -368,6 +400,8 @@ void MainFrm::mnu_4_Click(int index) {
 }
 
 void MainFrm::mnu_3_Click(int index) {
+    if (unloaded_) return;
+    const Busy busy(*this);
     switch (index) {
         case 0:  // contents
             pause();

@@ -80,9 +80,9 @@ protected:
 private:
     friend class MainFrmView;
     struct MenuState {
-        bool paused = false;       // mnu_1(1)
-        bool background = false;   // mnu_2(1)
-        int level = 1;             // the checked one of mnu_4(1..9)
+        bool paused = false;      // mnu_1(1)
+        bool background = false;  // mnu_2(1)
+        int level = 1;            // the checked one of mnu_4(1..9)
     };
 
     shell::SoundPlayer& soundPlayer();
@@ -93,6 +93,20 @@ private:
     void paintView(QPainter& p, const QRect& clip);
     void updatePanel();
     void updateMessage();
+
+    // Marks a handler of this window running: while one is (a message box of it may be open,
+    // with the game playing on behind it), an unload only hides the window, which goes once the
+    // last such handler has returned.
+    class Busy {
+    public:
+        explicit Busy(MainFrm& frm) : frm_(frm) { ++frm_.busy_; }
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        MainFrm& frm_;
+    };
 
     Game& game_;
     shell::ShellServices& services_;
@@ -109,6 +123,8 @@ private:
     int soundsPlayed_ = 0;
     bool loaded_ = false;
     bool unloaded_ = false;
+    int busy_ = 0;
+    bool deleteWhenIdle_ = false;
 
     // What the panel and the message showed when last handed to the repaint.
     struct Shown {

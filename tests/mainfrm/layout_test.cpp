@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -26,22 +28,22 @@ struct Placed {
 
 // Every element with a fixed rectangle, as the window was laid out.
 const Placed kPlaces[] = {
-    {E::Waku, 0, 0, 240, 240, 6135},      {E::Waku, 1, 5040, 240, 240, 6135},
-    {E::Waku, 8, 7560, 240, 240, 6135},   {E::Waku, 2, 240, 0, 7335, 240},
-    {E::Waku, 3, 240, 6360, 7335, 240},   {E::Waku, 4, 0, 0, 240, 240},
-    {E::Waku, 5, 7560, 0, 240, 240},      {E::Waku, 6, 0, 6360, 240, 240},
-    {E::Waku, 7, 7560, 6360, 240, 240},   {E::Waku, 9, 5040, 6360, 240, 240},
-    {E::Waku, 10, 5040, 0, 240, 240},     {E::Waku, 11, 1920, 0, 240, 240},
-    {E::Waku, 12, 480, 0, 240, 240},      {E::Waku, 13, 3130, 0, 240, 240},
-    {E::Waku, 14, 4560, 0, 240, 240},     {E::Waku, 15, 360, 840, 240, 240},
-    {E::Waku, 16, 240, 240, 4815, 735},   {E::Sara, 0, 240, 5520, 480, 135},
-    {E::Sara, 3, 2400, 5520, 480, 135},   {E::Sara, 6, 4560, 5520, 480, 135},
-    {E::SaruM, 0, 360, 5640, 960, 735},   {E::BackPic, 0, 240, 960, 4815, 5415},
-    {E::Img, 0, 5280, 240, 2295, 1815},   {E::Img, 1, 5280, 2040, 2295, 810},
+    {E::Waku, 0, 0, 240, 240, 6135},        {E::Waku, 1, 5040, 240, 240, 6135},
+    {E::Waku, 8, 7560, 240, 240, 6135},     {E::Waku, 2, 240, 0, 7335, 240},
+    {E::Waku, 3, 240, 6360, 7335, 240},     {E::Waku, 4, 0, 0, 240, 240},
+    {E::Waku, 5, 7560, 0, 240, 240},        {E::Waku, 6, 0, 6360, 240, 240},
+    {E::Waku, 7, 7560, 6360, 240, 240},     {E::Waku, 9, 5040, 6360, 240, 240},
+    {E::Waku, 10, 5040, 0, 240, 240},       {E::Waku, 11, 1920, 0, 240, 240},
+    {E::Waku, 12, 480, 0, 240, 240},        {E::Waku, 13, 3130, 0, 240, 240},
+    {E::Waku, 14, 4560, 0, 240, 240},       {E::Waku, 15, 360, 840, 240, 240},
+    {E::Waku, 16, 240, 240, 4815, 735},     {E::Sara, 0, 240, 5520, 480, 135},
+    {E::Sara, 3, 2400, 5520, 480, 135},     {E::Sara, 6, 4560, 5520, 480, 135},
+    {E::SaruM, 0, 360, 5640, 960, 735},     {E::BackPic, 0, 240, 960, 4815, 5415},
+    {E::Img, 0, 5280, 240, 2295, 1815},     {E::Img, 1, 5280, 2040, 2295, 810},
     {E::Shape1, 0, 5280, 2880, 2295, 3495}, {E::Shape1, 1, 5280, 3120, 2295, 3135},
-    {E::Master, 0, 0, 7200, 480, 480},    {E::Master, 13, 6240, 7200, 480, 480},
-    {E::Master, 14, 0, 7680, 480, 480},   {E::Master, 18, 1920, 7680, 480, 480},
-    {E::Saru, 0, 600, 6720, 480, 480},    {E::Saru, 1, 1080, 6720, 480, 480},
+    {E::Master, 0, 0, 7200, 480, 480},      {E::Master, 13, 6240, 7200, 480, 480},
+    {E::Master, 14, 0, 7680, 480, 480},     {E::Master, 18, 1920, 7680, 480, 480},
+    {E::Saru, 0, 600, 6720, 480, 480},      {E::Saru, 1, 1080, 6720, 480, 480},
 };
 
 TEST(Layout, ElementsStandWhereTheWindowWasLaidOut) {
@@ -106,6 +108,28 @@ TEST(Layout, ReadoutsAndMessagesHaveTheirPlacesColoursAndTexts) {
     EXPECT_TRUE(windows::layout::messageFont().bold());
 }
 
+// The window's faces are Japanese system fonts of another platform: here they must come out as
+// Debian's IPA faces at the laid-out pixel sizes, not as a Latin default with fallbacks.
+TEST(Layout, FontsResolveToTheIpaFaces) {
+    struct Case {
+        const char* what;
+        QFont font;
+        const char* family;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"readouts", windows::layout::readoutFont(), "IPAPGothic", 21},
+        {"message", windows::layout::messageFont(), "IPAMincho", 37},
+    };
+    for (const Case& c : cases) {
+        const QFontInfo info(c.font);
+        EXPECT_EQ(info.family(), QLatin1String(c.family)) << c.what;
+        EXPECT_EQ(info.pixelSize(), c.pixels) << c.what;
+        EXPECT_TRUE(info.bold()) << c.what;
+        EXPECT_TRUE(QFontMetrics(c.font).inFont(QChar(0x30B9))) << c.what << ": no kana";
+    }
+}
+
 TEST(Layout, PixelSizesOfSquashedAndStretchedElements) {
     struct Px {
         Element e;
@@ -113,29 +137,33 @@ TEST(Layout, PixelSizesOfSquashedAndStretchedElements) {
         QRect rect;
     };
     const Px cases[] = {
-        {E::Sara, 0, QRect(16, 368, 32, 9)},     {E::SaruM, 0, QRect(24, 376, 64, 49)},
-        {E::Waku, 16, QRect(16, 16, 321, 49)},   {E::BackPic, 0, QRect(16, 64, 321, 361)},
-        {E::Img, 0, QRect(352, 16, 153, 121)},   {E::Img, 1, QRect(352, 136, 153, 54)},
+        {E::Sara, 0, QRect(16, 368, 32, 9)},   {E::SaruM, 0, QRect(24, 376, 64, 49)},
+        {E::Waku, 16, QRect(16, 16, 321, 49)}, {E::BackPic, 0, QRect(16, 64, 321, 361)},
+        {E::Img, 0, QRect(352, 16, 153, 121)}, {E::Img, 1, QRect(352, 136, 153, 54)},
         {E::Waku, 8, QRect(504, 16, 16, 409)},
     };
     for (const Px& c : cases) {
         const auto* item = windows::layout::find(c.e, c.index);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(windows::pxRect(item->rect.left, item->rect.top, item->rect.width, item->rect.height),
-                  c.rect)
+        EXPECT_EQ(
+            windows::pxRect(item->rect.left, item->rect.top, item->rect.width, item->rect.height),
+            c.rect)
             << windows::layout::elementName(c.e).toStdString() << c.index;
     }
 }
 
 // Front to back, as the window's elements overlap.
 const char* const kFrontToBack[] = {
-    "Img(0)", "Waku(8)", "Waku(1)", "RankinLbl(1)", "RankinLbl(0)", "Label1(4)", "Label1(0)",
-    "Label1(5)", "Label1(1)", "Label1(6)", "Label1(2)", "Label1(7)", "Label1(3)", "ScoreLbl(1)",
-    "ScoreLbl(0)", "ChanceLbl(1)", "LevelLbl(1)", "ChanceLbl(0)", "LevelLbl(0)", "Shape1(1)",
-    "Shape1(0)", "Img(1)", "msgLbl(0)", "msgLbl(1)", "Waku(12)", "Waku(11)", "Waku(13)", "Waku(14)",
-    "Waku(15)", "Waku(16)", "Waku(0)", "Master(18..14)", "Saru(1)", "Saru(0)", "Waku(10)", "Waku(9)",
-    "Waku(7)", "Waku(6)", "Waku(5)", "Waku(4)", "Waku(3)", "Waku(2)", "Sara(6..0)", "Master(13..0)",
-    "SaruM(0)", "Spright(70..0)", "BackPic(0)",
+    "Img(0)",         "Waku(8)",        "Waku(1)",      "RankinLbl(1)",  "RankinLbl(0)",
+    "Label1(4)",      "Label1(0)",      "Label1(5)",    "Label1(1)",     "Label1(6)",
+    "Label1(2)",      "Label1(7)",      "Label1(3)",    "ScoreLbl(1)",   "ScoreLbl(0)",
+    "ChanceLbl(1)",   "LevelLbl(1)",    "ChanceLbl(0)", "LevelLbl(0)",   "Shape1(1)",
+    "Shape1(0)",      "Img(1)",         "msgLbl(0)",    "msgLbl(1)",     "Waku(12)",
+    "Waku(11)",       "Waku(13)",       "Waku(14)",     "Waku(15)",      "Waku(16)",
+    "Waku(0)",        "Master(18..14)", "Saru(1)",      "Saru(0)",       "Waku(10)",
+    "Waku(9)",        "Waku(7)",        "Waku(6)",      "Waku(5)",       "Waku(4)",
+    "Waku(3)",        "Waku(2)",        "Sara(6..0)",   "Master(13..0)", "SaruM(0)",
+    "Spright(70..0)", "BackPic(0)",
 };
 
 TEST(Layout, DrawingOrderFromFrontToBack) {
@@ -379,7 +407,8 @@ TEST(Painting, AStretchedSpriteFillsItsRectangle) {
         for (int x = 0; x < r.width(); ++x) {
             // Nearest neighbour: the source pixel under the target pixel's centre (or its edge).
             const QRgb got = img.pixel(r.topLeft() + QPoint(x, y));
-            const QRgb centre = pic.pixel((2 * x + 1) * 32 / (2 * r.width()), (2 * y + 1) * 32 / (2 * r.height()));
+            const QRgb centre =
+                pic.pixel((2 * x + 1) * 32 / (2 * r.width()), (2 * y + 1) * 32 / (2 * r.height()));
             const QRgb edge = pic.pixel(x * 32 / r.width(), y * 32 / r.height());
             if (qAlpha(centre) == 255 && qAlpha(edge) == 255) {
                 ASSERT_TRUE(got == centre || got == edge) << x << "," << y;

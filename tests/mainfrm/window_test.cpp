@@ -1,11 +1,14 @@
 // The game window at play: keys, the timer, pauses inside a tick, closing, the end of a game.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QPaintEvent>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include "support.h"
 #include "windows/twips.h"
@@ -168,6 +171,50 @@ TEST(Pause, ACloseWaitsForTheTickToEnd) {
     EXPECT_FALSE(frm);
 }
 
+// A full column: the next tick loses a chance and shows "You lose" for a while.
+void fullColumn(Rig& rig) {
+    rig.emptyBoard();
+    for (int i = 1; i < kRows; ++i) ASSERT_TRUE(rig.game.placeTile(i, 2, kEmptyFlask, false));
+    ASSERT_TRUE(rig.game.placeTile(0, 2, kEmptyFlask, true));
+}
+
+TEST(Pause, CloseOrEndDuringABlastOrYouLose) {
+    struct Case {
+        const char* name;
+        void (*setUp)(Rig&);
+        bool close;  // else the end item
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"close in a blast's wait", stacksAndCoin, true, {"gameWindowClosed"}},
+        {"close in You lose", fullColumn, true, {"gameWindowClosed"}},
+        {"end item in a blast's wait", stacksAndCoin, false, {"endProgram"}},
+        {"end item in You lose", fullColumn, false, {"endProgram"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.start();
+        rig.frm->show();
+        c.setUp(rig);
+        QPointer<windows::MainFrm> frm = rig.frm;
+        bool inTick = false;
+        duringFirstWait([&] {
+            inTick = rig.game.inTick();
+            if (c.close)
+                rig.frm->close();
+            else
+                rig.trigger(G::mnu_1, 10);
+        });
+        rig.game.Timer1_Timer();
+        EXPECT_TRUE(inTick);
+        EXPECT_EQ(rig.services.calls, c.calls);
+        EXPECT_EQ(rig.game.windowLoaded(), !c.close);
+        settle();
+        EXPECT_EQ(frm.isNull(), c.close);
+    }
+}
+
 TEST(Close, OutsideATickClosesAtOnce) {
     Rig rig;
     rig.start();
@@ -205,6 +252,47 @@ TEST(GameEnd, TheWindowClosesFromItsOwnTickThenTheNameEntryRuns) {
     EXPECT_FALSE(frm);
 }
 
+// A column filled to the top with the last chance gone: the next tick ends the game.
+void lastTickOfTheGame(Rig& rig) {
+    rig.emptyBoard();
+    rig.game.Chance = 0;
+    for (int i = 1; i < kRows; ++i) ASSERT_TRUE(rig.game.placeTile(i, 2, kEmptyFlask, false));
+    ASSERT_TRUE(rig.game.placeTile(0, 2, kEmptyFlask, true));
+}
+
+// The game plays on behind the background item's message box; when it ends there, the window
+// must outlive the box and the handler that opened it.
+TEST(GameEnd, BehindTheBackgroundMessageTheWindowOutlivesTheBox) {
+    Rig rig;
+    rig.start();
+    rig.frm->show();
+    QTemporaryDir empty;  // no BackPic.bmp: the notice
+    rig.frm->setBackgroundFolder(empty.path() + QLatin1Char('/'));
+    lastTickOfTheGame(rig);
+    QPointer<windows::MainFrm> frm = rig.frm;
+    bool aliveAtAnswer = false;
+    // The timer's tick comes while the box is open; the box is answered once the game is over.
+    QTimer::singleShot(0, qApp, [&] { rig.game.Timer1_Timer(); });
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || rig.game.windowLoaded() || rig.game.inTick()) return;
+        settle();
+        aliveAtAnswer = !frm.isNull();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start();
+    rig.trigger(G::mnu_2, 1);
+    answerer.stop();
+    EXPECT_TRUE(aliveAtAnswer);
+    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "runRankEntry 0"}));
+    ASSERT_TRUE(frm);
+    EXPECT_FALSE(frm->isVisible());
+    settle();
+    EXPECT_FALSE(frm);
+}
+
 TEST(Timer, FollowsTheGamesFlagAndInterval) {
     Rig rig;
     QTimer& t = rig.frm->gameTimer();
@@ -225,7 +313,8 @@ TEST(Timer, ItsTickRunsTheGame) {
     rig.game.setTimerInterval(5);
     QElapsedTimer clock;
     clock.start();
-    while (rig.game.ticksRun() < 3 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (rig.game.ticksRun() < 3 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(rig.game.ticksRun(), 3);
 }
 
