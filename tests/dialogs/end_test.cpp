@@ -20,18 +20,10 @@
 #include "shell/single_instance.h"
 #include "shell/window_routines.h"
 #include "support.h"
+#include "tests/support/qt_offscreen_main.h"
 #include "windows/mainfrm.h"
 #include "windows/rank.h"
 #include "windows/splashform.h"
-
-namespace mirelo::testing {
-ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) {
-    QDir::setCurrent(dir_.path());
-}
-ScratchFolder::~ScratchFolder() {
-    QDir::setCurrent(previous_);
-}
-}  // namespace mirelo::testing
 
 namespace mirelo::shell {
 namespace {
@@ -211,36 +203,26 @@ int runSecondCopy() {
     return code;
 }
 
+// The first copy: holds the lock until its input closes.
+int holdLock(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    takeInstanceLockAtStart();
+    std::printf("%s\n", holdsInstanceLock() ? "holding" : "not holding");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+int secondCopy(int /*argc*/, char** /*argv*/) {
+    takeInstanceLockAtStart();
+    return runSecondCopy();
+}
+
+const testing::ChildMode kHoldLock("--hold-lock", holdLock, false);
+const testing::ChildMode kSecondCopy("--second-copy", secondCopy, true);
+
 }  // namespace
 }  // namespace mirelo::shell
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--hold-lock") {
-        // The first copy: holds the lock until its input closes.
-        QCoreApplication app(argc, argv);
-        mirelo::shell::takeInstanceLockAtStart();
-        std::printf("%s\n", mirelo::shell::holdsInstanceLock() ? "holding" : "not holding");
-        std::fflush(stdout);
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-        return 0;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool child = argc > 1 && std::string(argv[1]) == "--second-copy";
-    // Static, so that it outlives the lock file taken inside it.
-    static QTemporaryDir runtime;
-    if (!child) {
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
-    QApplication app(argc, argv);
-    mirelo::shell::installFontSubstitutions();
-    if (argc > 1 && std::string(argv[1]) == "--second-copy") {
-        mirelo::shell::takeInstanceLockAtStart();
-        return mirelo::shell::runSecondCopy();
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

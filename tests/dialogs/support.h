@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QObject>
 #include <QStringList>
@@ -61,8 +62,8 @@ void whenModal(std::function<void(T*)> step) {
 // A fresh working folder for the test, restored afterwards (the ranking file lives there).
 class ScratchFolder {
   public:
-    ScratchFolder();
-    ~ScratchFolder();
+    ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~ScratchFolder() { QDir::setCurrent(previous_); }
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
