@@ -137,7 +137,9 @@ void App::runRankEntry(int row) {
 
 void App::showVersion() {
     if (ending_) return;
-    if (!version_) version_ = new windows::FrmVer();
+    // A window that has just closed itself (a press on another window of the program closes it
+    // before that press's click asks for it again) is on its way out: a new one takes its place.
+    if (!version_ || !version_->isVisible()) version_ = new windows::FrmVer();
     bringToFront(*version_);
 }
 
@@ -166,8 +168,9 @@ void App::gameWindowClosed() {
 }
 
 void App::activateTitle() {
-    if (splash_ && splash_->isVisible() && !QApplication::activeModalWidget())
-        splash_->activateWindow();
+    if (!splash_ || !splash_->isVisible() || QApplication::activeModalWidget()) return;
+    splash_->activateWindow();
+    splash_->activatedByProgram();
 }
 
 void App::finish() {

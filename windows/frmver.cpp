@@ -1,6 +1,7 @@
 // The version window frmVer: black, the program's icon, name, version text and legal notice.
 #include "windows/frmver.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -100,6 +101,8 @@ FrmVer::FrmVer(QWidget* parent)
     labels_[1]->adjustSize();
 
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FrmVer::focusWindowChanged);
+    // The system reports the focus moving only after the press's click has been handled.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 FrmVer::~FrmVer() = default;
@@ -115,6 +118,18 @@ void FrmVer::focusWindowChanged(QWindow* focused) {
     } else if (hadFocus_ && isVisible()) {
         close();
     }
+}
+
+bool FrmVer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible()) {
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        const Qt::WindowType type = window->windowType();
+        const bool takesFocus = type != Qt::Popup && type != Qt::ToolTip &&
+                                !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+                                !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        if (window != this && window->isVisible() && takesFocus) close();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool FrmVer::onBackground(const QPoint& pos) const {

@@ -36,6 +36,9 @@ class FrmVer : public QWidget {
     void focusWindowChanged(QWindow* focused);
 
   protected:
+    // A press on another window of the program closes this one at once, as that window takes
+    // the focus with the press: the click that follows may ask for a new version window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

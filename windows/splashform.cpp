@@ -37,6 +37,9 @@ constexpr ButtonSpec kButtons[5] = {
     {120, 3480, 1095, 375, "ハイスコア"},       {1200, 3480, 1095, 375, "バージョン"},
     {4440, 3480, 1095, 375, "ヘルプ"},
 };
+// The drawing order, front to back: where neighbours overlap by a pixel, the earlier one covers.
+constexpr int kFrontToBack[5] = {SplashForm::kEnd, SplashForm::kHelp, SplashForm::kStart,
+                                 SplashForm::kVersion, SplashForm::kHiScore};
 // The keyboard order under Tab.
 constexpr int kTabOrder[5] = {SplashForm::kStart, SplashForm::kHelp, SplashForm::kEnd,
                               SplashForm::kHiScore, SplashForm::kVersion};
@@ -110,6 +113,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
         button->setAutoDefault(true);  // Enter presses the button that has the focus
         buttons_[i] = button;
     }
+    for (int i = 4; i >= 0; --i) buttons_[kFrontToBack[i]]->raise();
     for (int i = 0; i + 1 < 5; ++i) setTabOrder(buttons_[kTabOrder[i]], buttons_[kTabOrder[i + 1]]);
     buttons_[kStart]->setFocus(Qt::OtherFocusReason);
 
@@ -148,6 +152,10 @@ void SplashForm::focusWindowChanged(QWindow* focused) {
     } else {
         timer1_.stop();
     }
+}
+
+void SplashForm::activatedByProgram() {
+    if (!closed_ && !timer1_.isActive()) timer1_.start();
 }
 
 void SplashForm::closeEvent(QCloseEvent* event) {

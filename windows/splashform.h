@@ -53,6 +53,10 @@ class SplashForm : public QWidget {
     // letter, another window of the program taking it stops it; the program losing the focus
     // to another program (nullptr) changes nothing.
     void focusWindowChanged(QWindow* focused);
+    // The program has made this window its active one again (a modal window or the game window
+    // in front of it has closed). The letter turns even when the system reports no change of
+    // focus, as when the focus had already landed here while a modal window blocked it.
+    void activatedByProgram();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -161,6 +162,30 @@ TEST(AppGame, TheTitleWindowIsActiveAgainAfterTheGameAndTheNameEntry) {
     EXPECT_TRUE(app.titleWindow()->animating());
 }
 
+TEST(AppGame, TheLetterTurnsAgainAfterAModalViewWithoutAReportedFocusChange) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    windows::SplashForm* title = app.titleWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(title));
+    ASSERT_TRUE(title->animating());
+    bool stopped = false;
+    whenRankModal([](windows::Rank*) { return true; },
+                  [&](windows::Rank* view) {
+                      stopped = QTest::qWaitFor([&] { return !title->animating(); }, 2000);
+                      // From here the system reports no focus change, as when the focus had
+                      // already landed on the title window while the view blocked it.
+                      QObject::disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, title,
+                                          nullptr);
+                      view->close();
+                  });
+    app.showRankModal();
+    EXPECT_TRUE(stopped) << "the modal view stops the letter";
+    EXPECT_TRUE(title->animating());
+}
+
 TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
     ScratchFolder folder;
     KeepAlive keep;
@@ -264,6 +289,51 @@ TEST(AppVersion, ShownTwiceIsOneWindow) {
     EXPECT_EQ(visibleCount<windows::FrmVer>(), 1);
     QTest::mouseClick(app.titleWindow()->image1(), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(visibleCount<windows::FrmVer>(), 1);
+}
+
+// The press on the title window closes the version window as the title takes the focus, before
+// any focus change is reported; the click that follows may ask for a new one.
+TEST(AppVersion, APressOnTheTitleWindowClosesItAndItsClickMayOpenANewOne) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.start();
+    windows::SplashForm* title = app.titleWindow();
+    const struct {
+        const char* what;
+        QWidget* target;
+        QPoint at;
+        bool reopens;
+    } rows[] = {
+        {"background", title, QPoint(20, 20), false},
+        {"logo", title->image1(), QPoint(3, 3), true},
+        {"version button", title->command1(windows::SplashForm::kVersion), QPoint(5, 5), true},
+        {"hi-score button's press", nullptr, QPoint(), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        app.showVersion();
+        QPointer<windows::FrmVer> before = app.versionWindow();
+        ASSERT_TRUE(before && before->isVisible());
+        if (r.target) {
+            QTest::mousePress(r.target, Qt::LeftButton, {}, r.at);
+            EXPECT_FALSE(before->isVisible()) << "closed at the press";
+            QTest::mouseRelease(r.target, Qt::LeftButton, {}, r.at);
+        } else {
+            // Pressed and dragged away: no click, the window stays closed.
+            QPushButton* button = title->command1(windows::SplashForm::kHiScore);
+            QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_FALSE(before->isVisible());
+            QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        EXPECT_EQ(visibleCount<windows::FrmVer>(), r.reopens ? 1 : 0);
+        if (r.reopens) {
+            EXPECT_NE(app.versionWindow(), before.data());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(before.isNull());
+    }
 }
 
 TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {

@@ -123,6 +123,35 @@ TEST(VersionWindow, FocusRules) {
     delete ver.data();
 }
 
+TEST(VersionWindow, APressOnAnotherWindowOfTheProgramClosesIt) {
+    QWidget other;
+    other.show();
+    QWidget popup(nullptr, Qt::Popup);
+    const struct {
+        const char* what;
+        std::function<QWidget*(FrmVer&)> target;
+        bool closes;
+    } rows[] = {
+        {"another window", [&](FrmVer&) { return &other; }, true},
+        {"a popup", [&](FrmVer&) { return &popup; }, false},
+        {"its own name", [](FrmVer& v) -> QWidget* { return v.lblVer(0); }, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QPointer<FrmVer> ver = new FrmVer;
+        // Presses alone: the focus changes of this test's windows stay out of it.
+        QObject::disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, ver.data(), nullptr);
+        ver->show();
+        QWidget* target = r.target(*ver);
+        if (target == &popup) popup.show();
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(!ver->isVisible(), r.closes);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(2, 2));
+        popup.hide();
+        delete ver.data();
+    }
+}
+
 TEST(VersionWindow, ActivatingAnotherWindowClosesItAtOnce) {
     QWidget title;
     title.show();

@@ -71,6 +71,14 @@ TEST(SplashLayout, ButtonsCaptionsPlaces) {
         EXPECT_EQ(b->text(), QString::fromUtf8(r.caption));
         EXPECT_EQ(b->geometry(), pxRect(r.left, r.top, r.width, r.height)) << r.index;
     }
+    // Neighbours overlap by a pixel; front to back: End, help, start, version, hi-score.
+    const int frontToBack[] = {SplashForm::kEnd, SplashForm::kHelp, SplashForm::kStart,
+                               SplashForm::kVersion, SplashForm::kHiScore};
+    const QObjectList& stack = splash.children();  // back to front
+    for (int i = 0; i + 1 < 5; ++i)
+        EXPECT_GT(stack.indexOf(splash.command1(frontToBack[i])),
+                  stack.indexOf(splash.command1(frontToBack[i + 1])))
+            << frontToBack[i] << " in front of " << frontToBack[i + 1];
 }
 
 TEST(SplashLayout, GreyEdgeLines) {
