@@ -1,5 +1,5 @@
 # The game window's tests: layout, painting, keys, pauses, menus, background files, second copy
-# (offscreen), and screenshots under an Xvfb the test starts itself.
+# (offscreen), and screenshots and real key presses under an Xvfb the test starts itself.
 if(NOT MIRELO_CORE_ONLY)
   set(_mainfrm_test_dir ${CMAKE_CURRENT_LIST_DIR}/mainfrm)
   add_library(mirelo_mainfrm_test_support STATIC
@@ -28,6 +28,7 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(mirelo_mainfrm_xvfb_tests
     ${_mainfrm_test_dir}/xvfb_main.cpp
     ${_mainfrm_test_dir}/screenshot_test.cpp
+    ${_mainfrm_test_dir}/real_keys_test.cpp
   )
   target_compile_definitions(mirelo_mainfrm_xvfb_tests PRIVATE
     MIRELO_MAINFRM_REF_DIR="${_mainfrm_test_dir}/ref")

@@ -1,5 +1,5 @@
 // What the X server shows of the game window, at start and after a scripted game, against the
-// references in tests/mainfrm/ref/; and the same window at 2x, pixel for pixel.
+// references in tests/mainfrm/ref/; and the same window at 2x and 3x, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -53,7 +53,8 @@ QRegion textAreas(const windows::MainFrm& frm, const Screen& screen) {
         if (item.row->look == windows::layout::Look::Readout) {
             const QString text = windows::MainFrmRenderer::readoutText(*item.row, screen);
             mask += frm.renderer().readoutRect(item, text).adjusted(-2, -2, 2, 2);
-        } else if (item.row->look == windows::layout::Look::Message && screen.msgLbl[item.index].visible) {
+        } else if (item.row->look == windows::layout::Look::Message &&
+                   screen.msgLbl[item.index].visible) {
             mask += frm.renderer().messageRect(screen.msgLbl[item.index]).adjusted(-2, -2, 2, 2);
         }
     }
@@ -90,7 +91,9 @@ void playScript(Rig& rig, int ticks) {
     }
 }
 
-QString refPath(const char* name) { return QStringLiteral(MIRELO_MAINFRM_REF_DIR "/") + QLatin1String(name); }
+QString refPath(const char* name) {
+    return QStringLiteral(MIRELO_MAINFRM_REF_DIR "/") + QLatin1String(name);
+}
 
 // Compares outside the mask; on a difference leaves the shot and a map of the differences in the
 // current folder.
@@ -144,38 +147,12 @@ TEST(Screenshot, AfterAScriptedGame) {
     expectLikeReference(capture(*rig.frm, rig.game.screen), "scripted.png");
 }
 
-TEST(Screenshot, AtTwiceTheScaleThePixelArtStaysSharp) {
+TEST(Screenshot, AtTwiceAndThriceTheScaleThePixelArtStaysSharp) {
     if (!gHaveDisplay) GTEST_SKIP() << "no Xvfb here";
     Rig rig;
     showOnScreen(*rig.frm);
     const Shot one = capture(*rig.frm, rig.game.screen);
-
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("scaled.png"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());  // a lock of its own
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kScaledChildArg), out});
-    ASSERT_TRUE(child.waitForFinished(kChildTimeoutMs));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    const QImage two = QImage(out).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(two.size(), one.image.size() * 2);
-    // Where the window paints no picture (the bands, the panel's shapes) each pixel becomes a
-    // 2 x 2 square of its colour.
-    int differing = 0;
-    const QRect flat[] = {QRect(17, 90, 320, 270), QRect(353, 193, 151, 231)};
-    for (const QRect& area : flat)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                if (one.textMask.contains(QPoint(x, y))) continue;
-                for (int d = 0; d < 4; ++d)
-                    if (two.pixel(2 * x + d % 2, 2 * y + d / 2) != one.image.pixel(x, y) && ++differing <= 10)
-                        ADD_FAILURE() << "square at " << x << "," << y;
-            }
-    // Everywhere else scaling is nearest-neighbour: every device pixel shows a colour of the 1x
-    // window or of a picture; smoothing would make colours of its own.
+    // Every colour the window may show: those of the 1x window and of every picture.
     QSet<QRgb> palette;
     auto addColours = [&palette](const QImage& img) {
         const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
@@ -189,14 +166,47 @@ TEST(Screenshot, AtTwiceTheScaleThePixelArtStaysSharp) {
     for (int i = 0; i < 2; ++i) addColours(shell::saruPicture(i));
     addColours(shell::trayPicture());
     for (int n = 30; n <= 33; ++n) addColours(shell::loadBitmapResource(n));
-    for (int y = 0; y < two.height(); ++y)
-        for (int x = 0; x < two.width(); ++x) {
-            if (one.textMask.contains(QPoint(x / 2, y / 2))) continue;
-            if (!palette.contains(two.pixel(x, y) | 0xff000000u) && ++differing <= 20)
-                ADD_FAILURE() << "blended colour at device " << x << "," << y;
-        }
-    if (differing) two.save(QStringLiteral("got-scaled.png"));
-    EXPECT_EQ(differing, 0);
+
+    for (const int scale : {2, 3}) {
+        SCOPED_TRACE(std::to_string(scale) + "x");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("scaled.png"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());  // a lock of its own
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kScaledChildArg), out});
+        ASSERT_TRUE(child.waitForFinished(kChildTimeoutMs));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QImage big = QImage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(big.size(), one.image.size() * scale);
+        // Where the window paints no picture (the bands, the panel's shapes) each pixel becomes a
+        // square of its colour, scale pixels wide.
+        int differing = 0;
+        const QRect flat[] = {QRect(17, 90, 320, 270), QRect(353, 193, 151, 231)};
+        for (const QRect& area : flat)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (one.textMask.contains(QPoint(x, y))) continue;
+                    for (int d = 0; d < scale * scale; ++d)
+                        if (big.pixel(scale * x + d % scale, scale * y + d / scale) !=
+                                one.image.pixel(x, y) &&
+                            ++differing <= 10)
+                            ADD_FAILURE() << "square at " << x << "," << y;
+                }
+        // Everywhere else scaling is nearest-neighbour: every device pixel shows a colour of the 1x
+        // window or of a picture; smoothing would make colours of its own.
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) {
+                if (one.textMask.contains(QPoint(x / scale, y / scale))) continue;
+                if (!palette.contains(big.pixel(x, y) | 0xff000000u) && ++differing <= 20)
+                    ADD_FAILURE() << "blended colour at device " << x << "," << y;
+            }
+        if (differing) big.save(QStringLiteral("got-scaled-%1x.png").arg(scale));
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace
@@ -207,8 +217,8 @@ int runScaledChild(int /*argc*/, char** argv) {
     rig.frm->flushScreen();
     pumpFor(kSettleMs);
     const QPoint at = rig.frm->view()->mapTo(rig.frm, QPoint(0, 0));
-    const QPixmap pm = rig.frm->screen()->grabWindow(rig.frm->winId(), at.x(), at.y(),
-                                                     rig.frm->view()->width(), rig.frm->view()->height());
+    const QPixmap pm = rig.frm->screen()->grabWindow(
+        rig.frm->winId(), at.x(), at.y(), rig.frm->view()->width(), rig.frm->view()->height());
     return pm.toImage().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }
 

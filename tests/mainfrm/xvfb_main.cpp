@@ -1,8 +1,9 @@
 // Runs the screenshot tests on an X server of their own: starts Xvfb on a free display, kills it.
+// The screen is large enough for the game window at 3x.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,14 +54,15 @@ int startServer() {
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         if (exists(socket) || exists(lock)) continue;
         const std::string display = ":" + std::to_string(n);
-        const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                              "tcp", "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",      display.c_str(), "-screen",  "0",    "1920x1440x24",
+                              "-nolisten", "tcp",           "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        const int rc =
+            posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return -1;  // no Xvfb on this machine
         const auto deadline = std::chrono::steady_clock::now() + kServerStartTimeout;
