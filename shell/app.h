@@ -30,7 +30,7 @@ namespace mirelo::shell {
 // - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
 class App : public QObject, public ShellServices {
     Q_OBJECT
-  public:
+public:
     using ExitFunction = std::function<void(int)>;
 
     explicit App(QObject* parent = nullptr);
@@ -66,7 +66,7 @@ class App : public QObject, public ShellServices {
     // the ranking has been written where wanted; tests put a recorder here.
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
 
-  private:
+private:
     void activateTitle();
     void finalSave();
     void exitAtOnce(int code);

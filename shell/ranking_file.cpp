@@ -52,7 +52,7 @@ int errorNumberOf(int err) {
 // Reads a file line by line: a line ends at its CR, an LF right after the CR is skipped, and the
 // last line may end at the end of the file. A lone LF is part of its line.
 class LineReader {
-  public:
+public:
     explicit LineReader(int fd) : fd_(fd) {}
 
     // 0 and the line; kErrPastEndOfFile when no byte is left; another error number otherwise.
@@ -76,7 +76,7 @@ class LineReader {
         return 0;
     }
 
-  private:
+private:
     bool empty() const { return pos_ == length_; }
 
     // Refills an empty buffer; at the end of the file it stays empty.
@@ -169,16 +169,10 @@ std::string folderOf(const std::string& file) {
     return file.substr(0, slash);
 }
 
-bool isControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-bool isLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool isTrailByte(unsigned char b) {
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 }  // namespace
 

@@ -14,15 +14,9 @@ constexpr int64_t kTooLarge = 1'000'000'000'000;
 // (or far below one half) whatever the digits, and the sums below cannot overflow.
 constexpr int64_t kExponentCap = 1'000'000'000'000'000;
 
-bool ignored(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
-bool isDecimalDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isExponentLetter(char c) {
-    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
+bool ignored(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 int digitValue(char c, int base) {
     int d = -1;
@@ -145,12 +139,8 @@ LineValue lineValue(std::string_view line) {
     return decimalValue(s);
 }
 
-std::optional<int32_t> scoreValue(std::string_view line) {
-    return fieldValue<int32_t>(line);
-}
-std::optional<int16_t> levelValue(std::string_view line) {
-    return fieldValue<int16_t>(line);
-}
+std::optional<int32_t> scoreValue(std::string_view line) { return fieldValue<int32_t>(line); }
+std::optional<int16_t> levelValue(std::string_view line) { return fieldValue<int16_t>(line); }
 
 std::string numberLine(int64_t n) {
     std::string digits;

@@ -53,7 +53,8 @@ constexpr FaceName kFaces[] = {
     {Face::PMincho, "ＭＳ Ｐ明朝", "IPAPMincho"},
 };
 // Japanese-capable faces tried after the IPA one, sans-serif and serif alike.
-const QStringList kFallbacks = {"IPAGothic", "Noto Sans CJK JP", "VL PGothic", "Droid Sans Fallback"};
+const QStringList kFallbacks = {"IPAGothic", "Noto Sans CJK JP", "VL PGothic",
+                                "Droid Sans Fallback"};
 }  // namespace
 
 void installFontSubstitutions() {
@@ -67,7 +68,8 @@ void installFontSubstitutions() {
 QFont gameFont(Face face, double points, bool bold, bool italic) {
     QFont font;
     for (const FaceName& f : kFaces)
-        if (f.face == face) font.setFamilies({QString::fromUtf8(f.windowsName), QString::fromUtf8(f.ipaName)});
+        if (f.face == face)
+            font.setFamilies({QString::fromUtf8(f.windowsName), QString::fromUtf8(f.ipaName)});
     font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     font.setBold(bold);
     font.setItalic(italic);

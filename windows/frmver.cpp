@@ -56,12 +56,8 @@ void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
 QString versionText(int major, int minor) {
     return QStringLiteral("version%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
 }
-int programVersionMajor() {
-    return MIRELO_VERSION_MAJOR;
-}
-int programVersionMinor() {
-    return MIRELO_VERSION_MINOR;
-}
+int programVersionMajor() { return MIRELO_VERSION_MAJOR; }
+int programVersionMinor() { return MIRELO_VERSION_MINOR; }
 // Short enough to fit the version window from where it starts there.
 QString legalNotice() { return QStringLiteral("© 2026 Mirelo developers"); }
 

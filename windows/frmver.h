@@ -20,7 +20,7 @@ QString legalNotice();
 
 class FrmVer : public QWidget {
     Q_OBJECT
-  public:
+public:
     // Builds the window and runs its load handler: centred, the version text filled in.
     // It deletes itself when closed and does not keep the program running on its own.
     explicit FrmVer(QWidget* parent = nullptr);
@@ -30,19 +30,19 @@ class FrmVer : public QWidget {
     QLabel* lblVer(int index) const;
     QLabel* imgIcon() const { return imgIcon_; }
 
-  public slots:
+public slots:
     // The program's focus window changed. Once this window has had the focus, another window
     // of the program taking it closes this one; the program losing the focus (nullptr) does not.
     void focusWindowChanged(QWindow* focused);
 
-  protected:
+protected:
     // A press on another window of the program closes this one at once, as that window takes
     // the focus with the press: the click that follows may ask for a new version window.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-  private:
+private:
     bool onBackground(const QPoint& pos) const;
 
     QLabel* labels_[3] = {};

@@ -168,7 +168,7 @@ QString fieldText(const RankRec& rec, Fill fill) {
 
 // Keeps the name box's Enter for the window: the typed character 13 closes it.
 class EnterCloses : public QObject {
-  public:
+public:
     EnterCloses(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
@@ -181,7 +181,7 @@ class EnterCloses : public QObject {
         return QObject::eventFilter(watched, event);
     }
 
-  private:
+private:
     QDialog* dialog_;
 };
 
@@ -267,9 +267,7 @@ void Rank::placeNameBox(int row) {
     yourName_->selectAll();
 }
 
-bool Rank::entryMode() const {
-    return !yourName_->isHidden();
-}
+bool Rank::entryMode() const { return !yourName_->isHidden(); }
 
 int Rank::nameRow() const {
     const long row = std::lround(static_cast<double>(nameTopTwips_ - rank_layout::kRowTop) /

@@ -20,14 +20,14 @@ namespace mirelo::windows {
 // nothing that CP932 cannot encode. A paste holding any of them is refused whole.
 class NameValidator : public QValidator {
     Q_OBJECT
-  public:
+public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
 };
 
 class Rank : public QDialog {
     Q_OBJECT
-  public:
+public:
     // Builds the window in its design state and runs its load handler: centred, labels filled
     // from `ranking`. The window opens in view mode; placeNameBox() turns it into entry mode.
     explicit Rank(Ranking& ranking, QWidget* parent = nullptr);
@@ -48,11 +48,11 @@ class Rank : public QDialog {
     // name goes into the row of the name box when in entry mode, exactly once.
     void done(int result) override;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void storeName();
 
     Ranking& ranking_;

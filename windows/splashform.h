@@ -16,7 +16,7 @@ namespace mirelo::windows {
 
 class SplashForm : public QWidget {
     Q_OBJECT
-  public:
+public:
     // Command1's indexes.
     enum Command { kStart = 0, kEnd = 1, kHiScore = 2, kVersion = 3, kHelp = 4 };
 
@@ -38,7 +38,7 @@ class SplashForm : public QWidget {
     QLabel* image1() const { return image1_; }
     QLabel* label1() const { return label1_; }
 
-  signals:
+signals:
     void startRequested();
     void hiScoreRequested();
     void versionRequested();  // the version button, or a click on the logo, letter or notice
@@ -46,7 +46,7 @@ class SplashForm : public QWidget {
     // The close has written the ranking (whatever the outcome of the write).
     void rankingSaved();
 
-  public slots:
+public slots:
     // Timer1's tick: the letter turns one frame on, 8 wrapping to 1.
     void advanceLetter();
     // Activation among the program's own windows: this window taking the focus starts the
@@ -58,12 +58,12 @@ class SplashForm : public QWidget {
     // focus, as when the focus had already landed here while a modal window blocked it.
     void activatedByProgram();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     Ranking& ranking_;
     QTimer timer1_;
     int frame_ = 0;

@@ -225,4 +225,3 @@ const testing::ChildMode kSecondCopy("--second-copy", secondCopy, true);
 
 }  // namespace
 }  // namespace mirelo::shell
-

@@ -51,9 +51,7 @@ QLabel* label(const QWidget& w, const char* name) {
     return l;
 }
 
-int pixels(double points) {
-    return static_cast<int>(std::lround(points * 96.0 / 72.0));
-}
+int pixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 
 // ---- layout ----
 

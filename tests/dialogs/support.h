@@ -15,7 +15,7 @@ namespace mirelo::testing {
 
 // Watches for message boxes while it lives, records their texts and answers them with OK.
 class MessageBoxAnswerer : public QObject {
-  public:
+public:
     // With `echo`, each text is also printed on standard output as "message: <text>" before the
     // box is answered (a child process that may end inside the answer).
     explicit MessageBoxAnswerer(bool echo = false) : echo_(echo) {
@@ -25,7 +25,7 @@ class MessageBoxAnswerer : public QObject {
     }
     const QStringList& texts() const { return texts_; }
 
-  private:
+private:
     void answer() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(widget);
@@ -61,13 +61,13 @@ void whenModal(std::function<void(T*)> step) {
 
 // A fresh working folder for the test, restored afterwards (the ranking file lives there).
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
     ~ScratchFolder() { QDir::setCurrent(previous_); }
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-  private:
+private:
     QTemporaryDir dir_;
     QString previous_;
 };

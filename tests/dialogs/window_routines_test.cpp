@@ -1,12 +1,20 @@
-// The shared window routines: centring with halves to even, and the program folder's separator.
+// The shared window routines: centring with halves to even, the program folder's separator, and
+// the game's faces as the three dialogs use them.
 #include "shell/window_routines.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
+#include <memory>
 
+#include "windows/frmver.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
 #include "windows/twips.h"
 
 namespace mirelo::shell {
@@ -54,6 +62,42 @@ TEST(AppFolderPath, EndsInExactlyOneSeparator) {
     for (const auto& [in, out] : rows) EXPECT_EQ(withTrailingSeparator(in), QString(out)) << in;
     EXPECT_TRUE(AppFolder().endsWith('/'));
     EXPECT_FALSE(AppFolder().endsWith("//"));
+}
+
+// The layouts name system faces of another platform: every text of the title, version and
+// hi-score windows must come out in Debian's IPA face that stands in for its face, at its size.
+TEST(DialogFonts, EveryTextResolvesToItsIpaFace) {
+    const struct {
+        const char* face;
+        const char* ipa;
+    } faces[] = {
+        {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    };
+    Ranking ranking{};
+    std::unique_ptr<QWidget> windows[] = {std::make_unique<windows::SplashForm>(ranking),
+                                          std::make_unique<windows::FrmVer>(),
+                                          std::make_unique<windows::Rank>(ranking)};
+    int checked = 0;
+    for (const auto& window : windows) {
+        QList<QWidget*> texts;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->pixmap().isNull()) texts << l;
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) texts << e;
+        for (QWidget* w : texts) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            const QString requested = w->font().families().value(0);
+            const char* ipa = nullptr;
+            for (const auto& f : faces)
+                if (requested == QString::fromUtf8(f.face)) ipa = f.ipa;
+            ASSERT_NE(ipa, nullptr) << requested.toStdString();
+            const QFontInfo info(w->font());
+            EXPECT_EQ(info.family(), QLatin1String(ipa));
+            EXPECT_EQ(info.pixelSize(), w->font().pixelSize());
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 30);
 }
 
 }  // namespace

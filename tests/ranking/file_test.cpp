@@ -114,7 +114,7 @@ bool sameTable(const Ranking& a, const Ranking& b) {
 }
 
 class RankingFile : public testing::Test {
-  protected:
+protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     std::string path(const std::string& name = kRankingFileName) const {
         return dir_.path().toStdString() + "/" + name;
@@ -426,7 +426,7 @@ TEST_F(RankingFile, NameWithACrCannotShiftTheLines) {
 // Runs the calling thread's file access as an ordinary user, so that permissions count even for
 // root (changing the file system user away from 0 drops the capabilities that bypass them).
 class AsOrdinaryUser {
-  public:
+public:
     AsOrdinaryUser() {
         if (::geteuid() != 0) return;
         ::setfsuid(65534);
@@ -438,7 +438,7 @@ class AsOrdinaryUser {
     AsOrdinaryUser(const AsOrdinaryUser&) = delete;
     AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
 
-  private:
+private:
     bool changed_ = false;
 };
 
@@ -507,7 +507,7 @@ TEST_F(RankingFile, ReadOnlyFileIsNotReplacedAndUnreadableFileNotRead) {
 
 // A tmpfs of its own in a mount namespace of this thread: gone with the process whatever happens.
 class PrivateTmpfs {
-  public:
+public:
     explicit PrivateTmpfs(const std::string& where, const char* options) : where_(where) {
         if (::mkdir(where.c_str(), 0755) != 0) return;
         if (::unshare(CLONE_NEWNS) != 0) return;
@@ -524,7 +524,7 @@ class PrivateTmpfs {
         return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-  private:
+private:
     std::string where_;
     bool mounted_ = false;
 };
@@ -589,7 +589,7 @@ TEST_F(RankingFile, SaveIntoAMissingFolderFails) {
 
 // Enters a folder for the length of a test and comes back.
 class InFolder {
-  public:
+public:
     explicit InFolder(const QString& folder) : previous_(QDir::currentPath()) {
         QDir::setCurrent(folder);
     }
@@ -597,7 +597,7 @@ class InFolder {
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
-  private:
+private:
     QString previous_;
 };
 

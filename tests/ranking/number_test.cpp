@@ -159,9 +159,7 @@ const ValueCase kValueCases[] = {
     {"999999999999.5", kOverflow, kOverflow},
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << testing::PrintToString(c.line);
-}
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
 
 class NumberValue : public testing::TestWithParam<ValueCase> {};
 

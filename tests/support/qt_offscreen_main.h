@@ -9,7 +9,7 @@ namespace mirelo::testing {
 // the mode makes whatever it needs. Child modes keep the environment their parent gave them.
 // Declare one as a namespace-scope object in the test file.
 class ChildMode {
-  public:
+public:
     using Run = int (*)(int argc, char** argv);
     ChildMode(const char* flag, Run run, bool withApplication);
 };
