@@ -1,13 +1,13 @@
 // Measures the game window as a player meets it: time to the first painted window and resident
-// memory (beside a bare QLabel window), and CPU use while playing at level 9, paused, and inside
-// a tick's pause. Run it under an X server; bench/mainfrm_measure.sh does.
+// memory (bench/mainfrm_bare is the bare Qt window beside it), and CPU use while playing at
+// level 9, paused, and inside a tick's pause. Run it under an X server; bench/mainfrm_measure.sh
+// does.
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +27,8 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double cpuMilliseconds() { return cpuSeconds() * 1e3; }
+
 long residentKb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -43,7 +45,7 @@ public:
             done_ = true;
             // After the paint has reached the server.
             QTimer::singleShot(0, [] {
-                std::printf("painted\n");
+                std::printf("painted cpu_ms %.1f\n", cpuMilliseconds());
                 std::fflush(stdout);
             });
             QTimer::singleShot(1000, [] {
@@ -80,14 +82,6 @@ int main(int argc, char** argv) {
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     FirstPaint watch;
 
-    if (mode == "--bare") {
-        QLabel label(QStringLiteral("Mirelo"));
-        label.resize(518, 440);
-        label.installEventFilter(&watch);
-        label.show();
-        return app.exec();
-    }
-
     mirelo::Game game;
     Shell shell;
     mirelo::windows::MainFrm* frm = nullptr;
@@ -120,8 +114,8 @@ int main(int argc, char** argv) {
     if (mode == "--play-level9") {
         int n = 0;
         QObject::connect(&player, &QTimer::timeout, [&] {
-            static const int keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left,
-                                       Qt::Key_Down, Qt::Key_Left};
+            static const int keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right,
+                                       Qt::Key_Left,  Qt::Key_Down, Qt::Key_Left};
             const int key = keys[n++ % 6];
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -143,9 +137,10 @@ int main(int argc, char** argv) {
     static const auto wall0 = std::chrono::steady_clock::now();
     QTimer::singleShot(seconds * 1000, [&] {
         const double cpu = cpuSeconds() - cpu0;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        std::printf("cpu_percent %.2f over %.1f s, games %d, ticks %lld\n", 100.0 * cpu / wall, wall,
-                    games, static_cast<long long>(game.ticksRun()));
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        std::printf("cpu_percent %.2f over %.1f s, games %d, ticks %lld\n", 100.0 * cpu / wall,
+                    wall, games, static_cast<long long>(game.ticksRun()));
         std::fflush(stdout);
         std::exit(0);
     });

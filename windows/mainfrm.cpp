@@ -70,10 +70,15 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         frm_.paintView(p, event->rect());
+        if (!painted_) {
+            painted_ = true;
+            frm_.firstFramePainted();
+        }
     }
 
 private:
     MainFrm& frm_;
+    bool painted_ = false;
 };
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
@@ -114,6 +119,8 @@ MainFrm::~MainFrm() {
 void MainFrm::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFocusPolicy(Qt::NoFocus);
+    const QFont font = layout::menuFont();
+    bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
     for (const layout::MenuItem& def : layout::menuItems()) {
         const QString text = QString::fromUtf8(def.text);
@@ -124,6 +131,7 @@ void MainFrm::buildMenus() {
         QAction* action = nullptr;
         if (opensMenu) {
             QMenu* menu = owner ? owner->addMenu(text) : bar->addMenu(text);
+            menu->setFont(font);  // a popup is a window of its own: the bar's font stops at it
             menus[{def.group, def.index}] = menu;
             action = menu->menuAction();
         } else if (text == QLatin1String("-")) {
@@ -193,8 +201,6 @@ bool MainFrm::load() {
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
         SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
-    // The sound layer brings up the audio system: let the window come up first.
-    QTimer::singleShot(0, this, [this] { soundPlayer(); });
     renderer_->loadPanelBitmaps();
     rng_.seed(clockSeed());
 
@@ -213,6 +219,14 @@ bool MainFrm::load() {
 // ---------------------------------------------------------------- the game's host
 
 double MainFrm::random() { return rng_.next(); }
+
+void MainFrm::firstFramePainted() {
+    // The sound layer connects to the sound server on a thread of its own; it starts once the
+    // window is on the screen, so that it takes nothing from the first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (!unloaded_) soundPlayer();
+    });
+}
 
 shell::SoundPlayer& MainFrm::soundPlayer() {
     if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();

@@ -86,6 +86,7 @@ private:
     };
 
     shell::SoundPlayer& soundPlayer();
+    void firstFramePainted();
     void buildMenus();
     void syncMenuChecks();
     void pause();

@@ -125,21 +125,36 @@ Band band(int k) {
 
 QString elementName(Element e) {
     switch (e) {
-        case E::Img: return QStringLiteral("Img");
-        case E::Waku: return QStringLiteral("Waku");
-        case E::RankinLbl: return QStringLiteral("RankinLbl");
-        case E::Label1: return QStringLiteral("Label1");
-        case E::ScoreLbl: return QStringLiteral("ScoreLbl");
-        case E::ChanceLbl: return QStringLiteral("ChanceLbl");
-        case E::LevelLbl: return QStringLiteral("LevelLbl");
-        case E::Shape1: return QStringLiteral("Shape1");
-        case E::msgLbl: return QStringLiteral("msgLbl");
-        case E::Master: return QStringLiteral("Master");
-        case E::Saru: return QStringLiteral("Saru");
-        case E::Sara: return QStringLiteral("Sara");
-        case E::SaruM: return QStringLiteral("SaruM");
-        case E::Spright: return QStringLiteral("Spright");
-        case E::BackPic: return QStringLiteral("BackPic");
+        case E::Img:
+            return QStringLiteral("Img");
+        case E::Waku:
+            return QStringLiteral("Waku");
+        case E::RankinLbl:
+            return QStringLiteral("RankinLbl");
+        case E::Label1:
+            return QStringLiteral("Label1");
+        case E::ScoreLbl:
+            return QStringLiteral("ScoreLbl");
+        case E::ChanceLbl:
+            return QStringLiteral("ChanceLbl");
+        case E::LevelLbl:
+            return QStringLiteral("LevelLbl");
+        case E::Shape1:
+            return QStringLiteral("Shape1");
+        case E::msgLbl:
+            return QStringLiteral("msgLbl");
+        case E::Master:
+            return QStringLiteral("Master");
+        case E::Saru:
+            return QStringLiteral("Saru");
+        case E::Sara:
+            return QStringLiteral("Sara");
+        case E::SaruM:
+            return QStringLiteral("SaruM");
+        case E::Spright:
+            return QStringLiteral("Spright");
+        case E::BackPic:
+            return QStringLiteral("BackPic");
     }
     return {};
 }
@@ -161,6 +176,7 @@ const Item* find(Element e, int index) {
 
 QFont readoutFont() { return shell::gameFont(shell::Face::PGothic, kReadoutPoints, true); }
 QFont messageFont() { return shell::gameFont(shell::Face::Mincho, kMessagePoints, true); }
+QFont menuFont() { return shell::gameFont(shell::Face::PGothic, kMenuPoints); }
 
 TwipRect panelRect() { return {5280, 240, 2295, 6135}; }
 

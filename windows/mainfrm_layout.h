@@ -109,6 +109,10 @@ inline constexpr double kReadoutPoints = 15.75;  // "ＭＳ Ｐゴシック" bol
 inline constexpr double kMessagePoints = 27.75;  // "ＭＳ 明朝" bold
 QFont readoutFont();
 QFont messageFont();
+// The menus read in the window's Japanese face, as menus do on a Japanese desktop; it is the
+// readouts' face, so no other font has to be found for the menus' kana and kanji.
+inline constexpr double kMenuPoints = 9.0;  // "ＭＳ Ｐゴシック"
+QFont menuFont();
 
 // Shape1(1)'s horizontal lines: one pixel in every eight, counted from the client area's top.
 inline constexpr int kHatchPeriod = 8;

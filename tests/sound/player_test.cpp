@@ -73,7 +73,7 @@ double maxOf(const std::vector<double>& v) {
 // Starts the server and the recorder once for the whole run: Qt keeps one connection to the
 // sound server per process.
 class AudioEnvironment : public testing::Environment {
-  public:
+public:
     void SetUp() override {
         Audio& a = audio();
         a.dir = std::make_unique<TempDir>();
@@ -139,7 +139,7 @@ struct Take {
 };
 
 class Playback : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!audio().skip.empty()) GTEST_SKIP() << audio().skip;
     }
@@ -206,9 +206,7 @@ struct Sound {
     double ms;
 };
 
-void PrintTo(const Sound& s, std::ostream* os) {
-    *os << s.name;
-}
+void PrintTo(const Sound& s, std::ostream* os) { *os << s.name; }
 
 class WholeSound : public Playback, public testing::WithParamInterface<Sound> {};
 
@@ -343,9 +341,7 @@ struct Unplayable {
     Bytes file;
 };
 
-void PrintTo(const Unplayable& u, std::ostream* os) {
-    *os << u.name;
-}
+void PrintTo(const Unplayable& u, std::ostream* os) { *os << u.name; }
 
 std::vector<Unplayable> unplayable() {
     Bytes cut = toneWave({}, kHzA, 300);
@@ -458,6 +454,21 @@ TEST(NoServer, TheGameIsSilentAndNeverWaits) {
     const ProbeRun run = runProbe(none.clientEnvironment(), dir.path());
     expectCallerNeverWaits(run);
     if (run.exit) std::printf("no server: %s", run.output.c_str());
+}
+
+// The server's side comes from the module mirelo-sound.so: a missing or broken one leaves the
+// game silent, never stalled.
+TEST(NoModule, TheGameIsSilentAndNeverWaits) {
+    TempDir dir;
+    std::ofstream(dir.path() / "not-a-module.so") << "not a shared object\n";
+    for (const char* module : {"missing.so", "not-a-module.so"}) {
+        SCOPED_TRACE(module);
+        PulseServer none(dir.path());
+        std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
+        auto env = none.clientEnvironment();
+        env["MIRELO_SOUND_MODULE"] = (dir.path() / module).string();
+        expectCallerNeverWaits(runProbe(env, dir.path()));
+    }
 }
 
 TEST(StalledServer, TheGameNeverWaits) {
