@@ -192,8 +192,10 @@ void MainFrm::syncMenuChecks() {
 
 bool MainFrm::load() {
     if (!shell::holdsInstanceLock()) {
+        // The window is not on the screen yet: the message stands by itself, in the middle of
+        // the screen.
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
-                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok, this);
+                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok);
         box.exec();
         return false;
     }
