@@ -49,6 +49,13 @@ uint64_t clockSeed() {
     return static_cast<uint64_t>(now) ^ static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
 }
 
+// A menu item's check mark. An item shows a mark only while it is checked: the toolkit would
+// draw an empty box beside every checkable item that is not.
+void setMark(QAction* action, bool checked) {
+    action->setCheckable(checked);
+    action->setChecked(checked);
+}
+
 QRect layoutPx(layout::Element e, int index) {
     const layout::Item* item = layout::find(e, index);
     return item ? pxRect(item->rect.left, item->rect.top, item->rect.width, item->rect.height)
@@ -103,6 +110,9 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
 
     renderer_->loadDesignPictures();
     timer_.setTimerType(Qt::PreciseTimer);
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(kReleaseHoldMilliseconds);
+    connect(&releaseTimer_, &QTimer::timeout, this, &MainFrm::releaseHeldKey);
     connect(&timer_, &QTimer::timeout, this, [this] {
         game_.Timer1_Timer();
         flushScreen();
@@ -139,8 +149,7 @@ void MainFrm::buildMenus() {
         } else {
             action = owner->addAction(text);
             if (def.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
-            action->setCheckable(def.checkable);
-            action->setChecked(def.checkedAtDesign);
+            setMark(action, def.checkedAtDesign);
             const MenuGroup group = def.group;
             const int index = def.index;
             connect(action, &QAction::triggered, this, [this, group, index] {
@@ -181,11 +190,11 @@ bool MainFrm::isChecked(MenuGroup group, int index) const {
 QWidget* MainFrm::view() const { return view_; }
 
 void MainFrm::syncMenuChecks() {
-    if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) a->setChecked(menu_.paused);
-    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) a->setChecked(game_.screen.SoundOn);
-    if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) a->setChecked(menu_.background);
+    if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) setMark(a, menu_.paused);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) setMark(a, game_.screen.SoundOn);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) setMark(a, menu_.background);
     for (int l = 1; l <= kLevelCount; ++l)
-        if (QAction* a = menuItem(MenuGroup::mnu_4, l)) a->setChecked(menu_.level == l);
+        if (QAction* a = menuItem(MenuGroup::mnu_4, l)) setMark(a, menu_.level == l);
 }
 
 // ---------------------------------------------------------------- load
@@ -295,6 +304,15 @@ void MainFrm::timerChanged() {
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (!loaded_ || unloaded_) return;
+    if (heldRelease_.pending) {
+        if (heldRelease_.key == event->key() && heldRelease_.timestamp == event->timestamp()) {
+            // The release was one half of an auto-repeat: neither half is a real key event.
+            heldRelease_.pending = false;
+            releaseTimer_.stop();
+        } else {
+            releaseHeldKey();
+        }
+    }
     game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()),
                        shiftState(event->modifiers()));
     flushScreen();
@@ -305,7 +323,25 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     // While a key is held the keyboard repeats press and release; only the real release arms the
     // next swap, so that a held Down arrow swaps once.
     if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
-    game_.Form_KeyUp(gameKeyCode(event->key(), event->modifiers()), shiftState(event->modifiers()));
+    if (heldRelease_.pending) releaseHeldKey();
+    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t shift = shiftState(event->modifiers());
+    if (event->timestamp() == 0) {
+        // A key event made by the program itself has no server time to pair it by.
+        game_.Form_KeyUp(code, shift);
+        flushScreen();
+        return;
+    }
+    heldRelease_ = {true, event->key(), event->timestamp(), code, shift};
+    releaseTimer_.start();
+}
+
+void MainFrm::releaseHeldKey() {
+    releaseTimer_.stop();
+    if (!heldRelease_.pending) return;
+    heldRelease_.pending = false;
+    if (!loaded_ || unloaded_) return;
+    game_.Form_KeyUp(heldRelease_.code, heldRelease_.shift);
     flushScreen();
 }
 

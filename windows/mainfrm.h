@@ -28,6 +28,8 @@ using layout::MenuGroup;
 // Waits inside a tick: long enough to see a blast go off, and nine of them (a caption) long
 // enough to read "You lose".
 inline constexpr int kWaitMilliseconds = 200;
+// How long a key release waits for the press that would make it half of an auto-repeat pair.
+inline constexpr int kReleaseHoldMilliseconds = 20;
 
 class MainFrm : public QMainWindow, public Host {
     Q_OBJECT
@@ -94,6 +96,7 @@ private:
     void paintView(QPainter& p, const QRect& clip);
     void updatePanel();
     void updateMessage();
+    void releaseHeldKey();
 
     // Marks a handler of this window running: while one is (a message box of it may be open,
     // with the game playing on behind it), an unload only hides the window, which goes once the
@@ -115,6 +118,17 @@ private:
     std::unique_ptr<MainFrmRenderer> renderer_;
     QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
     QTimer timer_;
+    // A key release held back for a moment: under load the X server's auto-repeat pair (release
+    // and press with one timestamp) can arrive without Qt's repeat mark, and a held Down arrow
+    // would then swap twice. A press of the same key with the same timestamp cancels it.
+    struct HeldRelease {
+        bool pending = false;
+        int key = 0;
+        quint64 timestamp = 0;
+        int16_t code = 0;
+        int16_t shift = 0;
+    } heldRelease_;
+    QTimer releaseTimer_;
     SplitMix64 rng_;
     std::array<QByteArray, 6> SoundData;
     std::unique_ptr<shell::SoundPlayer> sound_;
