@@ -9,4 +9,5 @@ if(NOT MIRELO_CORE_ONLY)
   # The bare Qt window the probe is measured against: nothing of the game linked in.
   add_executable(mainfrm_bare ${CMAKE_CURRENT_LIST_DIR}/mainfrm_bare.cpp)
   target_link_libraries(mainfrm_bare PRIVATE Qt6::Widgets mirelo_warnings)
+  target_include_directories(mainfrm_bare PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

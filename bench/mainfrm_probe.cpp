@@ -2,8 +2,6 @@
 // memory (bench/mainfrm_bare is the bare Qt window beside it), and CPU use while playing at
 // level 9, paused, and inside a tick's pause. Run it under an X server; bench/mainfrm_measure.sh
 // does.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,49 +15,10 @@
 
 #include "core/game.h"
 #include "shell/services.h"
+#include "bench/probe_support.h"
 #include "windows/mainfrm.h"
 
 namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double cpuMilliseconds() { return cpuSeconds() * 1e3; }
-
-long residentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Prints one line when the watched widget has painted for the first time.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            // After the paint has reached the server.
-            QTimer::singleShot(0, [] {
-                std::printf("painted cpu_ms %.1f\n", cpuMilliseconds());
-                std::fflush(stdout);
-            });
-            QTimer::singleShot(1000, [] {
-                std::printf("rss_kb %ld\n", residentKb());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    bool done_ = false;
-};
 
 class Shell : public mirelo::shell::ShellServices {
 public:
@@ -80,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    FirstPaint watch;
+    probe::FirstPaint watch;
 
     mirelo::Game game;
     Shell shell;
@@ -133,10 +92,10 @@ int main(int argc, char** argv) {
         game.placeTile(9, 3, mirelo::kGoldCoin, false);
         frm->setWaitMilliseconds(seconds * 1000 + 1000);
     }
-    static const double cpu0 = cpuSeconds();
+    static const double cpu0 = probe::cpuSeconds();
     static const auto wall0 = std::chrono::steady_clock::now();
     QTimer::singleShot(seconds * 1000, [&] {
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = probe::cpuSeconds() - cpu0;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         std::printf("cpu_percent %.2f over %.1f s, games %d, ticks %lld\n", 100.0 * cpu / wall,

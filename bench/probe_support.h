@@ -1,0 +1,58 @@
+// What the start probes print, shared by the game window's probe and the bare Qt window: CPU
+// time and resident memory once the watched widget has first painted.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+#include <cstdio>
+
+namespace probe {
+
+inline double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+inline double cpuMilliseconds() { return cpuSeconds() * 1e3; }
+
+inline long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Prints one line when the watched widget has painted for the first time, and the resident
+// memory a second later, then ends the program.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            // After the paint has reached the server.
+            QTimer::singleShot(0, [] {
+                std::printf("painted cpu_ms %.1f\n", cpuMilliseconds());
+                std::fflush(stdout);
+            });
+            QTimer::singleShot(1000, [] {
+                std::printf("rss_kb %ld\n", residentKb());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace probe
