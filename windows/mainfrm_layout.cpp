@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "windows/colours.h"
+
 namespace mirelo::windows::layout {
 
 namespace {
 
-constexpr QRgb kYellow = qRgb(255, 255, 0);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr QRgb kOrange = qRgb(255, 128, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
+using namespace colours;
 
 using E = Element;
 using L = Look;

@@ -1,6 +1,7 @@
 // The hi-score window Rank: the ranking table drawn as labels and rules, and the name box.
 #include "windows/rank.h"
 
+
 #include <QColor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include "shell/ranking_file.h"
 #include "shell/resources.h"
 #include "shell/window_routines.h"
+#include "windows/colours.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -24,13 +26,8 @@ using shell::Face;
 
 namespace {
 
-constexpr QRgb kBackground = qRgb(192, 192, 255);
-constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
-constexpr QRgb kMagenta = qRgb(255, 0, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kYellow = qRgb(255, 255, 0);
+using namespace colours;
+constexpr QRgb kBackground = kLightViolet;
 
 // The colour of each row's place number and underlines, best first.
 constexpr QRgb kRowColours[kRankCount] = {kRed, kBlue, kMagenta, kBlack, kBlack};

@@ -1,6 +1,7 @@
 // The title window SplashForm: black, framed by grey lines, with the animated title and buttons.
 #include "windows/splashform.h"
 
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "shell/ranking_file.h"
 #include "shell/resources.h"
 #include "shell/window_routines.h"
+#include "windows/colours.h"
 #include "windows/frmver.h"
 #include "windows/twips.h"
 
@@ -54,7 +56,7 @@ constexpr LineSpec kLines[4] = {
     {0, 0, 0, 3975},
     {6770, 0, 6770, 3975},
 };
-constexpr QRgb kLineColour = qRgb(192, 192, 192);
+constexpr QRgb kLineColour = colours::kLightGrey;
 
 struct Place {
     int left, top, width, height;
@@ -62,7 +64,7 @@ struct Place {
 constexpr Place kImage1{960, 960, 4995, 1665};
 constexpr Place kImgC{2400, 1200, 900, 1200};
 constexpr Place kLabel1{1680, 2640, 0, 0};  // sized to its text
-constexpr QRgb kNoticeColour = qRgb(192, 192, 255);
+constexpr QRgb kNoticeColour = colours::kLightViolet;
 constexpr double kNoticePoints = 12.0;
 
 }  // namespace
