@@ -1,11 +1,10 @@
 # Tests of the pictures and sounds: file formats, loading through Qt, and exact regeneration.
 if(NOT MIRELO_CORE_ONLY)
   add_executable(mirelo_assets_tests
-    ${CMAKE_CURRENT_LIST_DIR}/assets/main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/assets/file_formats_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/assets/loading_test.cpp
   )
-  target_link_libraries(mirelo_assets_tests PRIVATE mirelo_assets Qt6::Gui GTest::gtest
+  target_link_libraries(mirelo_assets_tests PRIVATE mirelo_assets mirelo_qt_test_main Qt6::Gui GTest::gtest
                         mirelo_warnings)
   gtest_discover_tests(mirelo_assets_tests DISCOVERY_MODE PRE_TEST)
 

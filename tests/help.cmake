@@ -7,7 +7,7 @@ if(NOT MIRELO_CORE_ONLY)
   set_target_properties(mirelo_help_stub_viewer PROPERTIES AUTOMOC OFF)
 
   add_executable(help_command_test ${CMAKE_CURRENT_LIST_DIR}/help/help_command_test.cpp)
-  target_link_libraries(help_command_test PRIVATE mirelo_help Qt6::Widgets Qt6::Test GTest::gtest
+  target_link_libraries(help_command_test PRIVATE mirelo_help mirelo_qt_test_main Qt6::Widgets Qt6::Test GTest::gtest
                         mirelo_warnings)
   target_compile_definitions(help_command_test PRIVATE
     MIRELO_HELP_STUB="$<TARGET_FILE:mirelo_help_stub_viewer>")
@@ -16,7 +16,7 @@ if(NOT MIRELO_CORE_ONLY)
   gtest_discover_tests(help_command_test DISCOVERY_MODE PRE_TEST TEST_FILTER "-HelpContentsChild.*")
 
   add_executable(help_viewer_test ${CMAKE_CURRENT_LIST_DIR}/help/help_viewer_test.cpp)
-  target_link_libraries(help_viewer_test PRIVATE mirelo_help_viewer Qt6::Widgets Qt6::Test
+  target_link_libraries(help_viewer_test PRIVATE mirelo_help_viewer mirelo_qt_test_main Qt6::Widgets Qt6::Test
                         GTest::gtest mirelo_warnings)
   target_compile_definitions(help_viewer_test PRIVATE
     MIRELO_HELP_VIEWER_EXE="$<TARGET_FILE:mirelo-help>"
