@@ -20,12 +20,8 @@ namespace {
 constexpr qint64 kBytesPerPixel = 4;  // every picture ends up as 32-bit pixels
 constexpr qint64 kJpegTailSearch = 4096;
 
-quint32 le32(const QByteArray& b, qint64 at) {
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-quint16 le16(const QByteArray& b, qint64 at) {
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
+quint32 le32(const unsigned char* b) { return qFromLittleEndian<quint32>(b); }
+quint16 le16(const unsigned char* b) { return qFromLittleEndian<quint16>(b); }
 
 enum Compression : qint64 { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
 
@@ -40,27 +36,28 @@ struct BitmapClaim {
 bool readBitmapClaim(QFile& file, BitmapClaim& claim) {
     claim.fileSize = file.size();
     if (!file.seek(0)) return false;
-    const QByteArray head = file.read(14 + 40 + 16);
-    if (head.size() < 14 + 12) return false;
-    claim.offBits = le32(head, 10);
-    claim.infoSize = le32(head, 14);
+    unsigned char head[14 + 40 + 12] = {};
+    const qint64 got = file.read(reinterpret_cast<char*>(head), sizeof head);
+    if (got < 14 + 12) return false;
+    claim.offBits = le32(head + 10);
+    claim.infoSize = le32(head + 14);
     if (claim.infoSize == 12) {
-        claim.width = le16(head, 18);
-        claim.height = le16(head, 20);
-        claim.bitCount = le16(head, 24);
+        claim.width = le16(head + 18);
+        claim.height = le16(head + 20);
+        claim.bitCount = le16(head + 24);
         return true;
     }
-    if (head.size() < 14 + 40) return false;
-    claim.width = static_cast<qint32>(le32(head, 18));
-    claim.height = static_cast<qint32>(le32(head, 22));
+    if (got < 14 + 40) return false;
+    claim.width = static_cast<qint32>(le32(head + 18));
+    claim.height = static_cast<qint32>(le32(head + 22));
     if (claim.height < 0) claim.height = -claim.height;  // rows stored top-down
-    claim.bitCount = le16(head, 28);
-    claim.compression = le32(head, 30);
-    claim.sizeImage = le32(head, 34);
+    claim.bitCount = le16(head + 28);
+    claim.compression = le32(head + 30);
+    claim.sizeImage = le32(head + 34);
     if (claim.compression == kBitfields || claim.compression == kAlphaBitfields) {
         // The masks follow a plain 40-byte header, and are part of every longer one.
-        if (head.size() < 14 + 40 + 12) return false;
-        for (int k = 0; k < 3; ++k) claim.masks[k] = le32(head, 14 + 40 + 4 * k);
+        if (got < 14 + 40 + 12) return false;
+        for (int k = 0; k < 3; ++k) claim.masks[k] = le32(head + 14 + 40 + 4 * k);
     }
     return true;
 }
