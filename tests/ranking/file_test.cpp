@@ -630,10 +630,14 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     EXPECT_TRUE(boxes.empty());
     for (int f = 0; f < 15; ++f) expectField(r, f, true);
 
-    r[0].Name = "Youre Name";
+    // A table that placed nothing writes back what the file holds now.
+    std::vector<std::string> lines = newLines();
+    lines[0] = "changed meanwhile";
+    writeFile(path(), joinLines(lines, 15));
     boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(readFile(path()), rankingFileBytes(r));
+    EXPECT_EQ(readFile(path()), joinLines(lines, 15));
+    EXPECT_EQ(r[0].Name, "changed meanwhile");
 }
 
 TEST_F(RankingFile, MissingFileShowsTheMessageWithItsNumber) {
@@ -659,7 +663,8 @@ TEST_F(RankingFile, ShortFileShowsTheMessageAndKeepsWhatWasRead) {
 TEST_F(RankingFile, FailedSaveShowsTheMessage) {
     InFolder in(dir_.path());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kRankingFileName));
-    const auto boxes = answeringBoxes([&] { saveRanking(oldTable(), nullptr); });
+    Ranking r = oldTable();
+    const auto boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  75\n")));
 }
@@ -716,8 +721,8 @@ TEST(RankingName, EncodesWhatCp932HoldsAndRefusesTheRest) {
         {QString(QChar(0x7F)), false, ""},
         {QString(QChar(0x85)), false, ""},
         {QString::fromUtf8("é"), false, ""},
-        {QString::fromUtf8("¥"), false, ""},
-        {QString::fromUtf8("〜"), false, ""},  // U+301C: CP932 has only the full-width tilde
+        {QString::fromUtf8("¦"), false, ""},
+        {QString::fromUtf8("〰"), false, ""},
         {QString::fromUtf8("a😀"), false, ""},
         {QString(QChar(0x2028)), false, ""},
         {QString(QChar(0xD800)), false, ""},
@@ -735,8 +740,43 @@ TEST(RankingName, EncodesWhatCp932HoldsAndRefusesTheRest) {
 }
 
 TEST(RankingName, StorablePartDropsWhatCannotBeStored) {
-    EXPECT_EQ(storablePart(QString::fromUtf8("a\r\nb😀c¥山\t")), QString::fromUtf8("abc山"));
+    EXPECT_EQ(storablePart(QString::fromUtf8("a\r\nb😀c¦山\t〜")), QString::fromUtf8("abc山～"));
     EXPECT_EQ(storablePart("Youre Name"), QString("Youre Name"));
+}
+
+// What Japanese input methods here type in place of the characters CP932's table holds: each is
+// stored as the character CP932 has for it, and shows as that character when read back.
+TEST(RankingName, InputMethodFormsAreStoredAsTheirCodePageCharacters) {
+    struct Case {
+        char16_t typed;
+        char16_t stored;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u'\u301C', u'\uFF5E', "\x81\x60"},  // wave dash
+        {u'\u2212', u'\uFF0D', "\x81\x7C"},  // minus sign
+        {u'\u2014', u'\u2015', "\x81\x5C"},  // em dash
+        {u'\u2016', u'\u2225', "\x81\x61"},  // double vertical line
+        {u'\u00AC', u'\uFFE2', "\x81\xCA"},  // not sign
+        {u'\u00A2', u'\uFFE0', "\x81\x91"},  // cent sign
+        {u'\u00A3', u'\uFFE1', "\x81\x92"},  // pound sign
+        {u'\u00A5', u'\uFFE5', "\x81\x8F"},  // yen sign
+    };
+    for (const Case& c : cases) {
+        const QString typed = QStringLiteral("a") + QChar(c.typed) + QStringLiteral("b");
+        const QString stored = QStringLiteral("a") + QChar(c.stored) + QStringLiteral("b");
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(inputMethodToCodePage(typed), stored);
+        std::string out;
+        ASSERT_TRUE(encodeName(typed, out));
+        EXPECT_EQ(out, "a" + c.bytes + "b");
+        EXPECT_EQ(decodeName(out), stored);
+        EXPECT_TRUE(isStorableName(typed));
+        // The code page's own character is stored the same way.
+        std::string own;
+        ASSERT_TRUE(encodeName(stored, own));
+        EXPECT_EQ(own, out);
+    }
 }
 
 // ---- the error message ----
