@@ -2,20 +2,22 @@
 #include "shell/ranking_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QLockFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "shell/error_message.h"
 #include "shell/ranking_number.h"
@@ -140,7 +142,7 @@ std::string folderOf(const std::string& file) {
 }
 
 // How long a save waits for another copy's save to end.
-constexpr int kLockWaitMs = 5000;
+constexpr auto kLockWait = std::chrono::seconds(5);
 // Links followed before a chain counts as a loop.
 constexpr int kMaxLinks = 40;
 
@@ -195,28 +197,47 @@ int checkWritable(const Target& target) {
     return 0;
 }
 
-// The lock every save of every copy takes: "<file>.lock" beside the file written. A lock left by
-// a copy that died is taken over at once.
+// The lock every save of every copy takes: an flock on "<file>.lock" beside the file written.
+// The system lets go of it when its holder dies, however it dies; the holder removes the file
+// before it lets go, and a taker checks that the file it locked is still the one by that name.
 class SaveLock {
 public:
-    explicit SaveLock(const std::string& file)
-        : lock_(QFile::decodeName(QByteArray::fromStdString(file + ".lock"))) {
-        lock_.setStaleLockTime(0);
+    explicit SaveLock(const std::string& file) : name_(file + ".lock") {}
+    ~SaveLock() {
+        if (fd_ < 0) return;
+        ::unlink(name_.c_str());
+        ::close(fd_);
     }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
     int take() {
-        if (lock_.tryLock(kLockWaitMs)) return 0;
-        switch (lock_.error()) {
-            case QLockFile::PermissionError:
-                return kErrPermissionDenied;
-            case QLockFile::LockFailedError:
-                return kErrPathAccess;  // another copy holds it and does not let go
-            default:
-                return kErrDiskFull;  // the lock's few bytes could not be written
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) return errorNumberOf(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held, named;
+                if (::fstat(fd, &held) == 0 && ::stat(name_.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    fd_ = fd;
+                    return 0;
+                }
+                ::close(fd);  // its holder removed it meanwhile: lock the new one
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK && err != EINTR) return errorNumberOf(err);
+            // Another copy is saving; it takes a few milliseconds.
+            if (std::chrono::steady_clock::now() >= deadline) return kErrPathAccess;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
 private:
-    QLockFile lock_;
+    std::string name_;
+    int fd_ = -1;
 };
 
 // Resolves the file and takes its lock; then resolves it again, so that what the save reads and
