@@ -60,6 +60,18 @@ void App::start() {
     connect(splash, &QObject::destroyed, this, &App::maybeQuit);
     splash->load();
     bringToFront(*splash);
+
+    // The tests of the whole program start it straight into a name entry: the score given is
+    // placed (at level 1) as a game that has just ended places it, and its name entry opens.
+    bool testEntry = false;
+    const int testScore = qEnvironmentVariableIntValue("MIRELO_TEST_RANK_IN", &testEntry);
+    if (testEntry) {
+        QTimer::singleShot(0, this, [this, testScore] {
+            game_.Score = testScore;
+            game_.Level = 1;
+            if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
+        });
+    }
 }
 
 void App::startGame() {

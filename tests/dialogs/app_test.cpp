@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <vector>
 
 #include "shell/ranking_file.h"
 #include "support.h"
@@ -430,6 +432,49 @@ TEST(AppEnd, EveryWriteKeepsWhatTheFileGotMeanwhile) {
     EXPECT_EQ(back[0].Name, "Best");
     EXPECT_EQ(back[1].Name, "Other");
     EXPECT_EQ(back[2].Name, "Mine");
+}
+
+// A real SIGTERM while the player is still typing a name: what was typed is stored and written,
+// then the program ends by the signal.
+TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ScratchFolder folder;
+        KeepAlive keep;
+        MessageBoxAnswerer answers;
+        App app;
+        std::vector<int> exits;
+        app.setExitFunction([&](int code) { exits.push_back(code); });
+        app.start();
+        enterScore(app.game(), 600, 3);
+        whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                      [](windows::Rank* r) {
+                          r->nameBox()->clear();
+                          QTest::keyClicks(r->nameBox(), "Hal");
+                      });
+        // Sent once the name has been typed, while the entry is still open.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* r = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+            if (r && r->nameBox()->text() == QStringLiteral("Hal")) {
+                poll.stop();
+                ::raise(signal);
+            }
+        });
+        poll.start();
+        app.runRankEntry(0);
+        ASSERT_EQ(exits, std::vector<int>{128 + signal});
+        const Ranking back = fileTable(folder);
+        EXPECT_EQ(back[0].Name, "Hal");
+        EXPECT_EQ(back[0].Score, 600);
+        EXPECT_EQ(answers.texts().size(), 1);  // only the missing file at the start
+        // Nothing writes after that.
+        ASSERT_TRUE(QFile::remove(folder.file("Mirelo.Rnk")));
+        app.titleWindow()->close();
+        app.finish();
+        EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+    }
 }
 
 TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
