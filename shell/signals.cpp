@@ -20,8 +20,17 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gPipe[2] = {-1, -1};
 struct sigaction gPrevious[sizeof kSignals / sizeof kSignals[0]];
 
-// Only async-signal-safe work: one write, errno kept. A full pipe already holds a wake-up.
+volatile sig_atomic_t gReceived = 0;
+
+// Only async-signal-safe work: one write, errno kept. A full pipe already holds a wake-up. A
+// second signal while the first is being handled (a save that hangs) ends the process at once.
 void onSignal(int signalNumber) {
+    if (gReceived) {
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
+    gReceived = 1;
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     (void)!::write(gPipe[1], &byte, 1);
@@ -39,6 +48,7 @@ void closePipe() {
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {
     if (gPipe[0] >= 0) return;  // another one is installed
+    gReceived = 0;
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         gPipe[0] = gPipe[1] = -1;
         return;
@@ -49,13 +59,15 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t k = 0; k < std::size(kSignals); ++k) ::sigaction(kSignals[k], &action, &gPrevious[k]);
+    for (size_t k = 0; k < std::size(kSignals); ++k)
+        ::sigaction(kSignals[k], &action, &gPrevious[k]);
     installed_ = true;
 }
 
 EndSignals::~EndSignals() {
     if (!installed_) return;
-    for (size_t k = 0; k < std::size(kSignals); ++k) ::sigaction(kSignals[k], &gPrevious[k], nullptr);
+    for (size_t k = 0; k < std::size(kSignals); ++k)
+        ::sigaction(kSignals[k], &gPrevious[k], nullptr);
     delete notifier_;
     closePipe();
 }

@@ -9,8 +9,8 @@ namespace mirelo::shell {
 
 // While it lives, SIGTERM, SIGINT and SIGHUP no longer kill the process: the handler only writes
 // the signal's number into a pipe, and the event loop reads it and emits received() on the main
-// thread, where the program ends in order. One at a time; the old handlers come back with its
-// end.
+// thread, where the program ends in order. A second signal before the program has ended ends it
+// at once, as the signal would. One at a time; the old handlers come back with its end.
 class EndSignals : public QObject {
     Q_OBJECT
 public:

@@ -616,9 +616,8 @@ TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
         const char* written;  // the file that gets the table, when the save succeeds
     };
     const Case cases[] = {
-        {"a pipe",
-         [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); },
-         kErrPathAccess, nullptr},
+        {"a pipe", [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }, kErrPathAccess,
+         nullptr},
         {"a link to a pipe",
          [this] {
              ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
@@ -638,12 +637,11 @@ TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
              ASSERT_EQ(::symlink(kRankingFileName, path("other").c_str()), 0);
          },
          kErrPathAccess, nullptr},
-        {"a link to itself",
-         [this] { ASSERT_EQ(::symlink(kRankingFileName, path().c_str()), 0); },
+        {"a link to itself", [this] { ASSERT_EQ(::symlink(kRankingFileName, path().c_str()), 0); },
          kErrPathAccess, nullptr},
         {"a dangling link into a missing folder",
-         [this] { ASSERT_EQ(::symlink("gone/x.rnk", path().c_str()), 0); },
-         kErrPathAccess, nullptr},
+         [this] { ASSERT_EQ(::symlink("gone/x.rnk", path().c_str()), 0); }, kErrPathAccess,
+         nullptr},
         {"a link to a folder",
          [this] {
              ASSERT_EQ(::mkdir(path("sub").c_str(), 0700), 0);
@@ -651,8 +649,7 @@ TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
          },
          kErrPathAccess, nullptr},
         {"a dangling link to a missing name",
-         [this] { ASSERT_EQ(::symlink("new.rnk", path().c_str()), 0); }, 0,
-         "new.rnk"},
+         [this] { ASSERT_EQ(::symlink("new.rnk", path().c_str()), 0); }, 0, "new.rnk"},
         {"a link to a link to a regular file",
          [this] {
              writeFile(path("real.rnk"), joinLines(newLines(), 15));
@@ -744,7 +741,8 @@ TEST_F(RankingFile, KilledSavesLeaveTheFileWholeAndNoPileOfTemporaries) {
         Ranking back;
         ASSERT_EQ(load(back, path()), 0) << "after kill " << kill;
         for (const std::string& name : folderEntries(folder())) {
-            ASSERT_TRUE(name == kRankingFileName || name == std::string(kRankingFileName) + ".tmp" ||
+            ASSERT_TRUE(name == kRankingFileName ||
+                        name == std::string(kRankingFileName) + ".tmp" ||
                         name == std::string(kRankingFileName) + ".lock")
                 << name << " after kill " << kill;
         }
@@ -862,16 +860,16 @@ TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
         Ranking r{};
         auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].second.startsWith(
-            QString::fromUtf8("エラー番号  %1\n").arg(c.error)));
+        EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  %1\n").arg(c.error)));
         boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(readFile(bak), c.content);
         EXPECT_EQ(readFile(path()), rankingFileBytes(r));
         boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
         EXPECT_EQ(readFile(bak), c.content);
-        EXPECT_EQ(folderEntries(folder()),
-                  (std::vector<std::string>{kRankingFileName, std::string(kRankingFileName) + ".bak"}));
+        EXPECT_EQ(
+            folderEntries(folder()),
+            (std::vector<std::string>{kRankingFileName, std::string(kRankingFileName) + ".bak"}));
     }
 }
 

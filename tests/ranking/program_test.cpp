@@ -58,7 +58,8 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.remove(QStringLiteral("MIRELO_TEST_RANK_IN"));
-        if (entryScore) env.insert(QStringLiteral("MIRELO_TEST_RANK_IN"), QString::number(*entryScore));
+        if (entryScore)
+            env.insert(QStringLiteral("MIRELO_TEST_RANK_IN"), QString::number(*entryScore));
         copy.setProcessEnvironment(env);
         copy.setWorkingDirectory(folder_.path());
         copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -86,9 +87,12 @@ protected:
     }
 
     static QStringList searchArgs(const QProcess& copy, const char* name) {
-        return {QStringLiteral("search"),     QStringLiteral("--all"),
-                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(copy.processId()), QStringLiteral("--name"),
+        return {QStringLiteral("search"),
+                QStringLiteral("--all"),
+                QStringLiteral("--onlyvisible"),
+                QStringLiteral("--pid"),
+                QString::number(copy.processId()),
+                QStringLiteral("--name"),
                 QString::fromUtf8(name)};
     }
 
@@ -114,9 +118,11 @@ protected:
     static void enterName(const QProcess& copy, const QString& name, int display) {
         const QString box = window(copy, kRankWindow, display);
         ASSERT_FALSE(box.isEmpty()) << "no name entry came up";
-        ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}, display));
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name},
-                            display));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}, display));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name},
+                    display));
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, display));
         ASSERT_TRUE(windowGone(copy, kRankWindow, display)) << "the name entry did not close";
     }
@@ -145,8 +151,9 @@ protected:
 
     // Nothing is left beside the file but the file.
     void expectOnlyTheFile() const {
-        EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{QString::fromLatin1(kRankingFileName)});
+        EXPECT_EQ(
+            QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QString::fromLatin1(kRankingFileName)});
     }
 
     QTemporaryDir folder_;

@@ -35,8 +35,8 @@ XvfbServer::XvfbServer(const char* geometry) {
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         if (exists(socket) || exists(lock)) continue;
         const std::string display = ":" + std::to_string(n);
-        const char* argv[] = {"Xvfb", display.c_str(), "-screen",  "0",    geometry,
-                              "-nolisten", "tcp",      "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",      display.c_str(), "-screen",  "0",    geometry,
+                              "-nolisten", "tcp",           "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
