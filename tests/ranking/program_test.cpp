@@ -14,6 +14,8 @@
 #include <QThread>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/ranking_file.h"
 #include "tests/support/xvfb_server.h"
@@ -213,38 +215,40 @@ TEST_F(Program, ANameEnteredIsKeptWhenTheDisplayGoesAway) {
     EXPECT_EQ(r[1].Name, "Zoe");
 }
 
-// A copy that only showed its title window, closed after another copy saved a new score, writes
-// that score back too; and the entry of the other copy is not undone by its own later close.
+// Two copies on one working folder, each closed from its title window in turn. A copy that only
+// showed its title window, closed after the other saved a new score, writes that score back too;
+// two copies that both entered a score while both ran keep both, whichever closes last.
 TEST_F(Program, TwoCopiesOnOneFolderKeepEachOthersScores) {
-    QProcess watcher, player;
-    start(watcher, std::nullopt);
-    ASSERT_FALSE(window(watcher, kTitleWindow, gServer->display()).isEmpty());
-    start(player, 500);
-    enterName(player, QStringLiteral("Ann"));
-    endFromTitle(player);
-    endFromTitle(watcher);
-    const Ranking r = fileTable();
-    EXPECT_EQ(r[0].Name, "Ann");
-    EXPECT_EQ(r[0].Score, 500);
-    EXPECT_EQ(r[1].Name, "Zoe");
-    EXPECT_EQ(r[1].Score, 100);
-    expectOnlyTheFile();
-}
-
-// Both copies enter a score while both run; whichever closes last, both scores are in the file.
-TEST_F(Program, TwoCopiesEnteringScoresAtTheSameTimeKeepBoth) {
-    QProcess first, second;
-    start(first, 300);
-    enterName(first, QStringLiteral("One"));
-    start(second, 400);
-    enterName(second, QStringLiteral("Two"));
-    endFromTitle(first);
-    endFromTitle(second);
-    const Ranking r = fileTable();
-    EXPECT_EQ(r[0].Name, "Two");
-    EXPECT_EQ(r[1].Name, "One");
-    EXPECT_EQ(r[2].Name, "Zoe");
-    expectOnlyTheFile();
+    struct Copy {
+        std::optional<int> score;
+        const char* name;
+    };
+    const struct {
+        const char* what;
+        Copy first, second;
+        std::vector<std::string> names;  // the file's entries afterwards, best first
+    } cases[] = {
+        {"one only looks", {std::nullopt, ""}, {500, "Ann"}, {"Ann", "Zoe", ""}},
+        {"both play", {300, "One"}, {400, "Two"}, {"Two", "One", "Zoe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(saveRankingFile(startingTable(), file()), 0);
+        QProcess first, second;
+        for (auto [copy, how] : {std::pair{&first, c.first}, std::pair{&second, c.second}}) {
+            start(*copy, how.score);
+            if (how.score)
+                enterName(*copy, QString::fromLatin1(how.name));
+            else
+                ASSERT_FALSE(window(*copy, kTitleWindow, gServer->display()).isEmpty());
+        }
+        endFromTitle(second);
+        endFromTitle(first);
+        const Ranking r = fileTable();
+        for (size_t k = 0; k < c.names.size(); ++k) EXPECT_EQ(r[k].Name, c.names[k]) << k;
+        EXPECT_EQ(r[0].Score, c.second.score);
+        expectOnlyTheFile();
+    }
 }
 
 }  // namespace
