@@ -20,9 +20,7 @@ struct Fixture {
     fs::path scenario;
 };
 
-void PrintTo(const Fixture& f, std::ostream* os) {
-    *os << f.scenario.string();
-}
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.scenario.string(); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -24,9 +24,7 @@ struct Malformed {
     const char* reason;     // a part of the reason
 };
 
-void PrintTo(const Malformed& m, std::ostream* os) {
-    *os << m.name;
-}
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 
 class MalformedInput : public testing::TestWithParam<Malformed> {};
 

@@ -26,7 +26,7 @@ std::string slurp(const fs::path& p) {
 }
 
 class SimCommandLine : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("mirelo-sim-cli-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -60,7 +60,7 @@ TEST_F(SimCommandLine, WrongCommandLinesExitWithStatus2) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("usage: mirelo-sim FILE"), std::string::npos) << args;
+        EXPECT_NE(r.err.find(" [options] FILE\n"), std::string::npos) << args;
     }
 }
 
