@@ -6,7 +6,8 @@ add_executable(mirelo_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/verify_test.cpp
 )
-target_link_libraries(mirelo_sim_tests PRIVATE mirelo_sim_lib GTest::gtest_main mirelo_warnings)
+target_link_libraries(mirelo_sim_tests PRIVATE mirelo_sim_lib mirelo_version GTest::gtest_main
+  mirelo_warnings)
 target_compile_definitions(mirelo_sim_tests PRIVATE
   MIRELO_SCENARIO_DIR="${CMAKE_CURRENT_LIST_DIR}/scenarios"
   MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>"

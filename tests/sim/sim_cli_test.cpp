@@ -1,13 +1,18 @@
-// The mirelo-sim executable: its command line, files it cannot read, standard input, exit statuses.
+// The mirelo-sim executable: its options, files it cannot read, standard input, exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include "mirelo_version.h"
 
 namespace {
 
@@ -55,13 +60,111 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SimCommandLine, WrongCommandLinesExitWithStatus2) {
-    for (const std::string args : {"", "a b", "'' ''"}) {
-        const Result r = run(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find(" [options] FILE\n"), std::string::npos) << args;
+// One command line: its arguments as the shell reads them ({dir} is the test's folder, holding
+// good.scn, a recording that verifies, and bad.scn, the same with its last line changed),
+// standard input, and what must come out. `out` and `err` are the whole stream, or its start
+// when they end in "...".
+struct Line {
+    const char* args;
+    const char* stdinText;
+    int status;
+    const char* out;
+    const char* err;
+};
+
+const char kUsage[] = "Usage: {sim} [options] FILE\n";
+const std::string kHelp = std::string(kUsage) + "...";
+const std::string kVersion = "mirelo-sim " MIRELO_VERSION_STRING "\n";
+const char kGoodRecording[] = MIRELO_SCENARIO_DIR "/recordings/game_over_with_name.scn";
+const char kGameStart[] = "score 0 0 100\nlevel 1\nchance 2\n...";
+
+const Line kLines[] = {
+    {"--help", "", 0, "{help}", ""},
+    {"-h", "", 0, "{help}", ""},
+    {"--version", "", 0, "{version}", ""},
+    {"-v", "", 0, "{version}", ""},
+    {"-hv", "", 0, "{help}", ""},
+    {"-vh", "", 0, "{help}", ""},
+    {"{dir}/missing.scn --help", "", 0, "{help}", ""},
+    {"--version a b", "", 0, "{version}", ""},
+    {"--bogus", "", 2, "", "Unknown option 'bogus'.\n{help}"},
+    {"--bogus=1 --help", "", 2, "", "Unknown option 'bogus'.\n{help}"},
+    {"-x", "", 2, "", "Unknown option 'x'.\n{help}"},
+    {"-hx", "", 2, "", "Unknown option 'x'.\n{help}"},
+    {"--verify=yes {dir}/good.scn", "", 2, "", "Unexpected value after '--verify'.\n{help}"},
+    {"--help=all", "", 2, "", "Unexpected value after '--help'.\n{help}"},
+    {"", "", 2, "", "No FILE given.\n{help}"},
+    {"--verify", "", 2, "", "No FILE given.\n{help}"},
+    {"a b", "", 2, "", "Unexpected argument: b\n{help}"},
+    {"'' ''", "", 2, "", "Unexpected argument: \n{help}"},
+    {"-- --help", "", 2, "", "mirelo-sim: cannot read --help: ..."},
+    {"-", "new\ntick 0\n", 0, "score 0 0 0\nlevel 1\nchance 2\n", ""},
+    {"-- -", "new\n", 0, "score 0 0 0\nlevel 1\nchance 2\n", ""},
+    {"--verify {dir}/good.scn", "", 0, "", ""},
+    {"{dir}/good.scn --verify", "", 0, "", ""},
+    {"--verify -", "{good}", 0, "", ""},
+    {"{dir}/good.scn", "", 0, kGameStart, ""},
+    {"--verify {dir}/bad.scn", "", 1,
+     "line {last}: final state differs\nexpected: rank 4 300 2 Goro\ngot:      rank 4 300 2 "
+     "Shiro\n",
+     ""},
+    {"--verify -", "new\n", 2, "", "mirelo-sim: no '# final state' line\n"},
+    {"--verify {dir}/missing.scn", "", 2, "", "mirelo-sim: cannot read {dir}/missing.scn: ..."},
+};
+
+void PrintTo(const Line& l, std::ostream* os) { *os << "mirelo-sim " << l.args; }
+
+std::string expand(std::string text, const std::map<std::string, std::string>& words) {
+    for (const auto& [word, value] : words) {
+        for (size_t at; (at = text.find(word)) != std::string::npos;)
+            text.replace(at, word.size(), value);
     }
+    return text;
+}
+
+// Whole-stream equality, or a prefix when `want` ends in "...".
+void expectStream(const std::string& got, const std::string& want, const char* what) {
+    const std::string dots = "...";
+    if (want.size() >= dots.size() && want.compare(want.size() - 3, 3, dots) == 0)
+        EXPECT_EQ(got.substr(0, want.size() - 3), want.substr(0, want.size() - 3)) << what;
+    else
+        EXPECT_EQ(got, want) << what;
+}
+
+class SimCommandLineTable : public SimCommandLine, public testing::WithParamInterface<Line> {};
+
+TEST_P(SimCommandLineTable, PrintsAndExitsAsTheOptionsSay) {
+    const Line& l = GetParam();
+    const std::string good = slurp(kGoodRecording);
+    const std::string lastLine = "# rank 4 300 2 Shiro\n";
+    ASSERT_EQ(good.substr(good.size() - lastLine.size()), lastLine);
+    write("good.scn", good);
+    write("bad.scn", good.substr(0, good.size() - lastLine.size()) + "# rank 4 300 2 Goro\n");
+    const auto lines = std::count(good.begin(), good.end(), '\n');
+    std::map<std::string, std::string> words = {{"{dir}", dir_.string()},
+                                                {"{good}", good},
+                                                {"{last}", std::to_string(lines)},
+                                                {"{version}", kVersion}};
+    const std::string help = expand(kHelp, {{"{sim}", MIRELO_SIM_PATH}});
+    words["{help}"] = help;
+    const Result r = run(expand(l.args, words), expand(l.stdinText, words));
+    EXPECT_EQ(r.status, l.status);
+    expectStream(r.out, expand(l.out, words), "stdout");
+    expectStream(r.err, expand(l.err, words), "stderr");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimCommandLineTable, testing::ValuesIn(kLines),
+                         [](const testing::TestParamInfo<Line>& info) {
+                             std::string name = std::to_string(info.index) + "_";
+                             for (const char* c = info.param.args; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+TEST_F(SimCommandLine, HelpNamesEveryOption) {
+    const Result r = run("--help");
+    for (const char* option : {"-h, --help", "-v, --version", "--verify", "FILE"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << " in\n" << r.out;
 }
 
 TEST_F(SimCommandLine, UnreadableFilesExitWithStatus2) {
