@@ -23,6 +23,15 @@ struct Result {
     std::string out, err;
 };
 
+// A word quoted for the shell. Appended piece by piece: GCC 12 at -O3 warns falsely about
+// `"'" + text + "'"`.
+std::string quoted(const std::string& text) {
+    std::string q;
+    q.reserve(text.size() + 2);
+    q.append(1, '\'').append(text).append(1, '\'');
+    return q;
+}
+
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -47,8 +56,11 @@ protected:
     // Runs the tool through the shell with `args` (already quoted) and an optional stdin file.
     Result run(const std::string& args, const std::string& stdinText = "") {
         const fs::path in = write("stdin", stdinText), out = dir_ / "out", err = dir_ / "err";
-        const std::string cmd = std::string("'") + MIRELO_SIM_PATH + "' " + args + " <'" +
-                                in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        std::string cmd = quoted(MIRELO_SIM_PATH);
+        cmd.append(" ").append(args);
+        cmd.append(" <").append(quoted(in.string()));
+        cmd.append(" >").append(quoted(out.string()));
+        cmd.append(" 2>").append(quoted(err.string()));
         const int raw = std::system(cmd.c_str());
         Result r;
         if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
@@ -169,7 +181,7 @@ TEST_F(SimCommandLine, HelpNamesEveryOption) {
 
 TEST_F(SimCommandLine, UnreadableFilesExitWithStatus2) {
     for (const fs::path& p : {dir_ / "missing.scn", dir_, fs::path("")}) {
-        const Result r = run("'" + p.string() + "'");
+        const Result r = run(quoted(p.string()));
         EXPECT_EQ(r.status, 2) << p;
         EXPECT_EQ(r.out, "") << p;
         EXPECT_NE(r.err.find("cannot read"), std::string::npos) << p << ": " << r.err;
@@ -179,7 +191,7 @@ TEST_F(SimCommandLine, UnreadableFilesExitWithStatus2) {
 TEST_F(SimCommandLine, ReadsAFileOrStandardInput) {
     const std::string scenario =
         "rank 0 9 1 Taro\nrank 4 5 1 Hanako\nnew\ntimer off\ntick 1000000000000\ndump\n";
-    const Result fromFile = run("'" + write("a.scn", scenario).string() + "'");
+    const Result fromFile = run(quoted(write("a.scn", scenario).string()));
     const Result fromStdin = run("-", scenario);
     EXPECT_EQ(fromFile.status, 0);
     EXPECT_EQ(fromFile.err, "");
@@ -201,9 +213,9 @@ TEST_F(SimCommandLine, ATraceThatCannotBeWrittenIsAFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string scenario = "tick 100000\n";
     const fs::path in = write("full.scn", scenario);
-    const int raw = std::system(
-        (std::string("'") + MIRELO_SIM_PATH + "' '" + in.string() + "' >/dev/full 2>/dev/null")
-            .c_str());
+    std::string cmd = quoted(MIRELO_SIM_PATH);
+    cmd.append(" ").append(quoted(in.string())).append(" >/dev/full 2>/dev/null");
+    const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
 }
