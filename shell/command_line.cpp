@@ -50,11 +50,30 @@ void print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+bool isQtOption(const QString& name) {
+    for (const QtOption& q : kQtOptions)
+        if (name == QLatin1String(q.name)) return true;
+    return false;
+}
+
+// Qt's options are words behind one dash (-platform); the parser reads one dash as a run of
+// one-letter switches (-hv), as every program of the game does. Qt's get their second dash for
+// the parse only: argv itself goes to the application as it came.
+QStringList withQtOptionsDoubleDashed(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString& arg = arguments[i];
+        if (arg == QLatin1String("--")) break;
+        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) &&
+            !arg.startsWith(QLatin1String("--")) &&
+            isQtOption(arg.mid(1).section(QLatin1Char('='), 0, 0)))
+            arg.prepend(QLatin1Char('-'));
+    }
+    return arguments;
+}
+
 // Sets parser up for spec. Qt's options are listed only by --help-all (which the help option
 // brings along).
 void configure(QCommandLineParser& parser, const CommandLineSpec& spec, bool showQtOptions) {
-    // Qt's options are words behind one dash (-platform): never a run of one-letter switches.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(spec.description);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -82,7 +101,7 @@ std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringLis
                                    QCommandLineParser& parser) {
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
     configure(parser, spec, false);
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withQtOptionsDoubleDashed(arguments))) {
         print(stderr, parser.errorText() + QLatin1Char('\n') + helpText(parser, spec));
         return 2;
     }
