@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "tests/support/xvfb_server.h"
 #include "xvfb_support.h"
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
 
     mirelo::testing::XvfbServer server;
     if (server.running()) {
-        qputenv("DISPLAY", (":" + std::to_string(server.display())).c_str());
+        qputenv("DISPLAY", ":" + QByteArray::number(server.display()));
         qputenv("QT_QPA_PLATFORM", "xcb");
         mirelo::test::gHaveDisplay = true;
     } else {

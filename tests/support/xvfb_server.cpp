@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -31,12 +32,14 @@ bool exists(const std::string& path) {
 
 XvfbServer::XvfbServer(const char* geometry) {
     for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        // Formatted rather than concatenated: GCC 12 at -O3 warns falsely on the latter.
+        char socket[64], lock[64], display[16];
+        std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+        std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+        std::snprintf(display, sizeof display, ":%d", n);
         if (exists(socket) || exists(lock)) continue;
-        const std::string display = ":" + std::to_string(n);
-        const char* argv[] = {"Xvfb",      display.c_str(), "-screen",  "0",    geometry,
-                              "-nolisten", "tcp",           "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",      display, "-screen",  "0",    geometry,
+                              "-nolisten", "tcp",   "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
