@@ -4,6 +4,7 @@
 #include "mirelo_version.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/window_routines.h"
@@ -13,9 +14,11 @@ int main(int argc, char* argv[]) {
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::StartOptions options;
     if (const auto status = mirelo::shell::parseCommandLine(QApplication::arguments(), options))
         return *status;
+    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
     mirelo::shell::takeInstanceLockAtStart();
 
