@@ -17,6 +17,9 @@
 
 namespace mirelo::shell {
 
+const InstalledLayout kInstalledLayout = {MIRELO_DATA_FROM_BIN, MIRELO_MODULE_FROM_BIN,
+                                          MIRELO_LIBEXEC_FROM_BIN};
+
 namespace {
 bool gFromMenu = false;
 
@@ -28,7 +31,7 @@ QString below(const QString& folder, const char* relative) {
 
 ProgramFiles::ProgramFiles(const QString& programFolder)
     : programFolder_(withTrailingSeparator(programFolder)),
-      dataFolder_(below(programFolder_, MIRELO_DATA_FROM_BIN)),
+      dataFolder_(below(programFolder_, kInstalledLayout.data)),
       installed_(QFileInfo(dataFolder_).isDir()) {}
 
 const ProgramFiles& ProgramFiles::running() {
@@ -41,12 +44,12 @@ QString ProgramFiles::helpFile() const {
 }
 
 QString ProgramFiles::helpViewer() const {
-    return (installed_ ? below(programFolder_, MIRELO_LIBEXEC_FROM_BIN) : programFolder_) +
+    return (installed_ ? below(programFolder_, kInstalledLayout.viewer) : programFolder_) +
            QLatin1String(kHelpViewerName);
 }
 
 QString ProgramFiles::soundModule() const {
-    return (installed_ ? below(programFolder_, MIRELO_MODULE_FROM_BIN) : programFolder_) +
+    return (installed_ ? below(programFolder_, kInstalledLayout.module) : programFolder_) +
            QLatin1String(kSoundModuleName);
 }
 
@@ -84,8 +87,8 @@ bool preparePlayerDataFolder(const QString& folder, const QString& initialRankin
     if (QFileInfo(ranking).exists() || QFileInfo(ranking).isSymLink()) return true;
     if (!initialRanking.isEmpty() && QFile::copy(initialRanking, ranking))
         // The shipped copy may be read-only; the player's must take the game's writes.
-        QFile::setPermissions(ranking, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                           QFile::ReadOther);
+        QFile::setPermissions(
+            ranking, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return true;
 }
 

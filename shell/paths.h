@@ -9,6 +9,15 @@ inline constexpr char kHelpFileName[] = "Mirelo.hlp";
 inline constexpr char kHelpViewerName[] = "mirelo-help";
 inline constexpr char kSoundModuleName[] = "mirelo-sound.so";
 
+// The installed tree's folders relative to the program's folder, as the install rules lay them
+// out ("../share/mirelo" and so on).
+struct InstalledLayout {
+    const char* data;    // the help and the empty ranking
+    const char* module;  // the sound module
+    const char* viewer;  // the help viewer
+};
+extern const InstalledLayout kInstalledLayout;
+
 // The program's own files, found from the folder of the running program file, never from a path
 // fixed when it was built. Two layouts: an installed tree under any prefix (the program in bin/,
 // its data in share/mirelo/, the sound module in lib/.../mirelo/, the help viewer in

@@ -90,7 +90,10 @@ private:
 };
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
-    : QMainWindow(parent), game_(game), services_(services), backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
+    : QMainWindow(parent),
+      game_(game),
+      services_(services),
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
