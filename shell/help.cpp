@@ -47,7 +47,9 @@ QString helpFilePath(const QString& folder) {
     return withTrailingSeparator(folder) + QLatin1String(kHelpFileName);
 }
 
-QStringList helpViewerArguments(const QString& helpFile) { return {helpFile}; }
+QStringList helpViewerArguments(const QString& helpFile) {
+    return {helpFile};
+}
 
 bool startHelpViewer(const QString& helpFile, QString* whyNot) {
     QString reason;
