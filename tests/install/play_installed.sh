@@ -3,7 +3,8 @@
 # a folder of its own, under a private Xvfb, with a fresh home and data folder. Checks that the
 # title window comes up without a message, that the first start made the per-user data folder
 # with the shipped empty ranking, that a game starts, that the sound module is loaded from the
-# installed tree and that F1 starts the installed help viewer on the installed help file.
+# installed tree, that the settings menu's background item shows the "BackPic.bmp" the player put
+# in that folder, and that F1 starts the installed help viewer on the installed help file.
 #   Usage: play_installed.sh PREFIX SCRATCH     (PREFIX holds bin/mirelo; SCRATCH is emptied)
 set -euo pipefail
 prefix=$(realpath "$1")
@@ -84,7 +85,23 @@ wait_for "no game window after the start button" game_up
 module_loaded() { grep -qF "$(realpath "$module")" /proc/$game/maps; }
 wait_for "the sound module $module was not loaded" module_loaded
 
-xdotool windowfocus --sync "$(named "Mirelo")"
+# The player's background picture, all magenta, from the data folder: settings menu (Alt+S), its
+# second item.
+convert -size 8x8 xc:'#ff00ff' BMP3:"$XDG_DATA_HOME/mirelo/BackPic.bmp"
+gamewin=$(named "Mirelo")
+xdotool windowfocus --sync "$gamewin"
+xdotool key alt+s
+sleep 0.5
+xdotool key Down Return
+magenta() {
+  import -window "$gamewin" "$scratch/game.png" &&
+    convert "$scratch/game.png" -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' \
+      -colorspace gray -format '%[fx:mean > 0.3]' info: | grep -qx 1
+}
+wait_for "the background picture from $XDG_DATA_HOME/mirelo is not shown" magenta
+[ "$(windows | wc -l)" -eq 2 ] || fail "a message came up with the background picture"
+
+xdotool windowfocus --sync "$gamewin"
 xdotool key F1
 viewer_pid=""
 find_viewer() {
