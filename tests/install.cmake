@@ -31,4 +31,11 @@ if(NOT MIRELO_CORE_ONLY)
   set_tests_properties(package.unpacked_deb_plays_from_another_folder PROPERTIES
     FIXTURES_REQUIRED mirelo_deb TIMEOUT 120)
   set_tests_properties(install.tree_plays_from_another_folder PROPERTIES TIMEOUT 120)
+
+  # A packager's configuration: the programs alone, without the test and benchmark libraries.
+  add_test(NAME build.configures_without_test_libraries
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DOUT=${CMAKE_BINARY_DIR}/install-test/without-tests
+            -P ${CMAKE_CURRENT_LIST_DIR}/install/configure_without_tests.cmake)
+  set_tests_properties(build.configures_without_test_libraries PROPERTIES TIMEOUT 120)
 endif()
