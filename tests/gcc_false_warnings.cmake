@@ -5,7 +5,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/core/spawn_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/random_play_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ranking/file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainfrm/xvfb_main.cpp
     PROPERTIES COMPILE_OPTIONS "-Wno-restrict;-Wno-stringop-overflow")
