@@ -16,6 +16,7 @@
 #include <random>
 
 #include "shell/error_message.h"
+#include "shell/paths.h"
 #include "shell/ranking_number.h"
 
 namespace mirelo::shell {
@@ -258,13 +259,11 @@ int saveRankingFile(const Ranking& ranking, const QString& path) {
 }
 
 void loadRanking(Ranking& ranking, QWidget* parent) {
-    if (int e = loadRankingFile(ranking, QString::fromLatin1(kRankingFileName)); e != 0)
-        showErrorMessage(parent, e);
+    if (int e = loadRankingFile(ranking, rankingFilePath()); e != 0) showErrorMessage(parent, e);
 }
 
 void saveRanking(const Ranking& ranking, QWidget* parent) {
-    if (int e = saveRankingFile(ranking, QString::fromLatin1(kRankingFileName)); e != 0)
-        showErrorMessage(parent, e);
+    if (int e = saveRankingFile(ranking, rankingFilePath()); e != 0) showErrorMessage(parent, e);
 }
 
 QString decodeName(const std::string& bytes) {
