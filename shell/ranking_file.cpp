@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "shell/error_message.h"
+#include "shell/paths.h"
 #include "shell/ranking_number.h"
 
 namespace mirelo::shell {
@@ -459,8 +460,6 @@ RankingFile& programRankingFile(const Ranking& table) {
     }
     return *file;
 }
-
-QString rankingFilePath() { return QString::fromLatin1(kRankingFileName); }
 
 void loadRanking(Ranking& ranking, QWidget* parent) {
     // Every load starts this run's record of the file afresh.

@@ -14,9 +14,6 @@ namespace mirelo::shell {
 
 inline constexpr char kRankingFileName[] = "Mirelo.Rnk";
 
-// Where the program keeps its ranking file. Every load and save of the program asks here.
-QString rankingFilePath();
-
 // Fills `ranking` from the file at `path`. Returns 0, or the error number of the failure; the
 // entries and fields read before it keep their new values, the rest their old ones.
 int loadRankingFile(Ranking& ranking, const QString& path);
@@ -56,7 +53,7 @@ private:
 };
 
 // The program's ranking file for the program's table (the one the title window loads into);
-// a table it has not loaded gets a fresh record of the file at rankingFilePath().
+// a table it has not loaded gets a fresh record of the file at rankingFilePath() (shell/paths.h).
 RankingFile& programRankingFile(const Ranking& table);
 
 // The title window's load and close: the program's ranking file, with the error message shown
