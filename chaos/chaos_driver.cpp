@@ -305,16 +305,20 @@ private:
         XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
     }
 
-    void close(Window w) {
+    // A WM_PROTOCOLS message as a window manager sends it: a close, or a ping.
+    void sendProtocol(Window w, Atom protocol) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = w;
         e.xclient.message_type = wmProtocols_;
         e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(wmDelete_);
+        e.xclient.data.l[0] = static_cast<long>(protocol);
         e.xclient.data.l[1] = CurrentTime;
+        e.xclient.data.l[2] = static_cast<long>(w);
         XSendEvent(dpy_, w, False, NoEventMask, &e);
     }
+
+    void close(Window w) { sendProtocol(w, wmDelete_); }
 
     // One thing a careless player does; now and then a burst of them with no pause between, so
     // that some land inside a blast's pause or a caption.
@@ -418,15 +422,7 @@ private:
                 failure_ = "hang: window " + std::to_string(w) + " of copy " + std::to_string(pid) +
                            " did not repaint for 5 s after an expose";
             if ((!s.pingPending || !s.answersPings) && now - s.askedPing > kProbeEvery) {
-                XEvent e{};
-                e.xclient.type = ClientMessage;
-                e.xclient.window = w;
-                e.xclient.message_type = wmProtocols_;
-                e.xclient.format = 32;
-                e.xclient.data.l[0] = static_cast<long>(netWmPing_);
-                e.xclient.data.l[1] = CurrentTime;
-                e.xclient.data.l[2] = static_cast<long>(w);
-                XSendEvent(dpy_, w, False, NoEventMask, &e);
+                sendProtocol(w, netWmPing_);
                 s.pingPending = true;
                 s.askedPing = now;
             }
