@@ -120,6 +120,7 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
 }
 
 MainFrm::~MainFrm() {
+    if (loaded_ && !unloaded_) record_.finish(game_);
     timer_.stop();
     if (sound_) sound_->stop();
     // Destroyed without the game having let go of it: drop the game's window now.
@@ -213,7 +214,8 @@ bool MainFrm::load() {
     for (int k = 0; k < kSoundCount; ++k)
         SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
     renderer_->loadPanelBitmaps();
-    rng_.seed(clockSeed());
+    const uint64_t seed = clockSeed();
+    rng_.seed(seed);
 
     menu_ = MenuState{};
     renderer_->setBackPicture({});
@@ -224,6 +226,7 @@ bool MainFrm::load() {
     syncMenuChecks();
     timerChanged();
     flushScreen();
+    record_.loaded(game_, seed);
     return true;
 }
 
@@ -251,6 +254,7 @@ void MainFrm::playSound(int w) {
 }
 
 void MainFrm::wait() {
+    record_.waitBegins();
     flushScreen();
     // Sleep on the event loop, handling keys, paints and menus as they come.
     QEventLoop loop;
@@ -265,6 +269,7 @@ void MainFrm::wait() {
 
 void MainFrm::unloadGameWindow() {
     if (unloaded_) return;
+    record_.unloading(game_);
     unloaded_ = true;
     timer_.stop();
     if (sound_) sound_->stop();
@@ -285,10 +290,14 @@ MainFrm::Busy::~Busy() {
     }
 }
 
-void MainFrm::openNameEntry(int row) { services_.runRankEntry(row); }
+void MainFrm::openNameEntry(int row) {
+    services_.runRankEntry(row);
+    record_.named(game_, row);
+}
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
+    record_.timerChanged(game_);
     const Screen& s = game_.screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
@@ -298,6 +307,8 @@ void MainFrm::timerChanged() {
         if (s.TimerInterval > 0) timer_.setInterval(s.TimerInterval);
     }
 }
+
+void MainFrm::traceTick(int64_t) { record_.tickBegins(); }
 
 // ---------------------------------------------------------------- events
 
@@ -313,8 +324,9 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()),
-                       shiftState(event->modifiers()));
+    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    record_.key(game_, code);
+    game_.Form_KeyDown(code, shiftState(event->modifiers()));
     flushScreen();
 }
 
@@ -328,6 +340,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
+        record_.release(game_);
         game_.Form_KeyUp(code, shift);
         flushScreen();
         return;
@@ -341,6 +354,7 @@ void MainFrm::releaseHeldKey() {
     if (!heldRelease_.pending) return;
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
+    record_.release(game_);
     game_.Form_KeyUp(heldRelease_.code, heldRelease_.shift);
     flushScreen();
 }
@@ -370,6 +384,7 @@ void MainFrm::mnu_1_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // start over
+            record_.restart(game_);
             game_.startOver();
             break;
         case 1:  // pause: the mark first, then the timer from it
@@ -382,6 +397,7 @@ void MainFrm::mnu_1_Click(int index) {
             services_.showRankView();
             break;
         case 10:  // end
+            record_.finish(game_);
             services_.endProgram();
             return;
         default:
@@ -396,6 +412,7 @@ void MainFrm::mnu_2_Click(int index) {
     switch (index) {
         case 0:  // sound
             game_.screen.SoundOn = !game_.screen.SoundOn;
+            record_.sound(game_, game_.screen.SoundOn);
             syncMenuChecks();
             break;
         case 1:  // background
@@ -447,6 +464,7 @@ void MainFrm::mnu_4_Click(int index) {
     }
     menu_.level = index;
     syncMenuChecks();
+    record_.level(game_, index);
     game_.chooseLevel(index);
     flushScreen();
 }

@@ -10,6 +10,7 @@
 
 #include "core/game.h"
 #include "shell/services.h"
+#include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
 
 class QAction;
@@ -54,6 +55,7 @@ public:
     void unloadGameWindow() override;
     void openNameEntry(int row) override;
     void timerChanged() override;
+    void traceTick(int64_t k) override;
 
     // ---- looking inside (tests, benchmarks) ----
     QAction* menuItem(MenuGroup group, int index) const;
@@ -66,7 +68,13 @@ public:
     int soundsPlayed() const { return soundsPlayed_; }
     bool unloaded() const { return unloaded_; }
     // Replaces the clock seed (scripted games).
-    void seedRandom(uint64_t seed) { rng_.seed(seed); }
+    void seedRandom(uint64_t seed) {
+        rng_.seed(seed);
+        record_.reseeded(seed);
+    }
+    // Every game this window loads from now on is recorded into a new file in `folder`.
+    void recordInto(const QString& folder) { record_.recordInto(folder); }
+    const GameRecording& recording() const { return record_; }
     // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
@@ -134,6 +142,7 @@ private:
     std::unique_ptr<shell::SoundPlayer> sound_;
     std::map<std::pair<MenuGroup, int>, QAction*> items_;
     MenuState menu_;
+    GameRecording record_;
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;
