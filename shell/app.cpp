@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include "shell/ranking_file.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
+#include "windows/mainfrm_record.h"
+#include "windows/mainfrm_replay.h"
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
@@ -22,6 +26,10 @@ namespace {
 
 // How long to look again when a game tick is still running as the last window goes.
 constexpr int kQuitRecheckMs = 50;
+
+constexpr char kRecordFolderFailed[] =
+    "記録用のフォルダに書き込めないため、ゲームは記録されません。";
+constexpr char kReplayFailed[] = "この記録は再生できません。";
 
 bool sameRanking(const Ranking& a, const Ranking& b) {
     for (size_t i = 0; i < a.size(); ++i)
@@ -64,6 +72,42 @@ void App::start() {
     connect(splash, &QObject::destroyed, this, &App::maybeQuit);
     splash->load();
     bringToFront(*splash);
+    checkRecordFolder();
+}
+
+void App::checkRecordFolder() {
+    if (recordFolder_.isEmpty()) return;
+    QString reason;
+    if (windows::prepareRecordFolder(recordFolder_, &reason)) return;
+    const QString folder = recordFolder_;
+    recordFolder_.clear();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                    QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                        QStringLiteral("\n") + reason,
+                    QMessageBox::Ok, splash_);
+    box.exec();
+}
+
+bool App::startReplay(const QString& file) {
+    rankingWrites_ = false;
+    recordFolder_.clear();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    QString error;
+    auto commands = windows::readReplay(file, &error);
+    if (!commands) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                        QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                            QStringLiteral("\n") + error,
+                        QMessageBox::Ok);
+        box.exec();
+        return false;
+    }
+    auto* window = new windows::MainFrm(game_, *this);
+    gameWindow_ = window;
+    window->startReplay(std::move(*commands));
+    if (gameWindow_) bringToFront(*window);
+    return true;
 }
 
 void App::startGame() {
@@ -71,6 +115,7 @@ void App::startGame() {
     if (!gameWindow_) {
         auto* window = new windows::MainFrm(game_, *this);
         gameWindow_ = window;
+        window->recordInto(recordFolder_);
         if (!window->load()) {
             // Another copy runs: its message has been shown; end without any saving.
             ending_ = true;
@@ -113,7 +158,13 @@ void App::showRankView() {
     bringToFront(*dialog);
 }
 
-void App::runRankEntry(int row) {
+void App::runRankEntry(int row) { rankEntry(row, nullptr); }
+
+void App::showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
+    rankEntry(row, &typed);
+}
+
+void App::rankEntry(int row, const std::optional<std::string>* typed) {
     if (ending_) return;
     ++modalDepth_;
     // A view still open (from the game menu, or the title window's modal one under this tick)
@@ -127,6 +178,11 @@ void App::runRankEntry(int row) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     rank_ = dialog;
     dialog->placeNameBox(row);
+    if (typed) {
+        // A replay shows the name as it was typed.
+        if (*typed) dialog->nameBox()->setText(QString::fromUtf8(**typed));
+        dialog->nameBox()->setReadOnly(true);
+    }
     dialog->exec();
     --modalDepth_;
     // The player has just closed it, so the program is in front: its title window (if still
@@ -181,6 +237,7 @@ void App::finish() {
 }
 
 void App::finalSave() {
+    if (!rankingWrites_) return;
     if (saved_ && sameRanking(*saved_, game_.ranking)) return;
     saveRanking(game_.ranking, nullptr);
     saved_ = game_.ranking;

@@ -47,9 +47,19 @@ public:
     // The title window's hi-score button: the hi-score window in view mode, modally.
     void showRankModal();
 
+    // Every game window of this run records its game into `folder` (empty: none). start()
+    // checks the folder once; one that cannot be written is said so and nothing is recorded.
+    void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
+    QString recordFolder() const { return recordFolder_; }
+    // Instead of start(): the game window plays the recording `file`, without the title window
+    // and without reading or writing the ranking file. A file that cannot be played is said so
+    // in a message box; then it returns false and the program ends.
+    bool startReplay(const QString& file);
+
     // ShellServices
     void showRankView() override;
     void runRankEntry(int row) override;
+    void showRecordedNameEntry(int row, const std::optional<std::string>& typed) override;
     void showVersion() override;
     void openHelp() override;
     void endProgram() override;
@@ -68,6 +78,8 @@ public:
 
 private:
     void activateTitle();
+    void rankEntry(int row, const std::optional<std::string>* typed);
+    void checkRecordFolder();
     void finalSave();
     void exitAtOnce(int code);
     void maybeQuit();
@@ -81,6 +93,8 @@ private:
     QPointer<windows::FrmVer> version_;
     std::optional<Ranking> saved_;  // what the last write of the ranking wrote
     ExitFunction exit_;
+    QString recordFolder_;
+    bool rankingWrites_ = true;  // off while a replay is watched
     int modalDepth_ = 0;
     bool ending_ = false;
     bool quitting_ = false;

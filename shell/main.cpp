@@ -17,10 +17,15 @@ int main(int argc, char* argv[]) {
     if (const auto status = mirelo::shell::parseCommandLine(QApplication::arguments(), options))
         return *status;
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
-    mirelo::shell::takeInstanceLockAtStart();
+    const bool replay = !options.replayFile.isEmpty();
+    if (!replay) mirelo::shell::takeInstanceLockAtStart();
 
     mirelo::shell::App app;
-    app.start();
+    app.setRecordFolder(options.recordFolder);
+    if (!replay)
+        app.start();
+    else if (!app.startReplay(options.replayFile))
+        return 2;
     const int code = QApplication::exec();
     app.finish();
     return code;
