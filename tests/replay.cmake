@@ -6,8 +6,8 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(mirelo_replay_test_support PUBLIC
     mirelo_dialogs mirelo_mainfrm_test_support mirelo_sim_lib Qt6::Widgets PRIVATE mirelo_warnings)
   target_compile_definitions(mirelo_replay_test_support PRIVATE
-    MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>")
-  add_dependencies(mirelo_replay_test_support mirelo-sim)
+    MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>" MIRELO_PROGRAM_PATH="$<TARGET_FILE:mirelo>")
+  add_dependencies(mirelo_replay_test_support mirelo-sim mirelo)
 
   add_executable(mirelo_replay_tests ${_replay_test_dir}/replay_test.cpp)
   target_compile_definitions(mirelo_replay_tests PRIVATE
@@ -15,4 +15,10 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(mirelo_replay_tests PRIVATE
     mirelo_replay_test_support mirelo_qt_test_main mirelo_warnings)
   gtest_discover_tests(mirelo_replay_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "replay.")
+endif()
+
+# The real key presses join the game window's Xvfb tests (their main starts the server).
+if(NOT MIRELO_CORE_ONLY)
+  target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp)
+  target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE mirelo_replay_test_support)
 endif()

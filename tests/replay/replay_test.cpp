@@ -134,6 +134,42 @@ TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     EXPECT_NE(text.find("\ntick 40\nkey 39\n# final state\n# state "), std::string::npos) << text;
 }
 
+// A second game of the same run starts from what the first left of the variables a new game
+// does not set: the recording says so with `set` lines, and still verifies.
+TEST_F(Recorded, ASecondGameOfTheRunCarriesTheFirstGamesLeftovers) {
+    shell::App app;
+    app.setRecordFolder(folder.path());
+    app.start();
+    QStringList files;
+    for (int game = 0; game < 2; ++game) {
+        app.startGame();
+        QPointer<windows::MainFrm> frm = app.gameWindow();
+        frm->gameTimer().blockSignals(true);
+        frm->seedRandom(5 + game);
+        for (int i = 0; i < 61; ++i) app.game().Timer1_Timer();
+        send(*frm, QEvent::KeyRelease, Qt::Key_Right);  // arms the swap
+        send(*frm, QEvent::KeyPress, Qt::Key_Down);     // a swap: the monkey turns
+        send(*frm, QEvent::KeyRelease, Qt::Key_Down);
+        for (int i = 0; i < 3; ++i) app.game().Timer1_Timer();
+        files << frm->recording().fileName();
+        frm->close();
+        test::settle();
+    }
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_NE(files[0], files[1]);
+    QStringList sorted = files;
+    sorted.sort();
+    EXPECT_TRUE(recordingsIn(folder.path()) == sorted);
+    const std::string second = readText(files[1]);
+    EXPECT_NE(second.find("\nset KeyFree 1\nset SaruPose 1\nset AnimFrame 2\nseed 6\n"),
+              std::string::npos)
+        << second;
+    for (const QString& file : files) {
+        QString out;
+        EXPECT_EQ(verifyWithSim(file, &out), 0) << out.toStdString();
+    }
+}
+
 TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
     QFile blocker(folder.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

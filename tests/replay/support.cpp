@@ -67,6 +67,8 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+QString programPath() { return QStringLiteral(MIRELO_PROGRAM_PATH); }
+
 QStringList recordingsIn(const QString& folder) {
     QStringList files = QDir(folder).entryList({QStringLiteral("*.scn")}, QDir::Files, QDir::Name);
     for (QString& f : files) f = QDir(folder).filePath(f);
@@ -135,6 +137,7 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
         test::BoxAnswerer ok(QMessageBox::Ok);
         trigger(*frm, windows::MenuGroup::mnu_4, 5);
     }
+    if (input.afterBox) input.afterBox(*frm);
     input.pauseKey(*frm);
     played.sawPause = frm->paused() && !game.timerEnabled();
     tick(3);  // paused: nothing runs

@@ -19,6 +19,8 @@ void pumpFor(int ms);
 // Handles events until `done` holds or `ms` milliseconds have passed; returns `done()`.
 bool pumpUntil(const std::function<bool()>& done, int ms);
 
+// The mirelo program.
+QString programPath();
 // The .scn files in `folder`, sorted.
 QStringList recordingsIn(const QString& folder);
 std::string readText(const QString& path);
@@ -35,6 +37,8 @@ struct GameInput {
     std::function<void(windows::MainFrm&, const QString& key)> tap;
     // The Down arrow held down long enough for the keyboard to repeat it, then let go.
     std::function<void(windows::MainFrm&)> holdDown;
+    // A message box of the game window has just closed (the keyboard may not come back by itself).
+    std::function<void(windows::MainFrm&)> afterBox;
     // The pause item's shortcut.
     std::function<void(windows::MainFrm&)> pauseKey;
     // Keys inside a pause of a tick; `caption` when it is a caption's pause.
