@@ -13,5 +13,5 @@ if(NOT MIRELO_CORE_ONLY)
     PUBLIC mirelo_core mirelo_common mirelo_assets mirelo_sound Qt6::Widgets
     # recordings: the dump printer and the scenario parser, the ranking's names, the version
     mirelo_sim_lib mirelo_ranking
-    PRIVATE mirelo_version mirelo_warnings)
+    PRIVATE mirelo_paths mirelo_version mirelo_warnings)
 endif()
