@@ -105,15 +105,7 @@ TEST(RecordedWithRealKeys, AGameRecordedVerifiesAndReplaysInTheWindowToTheSameEn
         played = playScriptedGame(app, input, 30);
         ASSERT_TRUE(focused) << "the game window did not get the keyboard";
     }
-    EXPECT_TRUE(played.sawPause) << "F5 did not pause";
-    EXPECT_EQ(played.blastWaitsWithKeys, 2);
-    EXPECT_EQ(played.captionWaitsWithKeys, 1);
-    EXPECT_TRUE(played.nameEntry);
-    ASSERT_EQ(recordingsIn(folder.path()), QStringList{played.recording});
-
-    QString out;
-    EXPECT_EQ(verifyWithSim(played.recording, &out), 0) << out.toStdString();
-    const std::string text = readText(played.recording);
+    const std::string text = checkScriptedRecording(played, folder.path());
     for (const char* expected :
          {"\nkey 39\n", "\nkey 40\nkey 40\n", "\nrestart\n", "\nlevel 5\n", "\ntimer off\n",
           "\nsound off\n", "\nsound on\n", " key 37\n", " key 40\n", "\nname Mi Rec\n"})

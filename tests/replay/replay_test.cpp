@@ -86,15 +86,7 @@ TEST_F(Recorded, AWholeScriptedGameIsRecordedAndVerifies) {
     app.setRecordFolder(folder.path());
     app.start();
     const PlayedGame played = playScriptedGame(app, synthesized(), 2);
-    EXPECT_TRUE(played.sawPause);
-    EXPECT_EQ(played.blastWaitsWithKeys, 2);
-    EXPECT_EQ(played.captionWaitsWithKeys, 1);
-    EXPECT_TRUE(played.nameEntry);
-    ASSERT_EQ(recordingsIn(folder.path()), QStringList{played.recording});
-
-    QString out;
-    EXPECT_EQ(verifyWithSim(played.recording, &out), 0) << out.toStdString();
-    const std::string text = readText(played.recording);
+    const std::string text = checkScriptedRecording(played, folder.path());
     for (const char* expected :
          {"# Mirelo 1.0 recording\n# started ", "\nseed 127\n", "\nrank 4 0 0\nnew\n",
           "\nrestart\n", "\nlevel 5\n", "\ntimer off\n", "\ntimer on\n", "\nsound off\n",

@@ -2,6 +2,8 @@
 // the recordings' checks with mirelo-sim, and a replay watched to its end.
 #include "tests/replay/support.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -172,6 +174,18 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
     pumpUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
     test::settle();
     return played;
+}
+
+std::string checkScriptedRecording(const PlayedGame& played, const QString& folder) {
+    EXPECT_TRUE(played.sawPause) << "the pause key did not pause";
+    EXPECT_EQ(played.blastWaitsWithKeys, 2);
+    EXPECT_EQ(played.captionWaitsWithKeys, 1);
+    EXPECT_TRUE(played.nameEntry);
+    EXPECT_TRUE(recordingsIn(folder) == QStringList{played.recording})
+        << recordingsIn(folder).join(QLatin1Char(' ')).toStdString();
+    QString out;
+    EXPECT_EQ(verifyWithSim(played.recording, &out), 0) << out.toStdString();
+    return readText(played.recording);
 }
 
 bool watchReplay(shell::App& app, const QString& file,

@@ -63,6 +63,11 @@ struct PlayedGame {
 // where every key falls among the ticks is the script's, except inside the pauses.
 PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs);
 
+// What every scripted game must show: the pause seen, keys inside two blasts' pauses and one
+// caption, the name entry, one recording in `folder`, and `mirelo-sim --verify` passing on it.
+// Returns the recording's text.
+std::string checkScriptedRecording(const PlayedGame& played, const QString& folder);
+
 // The game window of `app` plays `file` to its end with a fast clock; `onNameEntry` sees the
 // replay's name entry before it is closed. Returns false when the replay could not start.
 bool watchReplay(shell::App& app, const QString& file,
