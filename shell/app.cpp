@@ -269,6 +269,7 @@ int App::saveRankingNow() {
 void App::endOnSignal(int signalNumber) {
     if (ending_) return;
     quiet_ = true;
+    if (gameWindow_) gameWindow_->finishRecording();
     // A name being typed is stored (and written) as the window's close would store it.
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;

@@ -126,7 +126,7 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
 }
 
 MainFrm::~MainFrm() {
-    if (loaded_ && !unloaded_) record_->finish(game_);
+    finishRecording();
     timer_.stop();
     if (sound_) sound_->stop();
     // Destroyed without the game having let go of it: drop the game's window now.
@@ -454,7 +454,7 @@ void MainFrm::mnu_1_Click(int index) {
             services_.showRankView();
             break;
         case 10:  // end
-            record_->finish(game_);
+            finishRecording();
             services_.endProgram();
             return;
         default:

@@ -77,6 +77,10 @@ public:
     // Every game this window loads from now on is recorded into a new file in `folder`.
     void recordInto(const QString& folder) { record_->recordInto(folder); }
     const GameRecording& recording() const { return *record_; }
+    // The program ends with this window's game on: its recording is written as it stands.
+    void finishRecording() {
+        if (loaded_ && !unloaded_) record_->finish(game_);
+    }
     // Plays `commands` (a recording, checked by readReplay) in this window instead of a game:
     // the window loads itself, keys and menus are off but for the pause item and the end.
     void startReplay(std::vector<sim::Command> commands);

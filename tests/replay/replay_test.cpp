@@ -2,6 +2,7 @@
 // game recorded and verified, a closed window's recording, a folder that cannot be written, every
 // scenario fixture replayed in the window to the simulator's end, a malformed file refused.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -124,6 +125,38 @@ TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     const std::string text = readText(file);
     EXPECT_EQ(recordedFinalState(text), expected);
     EXPECT_NE(text.find("\ntick 40\nkey 39\n# final state\n# state "), std::string::npos) << text;
+}
+
+// The program's orderly ends with a game on write its recording: a signal, the end item.
+TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "signal" : "end item");
+        QTemporaryDir into;
+        int exitCode = -1;
+        std::string expected;
+        QString file;
+        {
+            shell::App app;
+            app.setExitFunction([&](int code) { exitCode = code; });
+            app.setRecordFolder(into.path());
+            app.start();
+            app.startGame();
+            QPointer<windows::MainFrm> frm = app.gameWindow();
+            frm->gameTimer().blockSignals(true);
+            for (int i = 0; i < 30; ++i) app.game().Timer1_Timer();
+            send(*frm, QEvent::KeyPress, Qt::Key_Left);
+            expected = windowDump(app.game());
+            file = frm->recording().fileName();
+            if (bySignal)
+                app.endOnSignal(SIGTERM);
+            else
+                frm->menuItem(windows::MenuGroup::mnu_1, 10)->trigger();
+            EXPECT_EQ(exitCode, bySignal ? 128 + SIGTERM : 0);
+            EXPECT_EQ(recordedFinalState(readText(file)), expected);
+        }
+        QString out;
+        EXPECT_EQ(verifyWithSim(file, &out), 0) << out.toStdString();
+    }
 }
 
 // A second game of the same run starts from what the first left of the variables a new game
