@@ -255,6 +255,53 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
     EXPECT_GT(played, 20);
 }
 
+// Watching takes no keys and no menu but the pause item, which holds the replay (not the game),
+// and the end.
+TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.scn"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("seed 9\nlevel 9\ntick 100000\n");
+    f.close();
+    shell::App app;
+    ASSERT_TRUE(app.startReplay(file));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm && frm->replay());
+    frm->setWaitMilliseconds(1);
+    frm->replay()->setTickMilliseconds(2);
+    frm->replay()->setHeld(false);
+    Game& game = app.game();
+    ASSERT_TRUE(pumpUntil([&] { return game.ticksRun() > 5; }, 10000));
+
+    using windows::MenuGroup;
+    for (const auto& [group, index] : {std::pair{MenuGroup::mnu_1, 0},
+                                       {MenuGroup::mnu_1, 5},
+                                       {MenuGroup::mnu_2, 0},
+                                       {MenuGroup::mnu_2, 1},
+                                       {MenuGroup::mnu_4, 3},
+                                       {MenuGroup::mnu_3, 0},
+                                       {MenuGroup::mnu_3, 2}})
+        EXPECT_FALSE(frm->menuItem(group, index)->isEnabled()) << index;
+    EXPECT_TRUE(frm->menuItem(MenuGroup::mnu_1, 1)->isEnabled());
+    EXPECT_TRUE(frm->menuItem(MenuGroup::mnu_1, 10)->isEnabled());
+
+    const int16_t pos = game.SaruPos;
+    send(*frm, QEvent::KeyPress, Qt::Key_Right);
+    send(*frm, QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(game.SaruPos, pos);
+
+    frm->menuItem(MenuGroup::mnu_1, 1)->trigger();
+    EXPECT_TRUE(frm->paused());
+    EXPECT_TRUE(game.timerEnabled()) << "the pause holds the replay, not the recorded game";
+    const int64_t held = game.ticksRun();
+    pumpFor(100);
+    EXPECT_EQ(game.ticksRun(), held);
+    frm->menuItem(MenuGroup::mnu_1, 1)->trigger();
+    EXPECT_TRUE(pumpUntil([&] { return game.ticksRun() > held + 5; }, 10000));
+    frm->close();
+}
+
 TEST(Replayed, AMalformedFileIsRefusedWithItsLineAndReason) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bad.scn"));
