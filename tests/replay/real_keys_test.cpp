@@ -129,11 +129,7 @@ TEST(RecordedWithRealKeys, TheProgramRefusesAMalformedRecordingWithStatus2) {
     std::string why;
     if (skipHere(&why)) GTEST_SKIP() << why;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bad.scn"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("seed 1\ntick 2\nduring 1 key\n");
-    f.close();
+    const QString file = writeFile(dir.path(), "bad.scn", "seed 1\ntick 2\nduring 1 key\n");
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.start(programPath(), {QStringLiteral("--replay"), file});

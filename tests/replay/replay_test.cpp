@@ -112,10 +112,8 @@ TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     shell::App app;
     app.setRecordFolder(folder.path());
     app.start();
-    app.startGame();
-    QPointer<windows::MainFrm> frm = app.gameWindow();
-    frm->gameTimer().blockSignals(true);
-    for (int i = 0; i < 40; ++i) app.game().Timer1_Timer();
+    QPointer<windows::MainFrm> frm = startHeldGame(app);
+    ticks(app.game(), 40);
     send(*frm, QEvent::KeyPress, Qt::Key_Right);
     const std::string expected = windowDump(app.game());
     const QString file = frm->recording().fileName();
@@ -140,10 +138,8 @@ TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
             app.setExitFunction([&](int code) { exitCode = code; });
             app.setRecordFolder(into.path());
             app.start();
-            app.startGame();
-            QPointer<windows::MainFrm> frm = app.gameWindow();
-            frm->gameTimer().blockSignals(true);
-            for (int i = 0; i < 30; ++i) app.game().Timer1_Timer();
+            QPointer<windows::MainFrm> frm = startHeldGame(app);
+            ticks(app.game(), 30);
             send(*frm, QEvent::KeyPress, Qt::Key_Left);
             expected = windowDump(app.game());
             file = frm->recording().fileName();
@@ -167,15 +163,13 @@ TEST_F(Recorded, ASecondGameOfTheRunCarriesTheFirstGamesLeftovers) {
     app.start();
     QStringList files;
     for (int game = 0; game < 2; ++game) {
-        app.startGame();
-        QPointer<windows::MainFrm> frm = app.gameWindow();
-        frm->gameTimer().blockSignals(true);
+        QPointer<windows::MainFrm> frm = startHeldGame(app);
         frm->seedRandom(5 + game);
-        for (int i = 0; i < 61; ++i) app.game().Timer1_Timer();
+        ticks(app.game(), 61);
         send(*frm, QEvent::KeyRelease, Qt::Key_Right);  // arms the swap
         send(*frm, QEvent::KeyPress, Qt::Key_Down);     // a swap: the monkey turns
         send(*frm, QEvent::KeyRelease, Qt::Key_Down);
-        for (int i = 0; i < 3; ++i) app.game().Timer1_Timer();
+        ticks(app.game(), 3);
         files << frm->recording().fileName();
         frm->close();
         test::settle();
@@ -208,12 +202,10 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
     ASSERT_EQ(answerer.texts().size(), 1);
     EXPECT_TRUE(answerer.texts().front().contains(unwritable));
     for (int game = 0; game < 2; ++game) {
-        app.startGame();
-        QPointer<windows::MainFrm> frm = app.gameWindow();
+        QPointer<windows::MainFrm> frm = startHeldGame(app);
         ASSERT_TRUE(frm);
         EXPECT_FALSE(frm->recording().active());
-        frm->gameTimer().blockSignals(true);
-        for (int i = 0; i < 20; ++i) app.game().Timer1_Timer();
+        ticks(app.game(), 20);
         EXPECT_EQ(app.game().ticksRun(), 20);
         frm->close();
         test::settle();
@@ -259,11 +251,7 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
 // and the end.
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("long.scn"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("seed 9\nlevel 9\ntick 100000\n");
-    f.close();
+    const QString file = writeFile(dir.path(), "long.scn", "seed 9\nlevel 9\ntick 100000\n");
     shell::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
@@ -304,11 +292,7 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
 
 TEST(Replayed, AMalformedFileIsRefusedWithItsLineAndReason) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bad.scn"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("seed 1\ntick 3\nkey left\n");
-    f.close();
+    const QString file = writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n");
     MessageBoxAnswerer answerer;
     shell::App app;
     EXPECT_FALSE(app.startReplay(file));

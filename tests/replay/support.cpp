@@ -71,6 +71,25 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
 
 QString programPath() { return QStringLiteral(MIRELO_PROGRAM_PATH); }
 
+QString writeFile(const QString& folder, const char* name, const char* text) {
+    const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    return path;
+}
+
+QPointer<windows::MainFrm> startHeldGame(shell::App& app) {
+    app.startGame();
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    // The script runs the ticks; the window's timer would put them wherever it fell.
+    if (frm) frm->gameTimer().blockSignals(true);
+    return frm;
+}
+
+void ticks(Game& game, int n) {
+    for (int i = 0; i < n; ++i) game.Timer1_Timer();
+}
+
 QStringList recordingsIn(const QString& folder) {
     QStringList files = QDir(folder).entryList({QStringLiteral("*.scn")}, QDir::Files, QDir::Name);
     for (QString& f : files) f = QDir(folder).filePath(f);
@@ -110,14 +129,11 @@ std::string windowDump(const Game& game) {
 
 PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs) {
     PlayedGame played;
-    app.startGame();
-    QPointer<windows::MainFrm> frm = app.gameWindow();
+    QPointer<windows::MainFrm> frm = startHeldGame(app);
     Game& game = app.game();
     played.recording = frm->recording().fileName();
     frm->seedRandom(kSeed);
     frm->setWaitMilliseconds(waitMs);
-    // The script runs the ticks; the window's timer would put them wherever it fell.
-    frm->gameTimer().blockSignals(true);
     const auto running = [&] { return frm && !frm->unloaded(); };
     const auto tick = [&](int n) {
         for (int i = 0; i < n && running(); ++i) {

@@ -21,6 +21,12 @@ bool pumpUntil(const std::function<bool()>& done, int ms);
 
 // The mirelo program.
 QString programPath();
+// Writes `text` into the file `name` in `folder`; returns its path.
+QString writeFile(const QString& folder, const char* name, const char* text);
+// The title window's start button in `app`, with the game window's timer held off: the test
+// runs the ticks (`ticks`).
+QPointer<windows::MainFrm> startHeldGame(shell::App& app);
+void ticks(Game& game, int n);
 // The .scn files in `folder`, sorted.
 QStringList recordingsIn(const QString& folder);
 std::string readText(const QString& path);
