@@ -1,11 +1,12 @@
 // WavePlay's sound layer: parses and copies the sound at once, plays it on a thread of its own.
 //
-// Everything that talks to the sound server (loading the sound module, connecting, opening a
-// stream, stopping it) runs on the sound thread, so a slow or stalled server can never hold up
-// the game tick: play() only parses, copies and hands the copy over. Requests that pile up while
-// the thread is busy collapse into the latest one, which is the one that would be heard anyway.
-// The server's side lives in the module mirelo-sound.so (shell/sound_engine.cpp), which the
-// thread loads when it starts; without it the game is silent.
+// Everything that talks to the sound server (loading the sound module, connecting, the one
+// stream every sound goes through) runs on the sound thread, so a slow or stalled server can
+// never hold up the game tick: play() only parses, copies and hands the copy over. Requests that
+// pile up while the thread is busy collapse into the latest one, which is the one that would be
+// heard anyway. The server's side lives in the module mirelo-sound.so
+// (shell/sound_engine.cpp), which the thread loads when it starts; without it the game is
+// silent.
 #include "shell/sound.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "shell/sound_engine.h"
 #include "shell/wave.h"
@@ -23,8 +25,9 @@
 namespace mirelo::shell {
 namespace {
 
-// The destructor waits this long for the sound thread to stop playback and close the stream.
-// A server stalled for longer keeps the thread, which then owns nothing of the caller's.
+// The destructor waits this long for the sound thread to stop playback and leave the server.
+// Should the thread be held for longer (by a module that hangs on loading, say), it keeps
+// everything it can still touch, which then owns nothing of the caller's.
 constexpr int kShutdownWaitMs = 500;
 
 constexpr char kModuleFileName[] = "mirelo-sound.so";
@@ -72,9 +75,9 @@ std::unique_ptr<SoundEngine> loadEngine() {
     return nullptr;
 }
 
-// Ends the process once exit handlers reach this, before Qt Multimedia's own teardown: that
-// frees the sound connection under a thread still stuck inside it, which aborts the program.
-// Registered only when a stalled server has kept a sound thread.
+// Ends the process once exit handlers reach this, before the libraries' own teardown pulls
+// things away from under a sound thread that is still running. Registered only when a sound
+// thread has outlived its player.
 void endWithoutSoundTeardown(int status, void*) {
     std::fflush(nullptr);
     std::_Exit(status);
@@ -82,76 +85,66 @@ void endWithoutSoundTeardown(int status, void*) {
 
 }  // namespace
 
-struct SoundPlayer::Impl {
-    QThread thread;
-    QObject* context = nullptr;           // lives on the sound thread; queued calls run there
-    std::unique_ptr<SoundEngine> engine;  // sound thread only; null without the module
+struct SoundPlayer::Impl final : SoundRequests {
+    std::unique_ptr<QThread> thread;
 
-    std::mutex mutex;  // guards the two below, held only for a pointer swap
-    std::shared_ptr<const PcmClip> pending;
-    bool wakePosted = false;
+    std::mutex mutex;  // guards everything below, held only briefly
+    Request asked;
+    SoundEngine* engine = nullptr;  // while the engine runs; woken on every request
 
-    void request(std::shared_ptr<const PcmClip> clip) {
-        bool post = false;
-        {
-            std::lock_guard lock(mutex);
-            pending = std::move(clip);
-            post = !wakePosted;
-            wakePosted = true;
-        }
-        if (post)
-            QMetaObject::invokeMethod(
-                context, [this] { serve(); }, Qt::QueuedConnection);
+    Request take() override {
+        std::lock_guard lock(mutex);
+        Request next;
+        next.quit = asked.quit;  // a player that is going stays going
+        return std::exchange(asked, std::move(next));
     }
 
+    void request(std::shared_ptr<const PcmClip> clip) {
+        std::lock_guard lock(mutex);
+        asked.any = true;
+        asked.clip = std::move(clip);
+        if (engine) engine->wake();
+    }
+
+    void quit() {
+        std::lock_guard lock(mutex);
+        asked.any = true;
+        asked.quit = true;
+        asked.clip.reset();
+        if (engine) engine->wake();
+    }
+
+    // The sound thread: loads the module and runs its engine until the player goes.
     void serve() {
-        std::shared_ptr<const PcmClip> clip;
+        const std::unique_ptr<SoundEngine> made = loadEngine();
+        if (!made) return;  // silent: requests are kept, and dropped with the player
         {
             std::lock_guard lock(mutex);
-            clip = std::move(pending);
-            wakePosted = false;
+            engine = made.get();
         }
-        if (engine) engine->play(clip);
+        made->run(*this);
+        std::lock_guard lock(mutex);
+        engine = nullptr;
     }
 };
 
 SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
-    impl->thread.setObjectName(QStringLiteral("sound"));
-    impl->context = new QObject;
-    impl->context->moveToThread(&impl->thread);
-    QMetaObject::invokeMethod(
-        impl->context,
-        [impl] {
-            impl->engine = loadEngine();
-            if (impl->engine) impl->engine->warmUp();
-        },
-        Qt::QueuedConnection);
-    impl->thread.start();
+    impl->thread.reset(QThread::create([impl] { impl->serve(); }));
+    impl->thread->setObjectName(QStringLiteral("sound"));
+    impl->thread->start();
 }
 
 SoundPlayer::~SoundPlayer() {
     Impl* impl = impl_.get();
-    {
-        std::lock_guard lock(impl->mutex);
-        impl->pending.reset();
-    }
-    QMetaObject::invokeMethod(
-        impl->context,
-        [impl] {
-            impl->engine.reset();  // stops the stream, then frees what it was reading
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    if (!impl->thread.wait(QDeadlineTimer(kShutdownWaitMs))) {
-        // The sound server holds the thread inside a call. Everything the thread can still touch
-        // is its own copy, so hand it all over to it rather than stall the window.
+    impl->quit();
+    if (!impl->thread->wait(QDeadlineTimer(kShutdownWaitMs))) {
+        // Hand everything the thread can still touch over to it rather than stall the window.
+        (void)impl->thread.release();
         (void)impl_.release();
         static std::once_flag once;
         std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
-        return;
     }
-    delete impl->context;
 }
 
 void SoundPlayer::play(const QByteArray& waveFile) { impl_->request(makeClip(waveFile)); }
