@@ -181,11 +181,17 @@ private:
         auto* e = static_cast<Engine*>(self);
         if (s != e->stream_ || e->pendingCheck_ != e->generation_ || e->corked_) return;
         const pa_timing_info* t = success ? pa_stream_get_timing_info(s) : nullptr;
+        // The end of what was written, less what the sink has played: what is still to come.
+        // Once the stream has run dry the read index is past the end and the difference is
+        // negative; the sink's own delay still holds the last of it.
         pa_usec_t left = 0;
         if (t) {
             const std::int64_t queued = t->write_index - t->read_index;
-            if (queued > 0) left += pa_bytes_to_usec(static_cast<std::uint64_t>(queued), &e->spec_);
-            left += t->sink_usec;
+            const auto magnitude = pa_bytes_to_usec(
+                static_cast<std::uint64_t>(queued < 0 ? -queued : queued), &e->spec_);
+            const std::int64_t us = static_cast<std::int64_t>(t->sink_usec) +
+                                    (queued < 0 ? -1 : 1) * static_cast<std::int64_t>(magnitude);
+            left = us > 0 ? static_cast<pa_usec_t>(us) : 0;
         }
         if (left > kEndSlack)
             e->arm(e->endTimer_, left + kEndSlack, &Engine::onEndCheck);

@@ -59,9 +59,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Looked up before forking rather than in the child.
-std::string resolve(const std::string& name) {
-    return findProgram(name).value_or(name);
-}
+std::string resolve(const std::string& name) { return findProgram(name).value_or(name); }
 
 int openOut(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -326,6 +324,45 @@ Clock::time_point Recorder::timeOf(std::size_t index) const {
     const auto sampleTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(index) / kRate));
     return Clock::time_point(offset_.value_or(Clock::duration{}) + sampleTime);
+}
+
+std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
+                                           const std::filesystem::path& dir) {
+    Child pactl;
+    const auto out = dir / "pactl.out";
+    if (!pactl.start(
+            {"pactl", "--server=" + server.serverAddress(), "list", "short", "sink-inputs"},
+            environmentWith(server.clientEnvironment()), out, dir / "pactl.err"))
+        return std::nullopt;
+    const auto status = pactl.wait(Clock::now() + 5s);
+    if (!status || *status != 0) return std::nullopt;
+    std::vector<int> indices;
+    std::istringstream lines(readFile(out));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) indices.push_back(std::atoi(line.c_str()));
+    return indices;
+}
+
+std::map<pid_t, long long> threadSwitches() {
+    std::map<pid_t, long long> counts;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::istringstream status(readFile(task.path() / "status"));
+        long long total = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::atoll(line.c_str() + line.find(':') + 1);
+        counts[static_cast<pid_t>(std::atoi(task.path().filename().c_str()))] = total;
+    }
+    return counts;
+}
+
+long long newThreadSwitches(const std::map<pid_t, long long>& before,
+                            const std::map<pid_t, long long>& now) {
+    long long total = 0;
+    for (const auto& [tid, count] : now)
+        if (!before.count(tid)) total += count;
+    return total;
 }
 
 Span loudSpan(const std::vector<float>& s, float threshold) {
