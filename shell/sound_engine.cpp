@@ -22,11 +22,15 @@ using Clock = std::chrono::steady_clock;
 constexpr pa_usec_t kServerAnswerTime = 3 * PA_USEC_PER_SEC;
 // How long a player without a server waits before it tries again, on the next sound asked for.
 constexpr auto kServerRetryTime = std::chrono::seconds(10);
-// What the stream asks of the server as its latency: a new sound is heard this soon.
-constexpr pa_usec_t kTargetLatency = 25 * PA_USEC_PER_MSEC;
-// After a sound's last sample should have played, the stream is asked where it is; this much
-// later than that, so that the first look usually finds it done.
-constexpr pa_usec_t kEndCheckDelay = 40 * PA_USEC_PER_MSEC;
+// The server asks for more data each time this much has played. It gets none (each sound is
+// written whole at once), but every request is a wake-up: they are made rare.
+constexpr pa_usec_t kRequestSize = 100 * PA_USEC_PER_MSEC;
+// The stream's buffer: with twice the request size, the server leaves the sink's own buffer as
+// short as the sink can do, so that a new sound is heard at once.
+constexpr pa_usec_t kStreamBuffer = 2 * kRequestSize;
+// The stream is asked where it is when the server says it has run dry, or this long after the
+// sound's last sample should have left the sink, whichever comes first.
+constexpr pa_usec_t kEndCheckDelay = 200 * PA_USEC_PER_MSEC;
 // What is left to play below this counts as played: the stream is corked.
 constexpr pa_usec_t kEndSlack = 2 * PA_USEC_PER_MSEC;
 
@@ -125,11 +129,12 @@ private:
         if (!stream_) return fail();
         spec_ = spec;
         pa_stream_set_state_callback(stream_, &Engine::onStreamState, this);
+        pa_stream_set_underflow_callback(stream_, &Engine::onRunDry, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kStreamBuffer, &spec));
         attr.prebuf = 0;  // playback is started and stopped by hand, by corking
-        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestSize, &spec));
         attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -140,7 +145,8 @@ private:
 
     // Replaces whatever the stream holds with the whole of `clip` and lets it play.
     void start(std::shared_ptr<const PcmClip> clip) {
-        drop(pa_stream_flush(stream_, nullptr, nullptr));
+        if (!played_) drop(pa_stream_flush(stream_, nullptr, nullptr));
+        played_ = false;
         if (pa_stream_write(stream_, clip->pcm.constData(), static_cast<size_t>(clip->pcm.size()),
                             nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return fail();
@@ -151,7 +157,7 @@ private:
         ++generation_;
         const pa_usec_t length =
             pa_bytes_to_usec(static_cast<std::uint64_t>(clip->pcm.size()), &spec_);
-        arm(endTimer_, length + kTargetLatency + kEndCheckDelay, &Engine::onEndCheck);
+        arm(endTimer_, length + kEndCheckDelay, &Engine::onEndCheck);
     }
 
     // Drops what the stream holds and stops it; the server hears nothing more.
@@ -168,13 +174,22 @@ private:
         corked_ = true;
     }
 
-    // The last sample should have played by now: asks the server, and corks once it has.
+    // The last sample may have played: asks the server, and corks once it has.
+    void checkEnd() {
+        disarm(endTimer_);
+        if (!stream_ || !streamReady_ || corked_) return;
+        pendingCheck_ = generation_;
+        drop(pa_stream_update_timing_info(stream_, &Engine::onTiming, this));
+    }
+
     static void onEndCheck(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        static_cast<Engine*>(self)->checkEnd();
+    }
+
+    // The sink has taken everything written; its own buffer still holds the end of the sound.
+    static void onRunDry(pa_stream* s, void* self) {
         auto* e = static_cast<Engine*>(self);
-        e->disarm(e->endTimer_);
-        if (!e->stream_ || !e->streamReady_ || e->corked_) return;
-        e->pendingCheck_ = e->generation_;
-        drop(pa_stream_update_timing_info(e->stream_, &Engine::onTiming, e));
+        if (s == e->stream_) e->checkEnd();
     }
 
     static void onTiming(pa_stream* s, int success, void* self) {
@@ -193,10 +208,12 @@ private:
                                     (queued < 0 ? -1 : 1) * static_cast<std::int64_t>(magnitude);
             left = us > 0 ? static_cast<pa_usec_t>(us) : 0;
         }
-        if (left > kEndSlack)
+        if (left > kEndSlack) {
             e->arm(e->endTimer_, left + kEndSlack, &Engine::onEndCheck);
-        else
+        } else {
             e->cork();
+            e->played_ = true;  // nothing is left in the stream to flush
+        }
     }
 
     static void onContextState(pa_context* c, void* self) {
@@ -240,6 +257,7 @@ private:
         stream_ = nullptr;
         streamReady_ = false;
         corked_ = true;
+        played_ = false;
     }
 
     void closeServer() {
@@ -292,6 +310,7 @@ private:
     pa_sample_spec spec_{};
     bool streamReady_ = false;
     bool corked_ = true;
+    bool played_ = false;  // corked with the whole of the last sound played
     pa_time_event* endTimer_ = nullptr;
     unsigned generation_ = 0;
     unsigned pendingCheck_ = 0;

@@ -350,7 +350,7 @@ std::map<pid_t, long long> threadSwitches() {
         std::istringstream status(readFile(task.path() / "status"));
         long long total = 0;
         for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 total += std::atoll(line.c_str() + line.find(':') + 1);
         counts[static_cast<pid_t>(std::atoi(task.path().filename().c_str()))] = total;
     }

@@ -124,8 +124,9 @@ private:
 std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
                                            const std::filesystem::path& dir);
 
-// How often each thread of this process has been switched in so far, by thread id: voluntary
-// and forced context switches together, i.e. its wake-ups.
+// How often each thread of this process has gone to sleep so far, by thread id (its voluntary
+// context switches): each one is a wake-up after it. Switches forced by a busy machine are not
+// counted.
 std::map<pid_t, long long> threadSwitches();
 
 // The switches since `before` of the threads that are not in it: those started after it.
