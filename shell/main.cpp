@@ -1,7 +1,6 @@
 // The mirelo program: the application, the fonts, the single-copy lock, then the title window.
 #include <QApplication>
 
-#include "mirelo_version.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/resources.h"
@@ -9,13 +8,14 @@
 #include "shell/window_routines.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application is made: --help and --version need no display.
+    mirelo::shell::StartOptions options;
+    if (const auto status =
+            mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
+        return *status;
     QApplication application(argc, argv);
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
-    QApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
-    mirelo::shell::StartOptions options;
-    if (const auto status = mirelo::shell::parseCommandLine(QApplication::arguments(), options))
-        return *status;
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
     mirelo::shell::takeInstanceLockAtStart();
 
