@@ -62,8 +62,13 @@ std::optional<double> onsetMs(const Recorder& rec, std::size_t from, Clock::time
         .count();
 }
 
-void row(const char* figure, const std::string& value, const std::string& goal, bool met) {
-    std::printf("%s\t%s\t%s\t%s\n", figure, value.c_str(), goal.c_str(), met ? "met" : "NOT MET");
+// One row: figure, value, goal, and whether it is met (nothing for a figure without a goal).
+void row(const char* figure, const std::string& value, const std::string& goal,
+         std::optional<bool> met) {
+    std::printf("%s\t%s\t%s\t%s\n", figure, value.c_str(), goal.c_str(),
+                !met   ? ""
+                : *met ? "met"
+                       : "NOT MET");
 }
 
 std::string fmt(const char* format, double v) {
@@ -174,7 +179,7 @@ int main(int argc, char** argv) {
     row("WavePlay to first sample at the server, first sound (median)",
         fmt("%.1f ms", median(first)), "< 40 ms", median(first) < 40);
     row("sound thread wake-ups while playing (a sound every 250 ms)", fmt("%.1f /s", playingRate),
-        "idle between sounds", true);
+        "(a figure only)", std::nullopt);
     row("sound thread wake-ups while silent", fmt("%.1f /s", silentRate), "0 /s", silentRate < 0.5);
     row("audio streams opened for all sounds",
         std::to_string(opened) + " for " + std::to_string(rounds + 20) + " sounds", "1",

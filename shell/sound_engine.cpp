@@ -68,13 +68,20 @@ public:
         if (!loop_) return;
         connectServer();
         for (;;) {
+            // What broke while the loop slept is let go of first: the sound that was waiting
+            // for it is dropped, not one asked for since.
+            if (broken_) closeServer();
+            if (streamBroken_) {
+                closeStream();
+                wanted_.reset();
+                haveWanted_ = false;
+            }
             const SoundRequests::Request r = requests.take();
             if (r.quit) break;
             if (r.any) {
                 wanted_ = r.clip;
                 haveWanted_ = true;
             }
-            if (broken_) closeServer();
             serve();
             // Sleeps until the server or the player has something; no timer runs while silent.
             if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
@@ -235,7 +242,7 @@ private:
         if (state == PA_STREAM_READY)
             e->streamReady_ = true;
         else if (!PA_STREAM_IS_GOOD(state))
-            e->broken_ = true;
+            e->streamBroken_ = true;  // a format the server refuses: that sound stays silent
     }
 
     static void onAnswerTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
@@ -250,6 +257,7 @@ private:
 
     void closeStream() {
         disarm(endTimer_);
+        streamBroken_ = false;
         if (!stream_) return;
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
@@ -309,6 +317,7 @@ private:
     pa_stream* stream_ = nullptr;
     pa_sample_spec spec_{};
     bool streamReady_ = false;
+    bool streamBroken_ = false;
     bool corked_ = true;
     bool played_ = false;  // corked with the whole of the last sound played
     pa_time_event* endTimer_ = nullptr;
