@@ -41,6 +41,8 @@ constexpr int kMonkeyHeight = 735;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Static, so that it goes after everything the program keeps there (its lock file).
+    static probe::PrivateRuntime runtime;
     QApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;

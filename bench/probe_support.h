@@ -9,12 +9,25 @@
 #include <QEvent>
 #include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <utility>
 
 namespace probe {
+
+// A runtime folder of the probe's own, made before the application: a copy of the game already
+// running for the same user then changes nothing the probe sees (its second-copy box included).
+class PrivateRuntime {
+public:
+    PrivateRuntime() {
+        if (dir_.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
 
 inline double cpuSeconds() {
     rusage u{};
