@@ -130,14 +130,13 @@ int main(int argc, char** argv) {
         if (const auto ms = onsetMs(rec, from, played)) first.push_back(*ms);
     }
 
-    // One player as the game holds it: the streams the server sees opened, the latency of each
-    // sound once warm, and the wake-ups of its threads.
+    // A player as a game window holds it, then the next window's: the streams the server sees
+    // opened, the latency of each sound once warm, and the wake-ups of the sound thread.
     Child subscribe;
     subscribe.start({"pactl", "--server=" + server.serverAddress(), "subscribe"},
                     environmentWith({}), dir.path() / "subscribe.out",
                     dir.path() / "subscribe.err");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto before = threadSwitches();
     auto player = std::make_unique<mirelo::shell::SoundPlayer>();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
@@ -152,17 +151,23 @@ int main(int argc, char** argv) {
 
     // A burst as at level 9: a sound every 250 ms for 5 s, most cut off by the next.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long long s0 = newThreadSwitches(before, threadSwitches());
+    const long long s0 = threadSwitches("sound");
     const auto t0 = Clock::now();
     for (int i = 0; i < 20; ++i) {
         player->play(sounds[static_cast<std::size_t>(i * 5) % sounds.size()]);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the last one plays out
-    const long long s1 = newThreadSwitches(before, threadSwitches());
+    const long long s1 = threadSwitches("sound");
     const double playingSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const long long s2 = newThreadSwitches(before, threadSwitches());
+    const long long s2 = threadSwitches("sound");
+    // The next game window's player.
+    player = std::make_unique<mirelo::shell::SoundPlayer>();
+    for (int i = 0; i < 4; ++i) {
+        player->play(sounds[static_cast<std::size_t>(i) % sounds.size()]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
     player.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     subscribe.kill();
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
         "(a figure only)", std::nullopt);
     row("sound thread wake-ups while silent", fmt("%.1f /s", silentRate), "0 /s", silentRate < 0.5);
     row("audio streams opened for all sounds",
-        std::to_string(opened) + " for " + std::to_string(rounds + 20) + " sounds", "1",
-        opened == 1);
+        std::to_string(opened) + " for " + std::to_string(rounds + 24) + " sounds of two players",
+        "1", opened == 1);
     return 0;
 }

@@ -1,4 +1,5 @@
-// WavePlay's sound layer: parses and copies the sound at once, plays it on a thread of its own.
+// WavePlay's sound layer: parses and copies the sound at once, plays it on a thread of its own,
+// one for the whole run, shared by the game windows that come and go.
 //
 // Everything that talks to the sound server (loading the sound module, connecting, the one
 // stream every sound goes through) runs on the sound thread, so a slow or stalled server can
@@ -83,72 +84,93 @@ void endWithoutSoundTeardown(int status, void*) {
     std::_Exit(status);
 }
 
-}  // namespace
-
-struct SoundPlayer::Impl final : SoundRequests {
-    std::unique_ptr<QThread> thread;
-
-    std::mutex mutex;  // guards everything below, held only briefly
-    Request asked;
-    SoundEngine* engine = nullptr;  // while the engine runs; woken on every request
+// The one sound thread of the process, shared by every player: the game windows of a run come and
+// go, the connection to the server and its one stream stay.
+class SoundThread final : public SoundRequests {
+public:
+    SoundThread() {
+        thread_.reset(QThread::create([this] { serve(); }));
+        thread_->setObjectName(QStringLiteral("sound"));
+        thread_->start();
+    }
 
     Request take() override {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         Request next;
-        next.quit = asked.quit;  // a player that is going stays going
-        return std::exchange(asked, std::move(next));
+        next.quit = asked_.quit;  // a thread that is going stays going
+        return std::exchange(asked_, std::move(next));
     }
 
     void request(std::shared_ptr<const PcmClip> clip) {
-        std::lock_guard lock(mutex);
-        asked.any = true;
-        asked.clip = std::move(clip);
-        if (engine) engine->wake();
+        std::lock_guard lock(mutex_);
+        asked_.any = true;
+        asked_.clip = std::move(clip);
+        if (engine_) engine_->wake();
     }
 
-    void quit() {
-        std::lock_guard lock(mutex);
-        asked.any = true;
-        asked.quit = true;
-        asked.clip.reset();
-        if (engine) engine->wake();
-    }
-
-    // The sound thread: loads the module and runs its engine until the player goes.
-    void serve() {
-        const std::unique_ptr<SoundEngine> made = loadEngine();
-        if (!made) return;  // silent: requests are kept, and dropped with the player
+    // Stops playback and leaves the server; returns once the thread has ended, or after a while
+    // with the thread left to itself (it then owns nothing of anyone else's).
+    void end() {
         {
-            std::lock_guard lock(mutex);
-            engine = made.get();
+            std::lock_guard lock(mutex_);
+            asked_.any = true;
+            asked_.quit = true;
+            asked_.clip.reset();
+            if (engine_) engine_->wake();
         }
-        made->run(*this);
-        std::lock_guard lock(mutex);
-        engine = nullptr;
-    }
-};
-
-SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {
-    Impl* impl = impl_.get();
-    impl->thread.reset(QThread::create([impl] { impl->serve(); }));
-    impl->thread->setObjectName(QStringLiteral("sound"));
-    impl->thread->start();
-}
-
-SoundPlayer::~SoundPlayer() {
-    Impl* impl = impl_.get();
-    impl->quit();
-    if (!impl->thread->wait(QDeadlineTimer(kShutdownWaitMs))) {
-        // Hand everything the thread can still touch over to it rather than stall the window.
-        (void)impl->thread.release();
-        (void)impl_.release();
+        if (!thread_) return;
+        if (thread_->wait(QDeadlineTimer(kShutdownWaitMs))) {
+            thread_.reset();
+            return;
+        }
+        (void)thread_.release();
         static std::once_flag once;
         std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
     }
+
+private:
+    // The sound thread: loads the module and runs its engine until the end.
+    void serve() {
+        const std::unique_ptr<SoundEngine> made = loadEngine();
+        if (!made) return;  // silent: requests are kept, and dropped at the end
+        {
+            std::lock_guard lock(mutex_);
+            engine_ = made.get();
+        }
+        made->run(*this);
+        std::lock_guard lock(mutex_);
+        engine_ = nullptr;
+    }
+
+    std::unique_ptr<QThread> thread_;
+    std::mutex mutex_;  // guards the two below, held only briefly
+    Request asked_;
+    SoundEngine* engine_ = nullptr;  // while the engine runs; woken on every request
+};
+
+// Made with the first player and ended with the application, before Qt's own teardown. It is
+// never freed: a player made after that finds it ended, and stays silent.
+SoundThread& soundThread() {
+    static SoundThread* const shared = [] {
+        auto* made = new SoundThread;
+        if (QCoreApplication::instance()) qAddPostRoutine([] { soundThread().end(); });
+        return made;
+    }();
+    return *shared;
 }
 
-void SoundPlayer::play(const QByteArray& waveFile) { impl_->request(makeClip(waveFile)); }
+}  // namespace
 
-void SoundPlayer::stop() { impl_->request(nullptr); }
+struct SoundPlayer::Impl {
+    SoundThread& sound = soundThread();
+};
+
+SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {}
+
+SoundPlayer::~SoundPlayer() { stop(); }
+
+void SoundPlayer::play(const QByteArray& waveFile) { impl_->sound.request(makeClip(waveFile)); }
+
+void SoundPlayer::stop() { impl_->sound.request(nullptr); }
 
 }  // namespace mirelo::shell

@@ -343,25 +343,18 @@ std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
     return indices;
 }
 
-std::map<pid_t, long long> threadSwitches() {
-    std::map<pid_t, long long> counts;
+long long threadSwitches(const std::string& name) {
+    long long total = 0;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::string comm = readFile(task.path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm != name) continue;
         std::istringstream status(readFile(task.path() / "status"));
-        long long total = 0;
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 total += std::atoll(line.c_str() + line.find(':') + 1);
-        counts[static_cast<pid_t>(std::atoi(task.path().filename().c_str()))] = total;
     }
-    return counts;
-}
-
-long long newThreadSwitches(const std::map<pid_t, long long>& before,
-                            const std::map<pid_t, long long>& now) {
-    long long total = 0;
-    for (const auto& [tid, count] : now)
-        if (!before.count(tid)) total += count;
     return total;
 }
 

@@ -124,14 +124,10 @@ private:
 std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
                                            const std::filesystem::path& dir);
 
-// How often each thread of this process has gone to sleep so far, by thread id (its voluntary
+// How often the threads of this process named `name` have gone to sleep so far (their voluntary
 // context switches): each one is a wake-up after it. Switches forced by a busy machine are not
 // counted.
-std::map<pid_t, long long> threadSwitches();
-
-// The switches since `before` of the threads that are not in it: those started after it.
-long long newThreadSwitches(const std::map<pid_t, long long>& before,
-                            const std::map<pid_t, long long>& now);
+long long threadSwitches(const std::string& name);
 
 // Analysis of recordings, in samples at `rate`.
 struct Span {
