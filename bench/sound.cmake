@@ -5,6 +5,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${PROJECT_SOURCE_DIR}/tests/sound/audio_harness.cpp
   )
   target_include_directories(sound_bench PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(sound_bench PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(sound_bench PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MIRELO_BUILT_SOUND_MODULE="$<TARGET_FILE:mirelo_sound_module>")
   target_link_libraries(sound_bench PRIVATE mirelo_sound Qt6::Core mirelo_warnings)
 endif()

@@ -92,6 +92,8 @@ int firstSound() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The bench does not lie beside the sound module; unless told otherwise it plays the built one.
+    ::setenv("MIRELO_SOUND_MODULE", MIRELO_BUILT_SOUND_MODULE, 0);
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "--first") return firstSound();
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 12;

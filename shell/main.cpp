@@ -1,8 +1,10 @@
 // The mirelo program: the application, the fonts, the single-copy lock, then the title window.
 #include <QApplication>
 
+#include "mirelo_version.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/window_routines.h"
@@ -16,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
+    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
     mirelo::shell::takeInstanceLockAtStart();
 

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <utility>
 
+#include "shell/paths.h"
 #include "shell/sound_engine.h"
 #include "shell/wave.h"
 
@@ -31,8 +32,7 @@ namespace {
 // everything it can still touch, which then owns nothing of the caller's.
 constexpr int kShutdownWaitMs = 500;
 
-constexpr char kModuleFileName[] = "mirelo-sound.so";
-// Names another sound module (tests); by default it lies beside the program.
+// Names another sound module (tests); by default the installed or the built one.
 constexpr char kModuleVariable[] = "MIRELO_SOUND_MODULE";
 
 std::shared_ptr<const PcmClip> makeClip(const QByteArray& waveFile) {
@@ -49,19 +49,13 @@ std::shared_ptr<const PcmClip> makeClip(const QByteArray& waveFile) {
     return clip;
 }
 
-// Where the sound module may be: the one the environment names, the one beside the program,
-// and the one of the build this program came from (programs run from inside the build tree).
+// Where the sound module may be: the one the environment names, else the one the program's
+// files locate.
 QStringList moduleCandidates() {
-    QStringList paths;
     const QString named = qEnvironmentVariable(kModuleVariable);
     if (!named.isEmpty()) return {named};
-    if (QCoreApplication::instance())
-        paths << QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                     QLatin1String(kModuleFileName);
-#ifdef MIRELO_SOUND_MODULE_DIR
-    paths << QStringLiteral(MIRELO_SOUND_MODULE_DIR "/") + QLatin1String(kModuleFileName);
-#endif
-    return paths;
+    if (!QCoreApplication::instance()) return {};
+    return {ProgramFiles::running().soundModule()};
 }
 
 // Loads the module and makes its engine; null, and the game silent, when there is none. The

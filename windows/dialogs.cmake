@@ -9,6 +9,8 @@ if(NOT MIRELO_CORE_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/frmver.h
     ${CMAKE_CURRENT_LIST_DIR}/../shell/app.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../shell/app.h
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/signals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/signals.h
   )
   target_include_directories(mirelo_dialogs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(mirelo_dialogs

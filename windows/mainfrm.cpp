@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "shell/background.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/sound.h"
@@ -90,7 +91,10 @@ private:
 };
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
-    : QMainWindow(parent), game_(game), services_(services), backFolder_(shell::AppFolder()) {
+    : QMainWindow(parent),
+      game_(game),
+      services_(services),
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
