@@ -8,18 +8,19 @@
 
 namespace mirelo::windows {
 
-using layout::Element;
 using layout::Item;
 using layout::Look;
 using layout::Row;
 
 namespace {
 
-// Bitmap resources the panel can show: the portrait and the three banner frames.
-constexpr int kPanelBitmaps[] = {30, 31, 32, 33};
 // Space around a label's text that italics and bold overhangs may reach.
 constexpr int kTextMargin = 2;
+// A label's cached image leaves more room still, so that no overhang is cut off.
+constexpr int kTextImageMargin = 8;
 constexpr size_t kScaledCacheLimit = 512;
+// Texts measured per font before the widths are forgotten (the score runs through many).
+constexpr int kWidthCacheLimit = 256;
 
 QImage ready(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 
@@ -33,6 +34,25 @@ void fillFrame(QPainter& p, const QRect& r, const QColor& c) {
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
 }
 
+bool drawn(const Sprite& s) { return s.visible && s.picture >= 0 && s.picture < kMasterCount; }
+
+const Row& rowOf(layout::Element e, int index) { return *layout::find(e, index)->row; }
+
+// Adds `r` to a short list of rectangles, merging it with every one it overlaps.
+void addMerged(std::vector<QRect>& list, QRect r) {
+    if (r.isEmpty()) return;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].intersects(r)) {
+            r = r.united(list[i]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    list.push_back(r);
+}
+
 }  // namespace
 
 MainFrmRenderer::MainFrmRenderer()
@@ -41,86 +61,144 @@ MainFrmRenderer::MainFrmRenderer()
       readoutMetrics_(readoutFont_),
       messageMetrics_(messageFont_) {}
 
-void MainFrmRenderer::loadDesignPictures() {
-    for (int i = 0; i < static_cast<int>(waku_.size()); ++i) waku_[i] = ready(shell::wakuPicture(i));
-    for (int i = 0; i < kMasterCount; ++i) master_[i] = ready(shell::masterPicture(i));
-    for (int i = 0; i < 2; ++i) saru_[i] = ready(shell::saruPicture(i));
-    tray_ = ready(shell::trayPicture());
+const QImage& MainFrmRenderer::master(int index) const {
+    QImage& img = master_[static_cast<size_t>(index)];
+    if (img.isNull()) img = ready(shell::masterPicture(index));
+    return img;
 }
 
-void MainFrmRenderer::loadPanelBitmaps() {
-    for (int n : kPanelBitmaps) bitmaps_[n] = ready(shell::loadBitmapResource(n));
+const QImage& MainFrmRenderer::waku(int index) const {
+    QImage& img = waku_[static_cast<size_t>(index)];
+    if (img.isNull()) img = ready(shell::wakuPicture(index));
+    return img;
 }
 
-void MainFrmRenderer::paintBands() {
-    scaledSurface_ = QPixmap();
-    const QSize size(px(layout::kClientWidth), px(layout::kClientHeight));
-    surface_ = QPixmap(size);
-    surface_.fill(QColor::fromRgb(layout::kFormBackColor));
-    QPainter p(&surface_);
-    // Strokes top to bottom; each is as wide as the surface's line, so neighbours meet.
-    const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
-    for (int k = 0; k < layout::kBandCount; ++k) {
-        const layout::Band b = layout::band(k);
-        p.fillRect(QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels), QColor::fromRgb(b.colour));
-    }
+const QImage& MainFrmRenderer::saru(int pose) const {
+    QImage& img = saru_[static_cast<size_t>(pose)];
+    if (img.isNull()) img = ready(shell::saruPicture(pose));
+    return img;
+}
+
+const QImage& MainFrmRenderer::tray() const {
+    if (tray_.isNull()) tray_ = ready(shell::trayPicture());
+    return tray_;
 }
 
 const QImage* MainFrmRenderer::bitmap(int number) const {
     auto it = bitmaps_.find(number);
-    if (it != bitmaps_.end() && !it->second.isNull()) return &it->second;
-    return nullptr;
+    if (it == bitmaps_.end()) {
+        const QImage img = shell::loadBitmapResource(number);
+        it = bitmaps_.emplace(number, img.isNull() ? QImage() : ready(img)).first;
+    }
+    return it->second.isNull() ? nullptr : &it->second;
+}
+
+QPixmap MainFrmRenderer::surface() const {
+    QPixmap pm(px(layout::kClientWidth), px(layout::kClientHeight));
+    QPainter p(&pm);
+    paintSurface(p, QRegion(pm.rect()));
+    return pm;
+}
+
+void MainFrmRenderer::paintSurface(QPainter& p, const QRegion& region) const {
+    const QColor back = QColor::fromRgb(layout::kFormBackColor);
+    const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
+    for (const QRect& r : region) {
+        p.fillRect(r, back);
+        if (!bandsPainted_) continue;
+        // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
+        for (int k = 0; k < layout::kBandCount; ++k) {
+            const layout::Band b = layout::band(k);
+            const QRect stroke = QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels) & r;
+            if (!stroke.isEmpty()) p.fillRect(stroke, QColor::fromRgb(b.colour));
+        }
+    }
 }
 
 QString MainFrmRenderer::readoutText(const Row& row, const Screen& screen) {
     switch (row.text) {
-        case layout::Text::Fixed: return QString::fromUtf8(row.fixedText);
-        case layout::Text::Score: return QString::fromStdString(screen.ScoreText);
-        case layout::Text::Rankin: return QString::fromStdString(screen.RankinText);
-        case layout::Text::Level: return QString::fromStdString(screen.LevelText);
-        case layout::Text::Chance: return QString::fromStdString(screen.ChanceText);
-        case layout::Text::Message: return {};
+        case layout::Text::Fixed:
+            return QString::fromUtf8(row.fixedText);
+        case layout::Text::Score:
+            return QString::fromStdString(screen.ScoreText);
+        case layout::Text::Rankin:
+            return QString::fromStdString(screen.RankinText);
+        case layout::Text::Level:
+            return QString::fromStdString(screen.LevelText);
+        case layout::Text::Chance:
+            return QString::fromStdString(screen.ChanceText);
+        case layout::Text::Message:
+            return {};
     }
     return {};
 }
 
+int MainFrmRenderer::textWidth(bool message, const QString& text) const {
+    QHash<QString, int>& widths = message ? messageWidths_ : readoutWidths_;
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd()) return *it;
+    if (widths.size() >= kWidthCacheLimit) widths.clear();
+    const int w = (message ? messageMetrics_ : readoutMetrics_).horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 QRect MainFrmRenderer::readoutRect(const Item& item, const QString& text) const {
     const QPoint at = pxPoint(item.rect.left, item.rect.top);
-    return QRect(at.x() - kTextMargin, at.y(),
-                 readoutMetrics_.horizontalAdvance(text) + 2 * kTextMargin, readoutMetrics_.height());
+    return QRect(at.x() - kTextMargin, at.y(), textWidth(false, text) + 2 * kTextMargin,
+                 readoutMetrics_.height());
 }
 
 QRect MainFrmRenderer::messageRect(const MessageLabel& label) const {
     const QPoint at = pxPoint(label.left, label.top);
     const QString text = QString::fromStdString(label.text);
-    return QRect(at.x() - kTextMargin, at.y(),
-                 messageMetrics_.horizontalAdvance(text) + 2 * kTextMargin, messageMetrics_.height());
+    return QRect(at.x() - kTextMargin, at.y(), textWidth(true, text) + 2 * kTextMargin,
+                 messageMetrics_.height());
 }
 
-QRect MainFrmRenderer::itemRect(const Item& item, const Screen& screen) const {
-    const Row& row = *item.row;
-    switch (row.look) {
-        case Look::Sprite: return rectPx(screen.Spright[item.index].rect());
-        case Look::Spout: return pxRect(screen.SpoutLeft, row.top, row.width, row.height);
-        case Look::Monkey: return pxRect(screen.SaruLeft, row.top, row.width, row.height);
-        case Look::Message: return messageRect(screen.msgLbl[item.index]);
-        case Look::Readout: return readoutRect(item, readoutText(row, screen));
-        default: return rectPx(item.rect);
+std::vector<QRect> MainFrmRenderer::changedRects(const Screen& before, const Screen& after) const {
+    std::vector<QRect> rects;
+    for (int k = 0; k < kSpriteCount; ++k) {
+        const Sprite& a = before.Spright[k];
+        const Sprite& b = after.Spright[k];
+        if (a == b) continue;
+        if (drawn(a)) addMerged(rects, rectPx(a.rect()));
+        if (drawn(b)) addMerged(rects, rectPx(b.rect()));
     }
-}
-
-const QPixmap& MainFrmRenderer::surfaceAt(qreal dpr) const {
-    if (dpr == 1.0) return surface_;
-    if (scaledSurface_.isNull() || scaledSurface_.devicePixelRatio() != dpr ||
-        scaledSurface_.cacheKey() == 0) {
-        scaledSurface_ = surface_.scaled((QSizeF(surface_.size()) * dpr).toSize(), Qt::IgnoreAspectRatio,
-                                         Qt::FastTransformation);
-        scaledSurface_.setDevicePixelRatio(dpr);
+    if (before.SaruLeft != after.SaruLeft || before.SaruPicture != after.SaruPicture) {
+        const Row& monkey = rowOf(layout::Element::SaruM, 0);
+        addMerged(rects, pxRect(before.SaruLeft, monkey.top, monkey.width, monkey.height));
+        addMerged(rects, pxRect(after.SaruLeft, monkey.top, monkey.width, monkey.height));
     }
-    return scaledSurface_;
+    if (before.SpoutLeft != after.SpoutLeft) {
+        const Row& spout = rowOf(layout::Element::Waku, layout::kSpoutIndex);
+        addMerged(rects, pxRect(before.SpoutLeft, spout.top, spout.width, spout.height));
+        addMerged(rects, pxRect(after.SpoutLeft, spout.top, spout.width, spout.height));
+    }
+    if (before.PortraitBitmap != after.PortraitBitmap)
+        addMerged(rects, rectPx(layout::find(layout::Element::Img, 0)->rect));
+    if (before.BannerBitmap != after.BannerBitmap)
+        addMerged(rects, rectPx(layout::find(layout::Element::Img, 1)->rect));
+    for (const Item& item : layout::paintOrder()) {
+        if (item.row->look != Look::Readout || item.row->text == layout::Text::Fixed) continue;
+        const QString was = readoutText(*item.row, before);
+        const QString is = readoutText(*item.row, after);
+        if (was == is) continue;
+        addMerged(rects, readoutRect(item, was));
+        addMerged(rects, readoutRect(item, is));
+    }
+    for (size_t n = 0; n < before.msgLbl.size(); ++n) {
+        const MessageLabel& a = before.msgLbl[n];
+        const MessageLabel& b = after.msgLbl[n];
+        if (a == b) continue;
+        if (a.visible) addMerged(rects, messageRect(a));
+        if (b.visible) addMerged(rects, messageRect(b));
+    }
+    return rects;
 }
 
-const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const {
+const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target,
+                                             qreal dpr) const {
     const QSize size = (QSizeF(target.size()) * dpr).toSize();
     auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
     auto it = scaled_.find(key);
@@ -134,18 +212,37 @@ const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect&
     return it->second;
 }
 
-void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRect& clip) const {
+void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     // The drawing surface lies behind every element.
-    const QPixmap& surface = surfaceAt(dpr);
-    p.drawPixmap(QRectF(clip), surface, QRectF(QPointF(clip.topLeft()) * dpr, QSizeF(clip.size()) * dpr));
-    for (const Item& item : layout::paintOrder()) paintItem(p, item, screen, clip);
+    paintSurface(p, region);
+    for (const Item& item : layout::paintOrder()) paintItem(p, item, screen, region, dpr);
+}
+
+void MainFrmRenderer::paintText(QPainter& p, const Item& item, const QString& text, QPoint at,
+                                bool message, qreal dpr) const {
+    TextImage& cached = texts_[&item];
+    if (cached.image.isNull() || cached.text != text || cached.dpr != dpr) {
+        const QFontMetrics& metrics = message ? messageMetrics_ : readoutMetrics_;
+        const QSize size(textWidth(message, text) + 2 * kTextImageMargin,
+                         metrics.height() + 2 * kTextImageMargin);
+        QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setFont(message ? messageFont_ : readoutFont_);
+        ip.setPen(QColor::fromRgb(item.row->colour));
+        ip.drawText(QPoint(kTextImageMargin, kTextImageMargin + metrics.ascent()), text);
+        ip.end();
+        cached = {text, dpr, std::move(img)};
+    }
+    p.drawImage(QPoint(at.x() - kTextImageMargin, at.y() - kTextImageMargin), cached.image);
 }
 
 void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& screen,
-                                const QRect& clip) const {
+                                const QRegion& region, qreal dpr) const {
     const Row& row = *item.row;
     switch (row.look) {
         case Look::Store:
@@ -153,19 +250,16 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
         case Look::Backdrop: {
             if (backPic_.isNull()) return;
             const QRect r = rectPx(item.rect);
-            if (r.intersects(clip)) p.drawImage(r, backPic_);
+            if (region.intersects(r)) p.drawImage(r, backPic_);
             return;
         }
         case Look::Sprite: {
             const Sprite& s = screen.Spright[item.index];
-            if (!s.visible || s.picture < 0 || s.picture >= kMasterCount) return;
+            if (!drawn(s)) return;
             const QRect r = rectPx(s.rect());
-            if (!r.intersects(clip)) return;
-            const QImage& pic = master_[s.picture];
-            const qreal dpr = p.device()->devicePixelRatioF();
-            if (s.stretch) {
-                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
-            } else if (r.size() == pic.size()) {
+            if (!region.intersects(r)) return;
+            const QImage& pic = master(s.picture);
+            if (s.stretch || r.size() == pic.size()) {
                 p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
             } else {
                 // An unscaled image shows its picture at its own size from the top-left corner.
@@ -178,41 +272,41 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
         }
         case Look::Picture: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
+            if (!region.intersects(r)) return;
             const int piece = row.pictureIndex < 0 ? item.index : row.pictureIndex;
-            const QImage& pic = row.picture == layout::Picture::Tray ? tray_ : waku_[piece];
-            p.drawImage(r.topLeft(), scaledPicture(pic, r, p.device()->devicePixelRatioF()));
+            const QImage& pic = row.picture == layout::Picture::Tray ? tray() : waku(piece);
+            p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
             return;
         }
         case Look::Spout: {
-            const QRect r = itemRect(item, screen);
-            if (r.intersects(clip)) p.drawImage(r, waku_[item.index]);
+            const QRect r = pxRect(screen.SpoutLeft, row.top, row.width, row.height);
+            if (region.intersects(r)) p.drawImage(r, waku(item.index));
             return;
         }
         case Look::Monkey: {
-            const QRect r = itemRect(item, screen);
+            const QRect r = pxRect(screen.SaruLeft, row.top, row.width, row.height);
             const int pose = screen.SaruPicture == 1 ? 1 : 0;
-            if (r.intersects(clip)) p.drawImage(r, saru_[pose]);
+            if (region.intersects(r)) p.drawImage(r, saru(pose));
             return;
         }
         case Look::Bitmap: {
             const QRect r = rectPx(item.rect);
+            if (!region.intersects(r)) return;
             const int number = item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap;
-            const QImage* pic = bitmap(number);
-            if (pic && r.intersects(clip))
-                p.drawImage(r.topLeft(), scaledPicture(*pic, r, p.device()->devicePixelRatioF()));
+            if (const QImage* pic = bitmap(number))
+                p.drawImage(r.topLeft(), scaledPicture(*pic, r, dpr));
             return;
         }
         case Look::Solid: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
+            if (!region.intersects(r)) return;
             p.fillRect(r, QColor::fromRgb(row.colour));
             fillFrame(p, r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Hatched: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
+            if (!region.intersects(r)) return;
             p.fillRect(r, QColor::fromRgb(row.colour));
             const QColor line = QColor::fromRgb(row.lineColour);
             const int period = layout::kHatchPeriod;
@@ -223,24 +317,18 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
         }
         case Look::Readout: {
             const QString text = readoutText(row, screen);
-            const QRect r = readoutRect(item, text);
-            if (!r.intersects(clip)) return;
-            p.setFont(readoutFont_);
-            p.setPen(QColor::fromRgb(row.colour));
-            const QPoint at = pxPoint(item.rect.left, item.rect.top);
-            p.drawText(QPoint(at.x(), at.y() + readoutMetrics_.ascent()), text);
+            if (!region.intersects(readoutRect(item, text))) return;
+            paintText(p, item, text, pxPoint(item.rect.left, item.rect.top), false, dpr);
             return;
         }
         case Look::Message: {
             const MessageLabel& m = screen.msgLbl[item.index];
-            if (!m.visible) return;
-            const QRect r = messageRect(m);
-            if (!r.intersects(clip)) return;
-            p.setFont(messageFont_);
-            p.setPen(QColor::fromRgb(row.colour));
-            const QPoint at = pxPoint(m.left, m.top);
-            p.drawText(QPoint(at.x(), at.y() + messageMetrics_.ascent()),
-                       QString::fromStdString(m.text));
+            if (!m.visible) {
+                texts_.erase(&item);  // a caption is up for a few seconds a round
+                return;
+            }
+            if (!region.intersects(messageRect(m))) return;
+            paintText(p, item, QString::fromStdString(m.text), pxPoint(m.left, m.top), true, dpr);
             return;
         }
     }
