@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/game.h"
@@ -142,16 +143,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // A runtime folder of its own: a game running for the same user holds the lock in the usual
     // one, and the second-copy box would wait for an answer nobody can give here.
-    char runtime[] = "/tmp/mirelo-bench-XXXXXX";
+    static char runtime[] = "/tmp/mirelo-bench-XXXXXX";
     if (!mkdtemp(runtime)) return 2;
     qputenv("XDG_RUNTIME_DIR", runtime);
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        printScaleRatio();
-    }
-    QDir(QString::fromLocal8Bit(runtime)).removeRecursively();
+    // Registered before the lock is taken, so it runs after the lock has let go at exit.
+    std::atexit([] { QDir(QString::fromLocal8Bit(runtime)).removeRecursively(); });
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printScaleRatio();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "windows/mainfrm_render.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "shell/resources.h"
 #include "windows/twips.h"
@@ -26,13 +27,34 @@ QImage ready(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB
 
 QRect rectPx(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height); }
 
-void fillFrame(QPainter& p, const QRect& r, const QColor& c) {
-    // One pixel inside the rectangle on every side.
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
-}
+}  // namespace
+
+// The painter in whole device pixels. At a whole scale k above 1 the painter's own scaling is
+// undone and every rectangle is multiplied by k here, so that pictures and texts already at
+// device size are copied rather than resampled. At 1x and at fractional scales the painter
+// scales as usual.
+struct MainFrmRenderer::Canvas {
+    QPainter& p;
+    qreal dpr;  // device pixels per logical pixel
+    int k;      // the factor applied here; 1 when the painter scales
+
+    QRect dev(const QRect& r) const {
+        return k == 1 ? r : QRect(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+    }
+    QPoint dev(const QPoint& at) const { return at * k; }
+    // The pixel ratio of a picture made at device size for this canvas.
+    qreal imageDpr() const { return k == 1 ? dpr : 1.0; }
+    void fill(const QRect& logical, const QColor& c) const { p.fillRect(dev(logical), c); }
+    void fillFrame(const QRect& r, const QColor& c) const {
+        // One pixel inside the rectangle on every side.
+        fill(QRect(r.left(), r.top(), r.width(), 1), c);
+        fill(QRect(r.left(), r.bottom(), r.width(), 1), c);
+        fill(QRect(r.left(), r.top(), 1, r.height()), c);
+        fill(QRect(r.right(), r.top(), 1, r.height()), c);
+    }
+};
+
+namespace {
 
 bool drawn(const Sprite& s) { return s.visible && s.picture >= 0 && s.picture < kMasterCount; }
 
@@ -96,21 +118,27 @@ const QImage* MainFrmRenderer::bitmap(int number) const {
 QPixmap MainFrmRenderer::surface() const {
     QPixmap pm(px(layout::kClientWidth), px(layout::kClientHeight));
     QPainter p(&pm);
-    paintSurface(p, QRegion(pm.rect()));
+    paintSurface(Canvas{p, 1.0, 1}, QRegion(pm.rect()), QRect());
     return pm;
 }
 
-void MainFrmRenderer::paintSurface(QPainter& p, const QRegion& region) const {
+void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region,
+                                   const QRect& coveredAbove) const {
     const QColor back = QColor::fromRgb(layout::kFormBackColor);
     const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
-    for (const QRect& r : region) {
-        p.fillRect(r, back);
-        if (!bandsPainted_) continue;
+    // The strokes lie edge to edge, one under the other: where they are, the background colour
+    // never shows.
+    const int top = px(layout::band(0).y);
+    const int bottom = px(layout::band(layout::kBandCount - 1).y) + layout::kBandStrokePixels;
+    const QRect bands = bandsPainted_ ? QRect(x1, top, x2 - x1, bottom - top) : QRect();
+    for (const QRect& r : region - bands - coveredAbove) c.fill(r, back);
+    if (!bandsPainted_) return;
+    for (const QRect& r : region& bands) {
         // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
         for (int k = 0; k < layout::kBandCount; ++k) {
             const layout::Band b = layout::band(k);
             const QRect stroke = QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels) & r;
-            if (!stroke.isEmpty()) p.fillRect(stroke, QColor::fromRgb(b.colour));
+            if (!stroke.isEmpty()) c.fill(stroke, QColor::fromRgb(b.colour));
         }
     }
 }
@@ -198,51 +226,60 @@ std::vector<QRect> MainFrmRenderer::changedRects(const Screen& before, const Scr
 }
 
 const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target,
-                                             qreal dpr) const {
-    const QSize size = (QSizeF(target.size()) * dpr).toSize();
+                                             const Canvas& c) const {
+    const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
     auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
     auto it = scaled_.find(key);
-    if (it == scaled_.end()) {
+    if (it == scaled_.end() || it->second.devicePixelRatio() != c.imageDpr()) {
         // Blasts stretch sprites to a handful of sizes; keep the cache from growing without end.
         if (scaled_.size() > kScaledCacheLimit) scaled_.clear();
         QImage img = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        img.setDevicePixelRatio(dpr);
-        it = scaled_.emplace(key, std::move(img)).first;
+        img.setDevicePixelRatio(c.imageDpr());
+        it = scaled_.insert_or_assign(key, std::move(img)).first;
     }
     return it->second;
 }
 
 void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // The drawing surface lies behind every element.
-    paintSurface(p, region);
-    for (const Item& item : layout::paintOrder()) paintItem(p, item, screen, region, dpr);
+    const int whole = static_cast<int>(std::lround(dpr));
+    const bool inDevicePixels = whole > 1 && std::abs(dpr - whole) < 1e-9;
+    if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
+    const Canvas c{p, dpr, inDevicePixels ? whole : 1};
+    // The drawing surface lies behind every element; the orange panel hides it whole.
+    static const QRect panel = rectPx(layout::find(layout::Element::Shape1, 0)->rect);
+    paintSurface(c, region, panel);
+    for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region);
+    p.restore();
 }
 
-void MainFrmRenderer::paintText(QPainter& p, const Item& item, const QString& text, QPoint at,
-                                bool message, qreal dpr) const {
+void MainFrmRenderer::paintText(const Canvas& c, const Item& item, const QString& text, QPoint at,
+                                bool message) const {
     TextImage& cached = texts_[&item];
-    if (cached.image.isNull() || cached.text != text || cached.dpr != dpr) {
+    if (cached.image.isNull() || cached.text != text || cached.dpr != c.dpr) {
         const QFontMetrics& metrics = message ? messageMetrics_ : readoutMetrics_;
         const QSize size(textWidth(message, text) + 2 * kTextImageMargin,
                          metrics.height() + 2 * kTextImageMargin);
-        QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
+        QImage img((QSizeF(size) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.dpr);
         img.fill(Qt::transparent);
         QPainter ip(&img);
         ip.setFont(message ? messageFont_ : readoutFont_);
         ip.setPen(QColor::fromRgb(item.row->colour));
         ip.drawText(QPoint(kTextImageMargin, kTextImageMargin + metrics.ascent()), text);
         ip.end();
-        cached = {text, dpr, std::move(img)};
+        img.setDevicePixelRatio(c.imageDpr());
+        cached = {text, c.dpr, std::move(img)};
     }
-    p.drawImage(QPoint(at.x() - kTextImageMargin, at.y() - kTextImageMargin), cached.image);
+    c.p.drawImage(c.dev(at - QPoint(kTextImageMargin, kTextImageMargin)), cached.image);
 }
 
-void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& screen,
-                                const QRegion& region, qreal dpr) const {
+void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen& screen,
+                                const QRegion& region) const {
+    QPainter& p = c.p;
     const Row& row = *item.row;
     switch (row.look) {
         case Look::Store:
@@ -250,7 +287,7 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
         case Look::Backdrop: {
             if (backPic_.isNull()) return;
             const QRect r = rectPx(item.rect);
-            if (region.intersects(r)) p.drawImage(r, backPic_);
+            if (region.intersects(r)) p.drawImage(c.dev(r), backPic_);
             return;
         }
         case Look::Sprite: {
@@ -260,12 +297,12 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             if (!region.intersects(r)) return;
             const QImage& pic = master(s.picture);
             if (s.stretch || r.size() == pic.size()) {
-                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
+                p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, r, c));
             } else {
                 // An unscaled image shows its picture at its own size from the top-left corner.
                 p.save();
-                p.setClipRect(r, Qt::IntersectClip);
-                p.drawImage(r.topLeft(), scaledPicture(pic, pic.rect(), dpr));
+                p.setClipRect(c.dev(r), Qt::IntersectClip);
+                p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, pic.rect(), c));
                 p.restore();
             }
             return;
@@ -275,18 +312,18 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             if (!region.intersects(r)) return;
             const int piece = row.pictureIndex < 0 ? item.index : row.pictureIndex;
             const QImage& pic = row.picture == layout::Picture::Tray ? tray() : waku(piece);
-            p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
+            p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, r, c));
             return;
         }
         case Look::Spout: {
             const QRect r = pxRect(screen.SpoutLeft, row.top, row.width, row.height);
-            if (region.intersects(r)) p.drawImage(r, waku(item.index));
+            if (region.intersects(r)) p.drawImage(c.dev(r), waku(item.index));
             return;
         }
         case Look::Monkey: {
             const QRect r = pxRect(screen.SaruLeft, row.top, row.width, row.height);
             const int pose = screen.SaruPicture == 1 ? 1 : 0;
-            if (region.intersects(r)) p.drawImage(r, saru(pose));
+            if (region.intersects(r)) p.drawImage(c.dev(r), saru(pose));
             return;
         }
         case Look::Bitmap: {
@@ -294,31 +331,31 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
             if (!region.intersects(r)) return;
             const int number = item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap;
             if (const QImage* pic = bitmap(number))
-                p.drawImage(r.topLeft(), scaledPicture(*pic, r, dpr));
+                p.drawImage(c.dev(r.topLeft()), scaledPicture(*pic, r, c));
             return;
         }
         case Look::Solid: {
             const QRect r = rectPx(item.rect);
             if (!region.intersects(r)) return;
-            p.fillRect(r, QColor::fromRgb(row.colour));
-            fillFrame(p, r, QColor::fromRgb(layout::kBorderColour));
+            c.fill(r, QColor::fromRgb(row.colour));
+            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Hatched: {
             const QRect r = rectPx(item.rect);
             if (!region.intersects(r)) return;
-            p.fillRect(r, QColor::fromRgb(row.colour));
+            c.fill(r, QColor::fromRgb(row.colour));
             const QColor line = QColor::fromRgb(row.lineColour);
             const int period = layout::kHatchPeriod;
             int y = r.top() + ((layout::kHatchPhase - r.top()) % period + period) % period;
-            for (; y <= r.bottom(); y += period) p.fillRect(QRect(r.left(), y, r.width(), 1), line);
-            fillFrame(p, r, QColor::fromRgb(layout::kBorderColour));
+            for (; y <= r.bottom(); y += period) c.fill(QRect(r.left(), y, r.width(), 1), line);
+            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Readout: {
             const QString text = readoutText(row, screen);
             if (!region.intersects(readoutRect(item, text))) return;
-            paintText(p, item, text, pxPoint(item.rect.left, item.rect.top), false, dpr);
+            paintText(c, item, text, pxPoint(item.rect.left, item.rect.top), false);
             return;
         }
         case Look::Message: {
@@ -328,7 +365,7 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
                 return;
             }
             if (!region.intersects(messageRect(m))) return;
-            paintText(p, item, QString::fromStdString(m.text), pxPoint(m.left, m.top), true, dpr);
+            paintText(c, item, QString::fromStdString(m.text), pxPoint(m.left, m.top), true);
             return;
         }
     }

@@ -56,11 +56,13 @@ private:
         QImage image;
     };
 
-    void paintSurface(QPainter& p, const QRegion& region) const;
-    void paintItem(QPainter& p, const layout::Item& item, const Screen& screen,
-                   const QRegion& region, qreal dpr) const;
-    void paintText(QPainter& p, const layout::Item& item, const QString& text, QPoint at,
-                   bool message, qreal dpr) const;
+    struct Canvas;
+    // The surface where `region` shows it, but for `coveredAbove`, which an opaque element hides.
+    void paintSurface(const Canvas& c, const QRegion& region, const QRect& coveredAbove) const;
+    void paintItem(const Canvas& c, const layout::Item& item, const Screen& screen,
+                   const QRegion& region) const;
+    void paintText(const Canvas& c, const layout::Item& item, const QString& text, QPoint at,
+                   bool message) const;
     const QImage* bitmap(int number) const;
     const QImage& master(int index) const;
     const QImage& waku(int index) const;
@@ -70,7 +72,7 @@ private:
 
     // Scaled copies at the device pixel ratio of the paint, so that a repaint copies pixels
     // instead of scaling them again.
-    const QImage& scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const;
+    const QImage& scaledPicture(const QImage& picture, const QRect& target, const Canvas& c) const;
 
     bool bandsPainted_ = false;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
