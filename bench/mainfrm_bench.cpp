@@ -60,10 +60,10 @@ struct Window {
     ~Window() { delete frm; }
 };
 
-// One full repaint into a target at `scale`.
+// One full repaint into a target at `scale`, in the format of the window's backing store on an
+// X server of depth 24 (and on the offscreen platform).
 struct Target {
-    explicit Target(int scale)
-        : image(518 * scale, 440 * scale, QImage::Format_ARGB32_Premultiplied) {
+    explicit Target(int scale) : image(518 * scale, 440 * scale, QImage::Format_RGB32) {
         image.setDevicePixelRatio(scale);
     }
     void repaint(const Window& w) {

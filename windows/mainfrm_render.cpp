@@ -20,10 +20,23 @@ constexpr int kTextMargin = 2;
 // A label's cached image leaves more room still, so that no overhang is cut off.
 constexpr int kTextImageMargin = 8;
 constexpr size_t kScaledCacheLimit = 512;
+// Scaled pictures up to this many device pixels are kept: tiles, corners, trays and the frame's
+// bars at every scale, and at 1x the banner and the panel's pictures too. Larger ones (those at
+// 3x) are scaled as they are drawn, where they show.
+constexpr int kCachedPixelsLimit = 1467 * 48;
 // Texts measured per font before the widths are forgotten (the score runs through many).
 constexpr int kWidthCacheLimit = 256;
 
-QImage ready(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+// A picture in the format the painter copies fastest: opaque ones without an alpha channel.
+QImage ready(const QImage& img) {
+    QImage argb = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return argb;
+    }
+    return argb.convertToFormat(QImage::Format_RGB32);
+}
 
 QRect rectPx(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height); }
 
@@ -91,7 +104,14 @@ const QImage& MainFrmRenderer::master(int index) const {
 
 const QImage& MainFrmRenderer::waku(int index) const {
     QImage& img = waku_[static_cast<size_t>(index)];
-    if (img.isNull()) img = ready(shell::wakuPicture(index));
+    if (img.isNull()) {
+        // Pieces that show the same picture share one copy, and so their scaled copies.
+        const QImage source = shell::wakuPicture(index);
+        for (size_t j = 0; j < waku_.size() && img.isNull(); ++j)
+            if (!waku_[j].isNull() && wakuSources_[j] == source.cacheKey()) img = waku_[j];
+        if (img.isNull()) img = ready(source);
+        wakuSources_[static_cast<size_t>(index)] = source.cacheKey();
+    }
     return img;
 }
 
@@ -118,12 +138,11 @@ const QImage* MainFrmRenderer::bitmap(int number) const {
 QPixmap MainFrmRenderer::surface() const {
     QPixmap pm(px(layout::kClientWidth), px(layout::kClientHeight));
     QPainter p(&pm);
-    paintSurface(Canvas{p, 1.0, 1}, QRegion(pm.rect()), QRect());
+    paintSurface(Canvas{p, 1.0, 1}, QRegion(pm.rect()));
     return pm;
 }
 
-void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region,
-                                   const QRect& coveredAbove) const {
+void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region) const {
     const QColor back = QColor::fromRgb(layout::kFormBackColor);
     const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
     // The strokes lie edge to edge, one under the other: where they are, the background colour
@@ -131,7 +150,7 @@ void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region,
     const int top = px(layout::band(0).y);
     const int bottom = px(layout::band(layout::kBandCount - 1).y) + layout::kBandStrokePixels;
     const QRect bands = bandsPainted_ ? QRect(x1, top, x2 - x1, bottom - top) : QRect();
-    for (const QRect& r : region - bands - coveredAbove) c.fill(r, back);
+    for (const QRect& r : region - bands) c.fill(r, back);
     if (!bandsPainted_) return;
     for (const QRect& r : region& bands) {
         // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
@@ -141,6 +160,35 @@ void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region,
             if (!stroke.isEmpty()) c.fill(stroke, QColor::fromRgb(b.colour));
         }
     }
+}
+
+QRegion MainFrmRenderer::opaqueCover(const Screen& screen) const {
+    QRegion cover;
+    for (const Item& item : layout::paintOrder()) {
+        const Row& row = *item.row;
+        const QImage* pic = nullptr;
+        switch (row.look) {
+            case Look::Solid:
+            case Look::Hatched:
+                cover += rectPx(item.rect);
+                continue;
+            case Look::Picture:
+                pic = row.picture == layout::Picture::Tray
+                          ? &tray()
+                          : &waku(row.pictureIndex < 0 ? item.index : row.pictureIndex);
+                break;
+            case Look::Bitmap:
+                pic = bitmap(item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap);
+                break;
+            case Look::Backdrop:
+                pic = backPic_.isNull() ? nullptr : &backPic_;
+                break;
+            default:
+                continue;
+        }
+        if (pic && !pic->hasAlphaChannel()) cover += rectPx(item.rect);
+    }
+    return cover;
 }
 
 QString MainFrmRenderer::readoutText(const Row& row, const Screen& screen) {
@@ -225,9 +273,8 @@ std::vector<QRect> MainFrmRenderer::changedRects(const Screen& before, const Scr
     return rects;
 }
 
-const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target,
+const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QSize& size,
                                              const Canvas& c) const {
-    const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
     auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
     auto it = scaled_.find(key);
     if (it == scaled_.end() || it->second.devicePixelRatio() != c.imageDpr()) {
@@ -240,6 +287,18 @@ const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect&
     return it->second;
 }
 
+void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
+                                 const QRect& target) const {
+    const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
+    if (size.width() * size.height() > kCachedPixelsLimit) {
+        // Scaled as it is drawn, and only where it shows: the painter samples as QImage::scaled
+        // does, and a copy of every large piece at 3x would cost megabytes.
+        c.p.drawImage(c.dev(target), picture);
+        return;
+    }
+    c.p.drawImage(c.dev(target.topLeft()), scaledPicture(picture, size, c));
+}
+
 void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -249,9 +308,9 @@ void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& re
     const bool inDevicePixels = whole > 1 && std::abs(dpr - whole) < 1e-9;
     if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
     const Canvas c{p, dpr, inDevicePixels ? whole : 1};
-    // The drawing surface lies behind every element; the orange panel hides it whole.
-    static const QRect panel = rectPx(layout::find(layout::Element::Shape1, 0)->rect);
-    paintSurface(c, region, panel);
+    // The drawing surface lies behind every element: it is painted only where no opaque one
+    // hides it.
+    paintSurface(c, region - opaqueCover(screen));
     for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region);
     p.restore();
 }
@@ -297,12 +356,12 @@ void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen&
             if (!region.intersects(r)) return;
             const QImage& pic = master(s.picture);
             if (s.stretch || r.size() == pic.size()) {
-                p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, r, c));
+                drawScaled(c, pic, r);
             } else {
                 // An unscaled image shows its picture at its own size from the top-left corner.
                 p.save();
                 p.setClipRect(c.dev(r), Qt::IntersectClip);
-                p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, pic.rect(), c));
+                drawScaled(c, pic, QRect(r.topLeft(), pic.size()));
                 p.restore();
             }
             return;
@@ -312,7 +371,7 @@ void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen&
             if (!region.intersects(r)) return;
             const int piece = row.pictureIndex < 0 ? item.index : row.pictureIndex;
             const QImage& pic = row.picture == layout::Picture::Tray ? tray() : waku(piece);
-            p.drawImage(c.dev(r.topLeft()), scaledPicture(pic, r, c));
+            drawScaled(c, pic, r);
             return;
         }
         case Look::Spout: {
@@ -330,8 +389,7 @@ void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen&
             const QRect r = rectPx(item.rect);
             if (!region.intersects(r)) return;
             const int number = item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap;
-            if (const QImage* pic = bitmap(number))
-                p.drawImage(c.dev(r.topLeft()), scaledPicture(*pic, r, c));
+            if (const QImage* pic = bitmap(number)) drawScaled(c, *pic, r);
             return;
         }
         case Look::Solid: {

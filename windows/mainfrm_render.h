@@ -57,8 +57,9 @@ private:
     };
 
     struct Canvas;
-    // The surface where `region` shows it, but for `coveredAbove`, which an opaque element hides.
-    void paintSurface(const Canvas& c, const QRegion& region, const QRect& coveredAbove) const;
+    void paintSurface(const Canvas& c, const QRegion& region) const;
+    // Where elements of opaque pictures and the shapes hide the drawing surface.
+    QRegion opaqueCover(const Screen& screen) const;
     void paintItem(const Canvas& c, const layout::Item& item, const Screen& screen,
                    const QRegion& region) const;
     void paintText(const Canvas& c, const layout::Item& item, const QString& text, QPoint at,
@@ -70,14 +71,17 @@ private:
     const QImage& tray() const;
     int textWidth(bool message, const QString& text) const;
 
-    // Scaled copies at the device pixel ratio of the paint, so that a repaint copies pixels
-    // instead of scaling them again.
-    const QImage& scaledPicture(const QImage& picture, const QRect& target, const Canvas& c) const;
+    // `picture` scaled to fill `target` (logical pixels) at the canvas's scale.
+    void drawScaled(const Canvas& c, const QImage& picture, const QRect& target) const;
+    // A scaled copy of `size` device pixels, kept so that a repaint copies pixels instead of
+    // scaling them again.
+    const QImage& scaledPicture(const QImage& picture, const QSize& size, const Canvas& c) const;
 
     bool bandsPainted_ = false;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
     // The pictures, each decoded when first painted.
     mutable std::array<QImage, 17> waku_;
+    mutable std::array<qint64, 17> wakuSources_{};  // the decoded picture each one came from
     mutable std::array<QImage, kMasterCount> master_;
     mutable std::array<QImage, 2> saru_;
     mutable QImage tray_;
