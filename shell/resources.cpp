@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 #include <array>
 
@@ -23,15 +25,41 @@ void ensureRegistered() {
 
 QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") + file; }
 
-// Decodes a picture the first time it is asked for; later calls share the decoded image.
-QImage loadImage(const QString& file) {
-    static QHash<QString, QImage> decoded;
-    auto it = decoded.constFind(file);
-    if (it != decoded.constEnd()) return *it;
+// The pictures of the collection are BMP and ICO files, named for their format. Reading them as
+// that format, without letting the reader guess, keeps it from loading every image plugin there
+// is to ask each whether it knows the file.
+QList<QImage> readImages(const QString& file) {
     ensureRegistered();
-    const QImage img(resourcePath(file));
-    decoded.insert(file, img);
-    return img;
+    const QByteArray format = file.endsWith(QLatin1String(".ico")) ? "ico" : "bmp";
+    QImageReader reader(resourcePath(file), format);
+    reader.setAutoDetectImageFormat(false);
+    QList<QImage> images;
+    do {
+        QImage img = reader.read();
+        if (img.isNull()) break;
+        images.append(std::move(img));
+    } while (reader.jumpToNextImage());
+    return images;
+}
+
+// Every picture of a file, decoded the first time it is asked for; later calls share them.
+const QList<QImage>& decodedImages(const QString& file) {
+    static QHash<QString, QList<QImage>> decoded;
+    auto it = decoded.constFind(file);
+    if (it == decoded.constEnd()) it = decoded.insert(file, readImages(file));
+    return *it;
+}
+
+QImage loadImage(const QString& file) {
+    const QList<QImage>& images = decodedImages(file);
+    return images.isEmpty() ? QImage() : images.first();
+}
+
+// An icon of every picture the file holds (the sizes a window manager may choose from).
+QIcon loadIcon(const QString& file) {
+    QIcon icon;
+    for (const QImage& img : decodedImages(file)) icon.addPixmap(QPixmap::fromImage(img));
+    return icon;
 }
 
 // Waku(0..15): the frame piece shown by each element of the frame array.
@@ -97,17 +125,11 @@ QImage titleLogoPicture() { return loadImage(QStringLiteral("bitmaps/title_logo.
 // jump.
 QImage titleLetterPicture() { return loadBitmapResource(kFirstLetterBitmap); }
 
-QIcon applicationIcon() {
-    ensureRegistered();
-    return QIcon(resourcePath(QStringLiteral("icons/app.ico")));
-}
+QIcon applicationIcon() { return loadIcon(QStringLiteral("icons/app.ico")); }
 
 QImage applicationIconImage() { return loadImage(QStringLiteral("icons/app.ico")); }
 
-QIcon rankIcon() {
-    ensureRegistered();
-    return QIcon(resourcePath(QStringLiteral("icons/rank.ico")));
-}
+QIcon rankIcon() { return loadIcon(QStringLiteral("icons/rank.ico")); }
 
 QByteArray assetFileBytes(const QString& path) {
     ensureRegistered();
