@@ -152,14 +152,24 @@ void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region) const
     const QRect bands = bandsPainted_ ? QRect(x1, top, x2 - x1, bottom - top) : QRect();
     for (const QRect& r : region - bands) c.fill(r, back);
     if (!bandsPainted_) return;
-    for (const QRect& r : region& bands) {
-        // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
+    // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
+    struct Stroke {
+        QRect rect;
+        QColor colour;
+    };
+    static const std::vector<Stroke> strokes = [x1, x2] {
+        std::vector<Stroke> all;
         for (int k = 0; k < layout::kBandCount; ++k) {
             const layout::Band b = layout::band(k);
-            const QRect stroke = QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels) & r;
-            if (!stroke.isEmpty()) c.fill(stroke, QColor::fromRgb(b.colour));
+            all.push_back({QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels),
+                           QColor::fromRgb(b.colour)});
         }
-    }
+        return all;
+    }();
+    const QRegion shown = region & bands;
+    for (const QRect& r : shown)
+        for (const Stroke& stroke : strokes)
+            if (const QRect part = stroke.rect & r; !part.isEmpty()) c.fill(part, stroke.colour);
 }
 
 QRegion MainFrmRenderer::opaqueCover(const Screen& screen) const {
