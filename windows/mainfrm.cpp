@@ -2,6 +2,7 @@
 #include "windows/mainfrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QEventLoop>
@@ -16,11 +17,13 @@
 #include <chrono>
 
 #include "shell/background.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/sound.h"
 #include "shell/window_routines.h"
 #include "windows/mainfrm_keys.h"
+#include "windows/mainfrm_replay.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -87,7 +90,10 @@ private:
 };
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
-    : QMainWindow(parent), game_(game), services_(services), backFolder_(shell::AppFolder()) {
+    : QMainWindow(parent),
+      game_(game),
+      services_(services),
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
@@ -115,6 +121,7 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
 }
 
 MainFrm::~MainFrm() {
+    finishRecording();
     timer_.stop();
     if (sound_) sound_->stop();
     // Destroyed without the game having let go of it: drop the game's window now.
@@ -124,6 +131,19 @@ MainFrm::~MainFrm() {
 void MainFrm::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFocusPolicy(Qt::NoFocus);
+    // Esc leaves the bar holding the keyboard (arrows and Down go to it) with no title lit, and
+    // keys pressed in a menu are let go there. Once no menu of the bar is open any more, the
+    // window takes the keyboard back, and those keys count as released: the next Down swaps.
+    const auto giveKeyboardBackAfter = [this](QMenu* menu) {
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            // After the menu's own handling of the key or click that closed it.
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
+                setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
+                if (loaded_ && !unloaded_) callGame([](Game& game) { game.Form_KeyUp(); });
+            });
+        });
+    };
     const QFont font = layout::menuFont();
     bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
@@ -138,6 +158,7 @@ void MainFrm::buildMenus() {
             QMenu* menu = owner ? owner->addMenu(text) : bar->addMenu(text);
             menu->setFont(font);  // a popup is a window of its own: the bar's font stops at it
             menus[{def.group, def.index}] = menu;
+            if (!owner) giveKeyboardBackAfter(menu);
             action = menu->menuAction();
         } else if (text == QLatin1String("-")) {
             action = owner->addSeparator();
@@ -195,7 +216,8 @@ void MainFrm::syncMenuChecks() {
 // ---------------------------------------------------------------- load
 
 bool MainFrm::load() {
-    if (!shell::holdsInstanceLock()) {
+    // A replay is only watched: it may run beside a game.
+    if (!replay_ && !shell::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
@@ -207,8 +229,14 @@ bool MainFrm::load() {
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
         SoundData[k] = shell::loadDataResource(shell::kFirstSoundResource + k, "SOUND");
-    rng_.seed(clockSeed());
+    const uint64_t seed = clockSeed();
+    rng_.seed(seed);
+    loadGame();
+    record_->loaded(game_, seed);
+    return true;
+}
 
+void MainFrm::loadGame() {
     menu_ = MenuState{};
     renderer_->setBackPicture({});
     loaded_ = true;
@@ -220,12 +248,33 @@ bool MainFrm::load() {
     // A window loaded anew paints itself whole.
     drawn_ = game_.screen;
     view_->update();
-    return true;
+}
+
+void MainFrm::startReplay(std::vector<sim::Command> commands) {
+    replay_ = new GameReplay(*this, game_, std::move(commands));
+    // Watching only: the pause item and the end stay, and the menu that holds them.
+    for (const auto& [item, action] : items_) {
+        const auto& [group, index] = item;
+        const bool kept = (group == MenuGroup::mnu && index == 0) ||
+                          (group == MenuGroup::mnu_1 && (index == 1 || index == 10));
+        action->setEnabled(kept);
+    }
+    replay_->start();
+}
+
+void MainFrm::setSoundSwitch(bool on) {
+    callGame([on](Game& game) { game.screen.SoundOn = on; });
+    syncMenuChecks();
+}
+
+void MainFrm::showLevelChoice(int level) {
+    menu_.level = level;
+    syncMenuChecks();
 }
 
 // ---------------------------------------------------------------- the game's host
 
-double MainFrm::random() { return rng_.next(); }
+double MainFrm::random() { return replay_ ? replay_->random() : rng_.next(); }
 
 void MainFrm::firstFramePainted() {
     // The sound layer connects to the sound server on a thread of its own; it starts once the
@@ -247,6 +296,8 @@ void MainFrm::playSound(int w) {
 }
 
 void MainFrm::wait() {
+    record_->waitBegins();
+    if (replay_) replay_->waitBegins();
     flushScreen();
     // Sleep on the event loop, handling keys, paints and menus as they come.
     QEventLoop loop;
@@ -261,6 +312,7 @@ void MainFrm::wait() {
 
 void MainFrm::unloadGameWindow() {
     if (unloaded_) return;
+    record_->unloading(game_);
     unloaded_ = true;
     timer_.stop();
     if (sound_) sound_->stop();
@@ -281,10 +333,21 @@ MainFrm::Busy::~Busy() {
     }
 }
 
-void MainFrm::openNameEntry(int row) { services_.runRankEntry(row); }
+void MainFrm::openNameEntry(int row) {
+    // The window is unloaded already and may be gone when the entry closes.
+    const std::shared_ptr<GameRecording> recording = record_;
+    Game& game = game_;
+    if (replay_)
+        services_.showRecordedNameEntry(row, replay_->takeTypedName());
+    else
+        services_.runRankEntry(row);
+    recording->named(game, row);
+}
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
+    record_->timerChanged(game_);
+    if (replay_) return;  // the replay's own clock runs the ticks
     const Screen& s = game_.screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
@@ -295,11 +358,13 @@ void MainFrm::timerChanged() {
     }
 }
 
+void MainFrm::traceTick(int64_t) { record_->tickBegins(); }
+
 // ---------------------------------------------------------------- events
 
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (!loaded_ || unloaded_) return;
+    if (!loaded_ || unloaded_ || replay_) return;
     if (heldRelease_.pending) {
         if (heldRelease_.key == event->key() && heldRelease_.timestamp == event->timestamp()) {
             // The release was one half of an auto-repeat: neither half is a real key event.
@@ -311,6 +376,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
     }
     const int16_t code = gameKeyCode(event->key(), event->modifiers());
     const int16_t shift = shiftState(event->modifiers());
+    record_->key(game_, code);
     callGame([code, shift](Game& game) { game.Form_KeyDown(code, shift); });
 }
 
@@ -318,12 +384,13 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
     // While a key is held the keyboard repeats press and release; only the real release arms the
     // next swap, so that a held Down arrow swaps once.
-    if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
+    if (!loaded_ || unloaded_ || replay_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
     const int16_t code = gameKeyCode(event->key(), event->modifiers());
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
+        record_->release(game_);
         callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
         return;
     }
@@ -337,6 +404,7 @@ void MainFrm::releaseHeldKey() {
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
     const int16_t code = heldRelease_.code, shift = heldRelease_.shift;
+    record_->release(game_);
     callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
 }
 
@@ -367,13 +435,17 @@ void MainFrm::mnu_1_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // start over
+            record_->restart(game_);
             callGame([](Game& game) { game.startOver(); });
             break;
         case 1: {  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
             syncMenuChecks();
             const bool run = !menu_.paused;
-            callGame([run](Game& game) { game.setTimerEnabled(run); });
+            if (replay_)
+                replay_->setHeld(menu_.paused);
+            else
+                callGame([run](Game& game) { game.setTimerEnabled(run); });
             break;
         }
         case 5:  // hi-scores
@@ -381,6 +453,7 @@ void MainFrm::mnu_1_Click(int index) {
             services_.showRankView();
             break;
         case 10:  // end
+            finishRecording();
             services_.endProgram();
             return;
         default:
@@ -394,6 +467,7 @@ void MainFrm::mnu_2_Click(int index) {
     switch (index) {
         case 0:  // sound
             callGame([](Game& game) { game.screen.SoundOn = !game.screen.SoundOn; });
+            record_->sound(game_, game_.screen.SoundOn);
             syncMenuChecks();
             break;
         case 1:  // background
@@ -445,6 +519,7 @@ void MainFrm::mnu_4_Click(int index) {
     }
     menu_.level = index;
     syncMenuChecks();
+    record_->level(game_, index);
     callGame([index](Game& game) { game.chooseLevel(index); });
 }
 

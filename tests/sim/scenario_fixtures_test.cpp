@@ -1,4 +1,5 @@
-// Every scenario in tests/scenarios must give exactly its recorded trace, exit status and stderr.
+// Every scenario in tests/scenarios must give exactly its recorded trace, exit status and stderr;
+// every recording in tests/scenarios/recordings must verify.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,7 @@ struct Fixture {
     fs::path scenario;
 };
 
-void PrintTo(const Fixture& f, std::ostream* os) {
-    *os << f.scenario.string();
-}
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.scenario.string(); }
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,9 +30,9 @@ std::string readFile(const fs::path& path) {
     return s.str();
 }
 
-std::vector<Fixture> fixtures() {
+std::vector<Fixture> fixtures(const fs::path& folder = MIRELO_SCENARIO_DIR) {
     std::vector<Fixture> list;
-    for (const auto& entry : fs::directory_iterator(MIRELO_SCENARIO_DIR)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && entry.path().extension() == ".scn")
             list.push_back({entry.path().stem().string(), entry.path()});
     }
@@ -95,12 +94,29 @@ TEST_P(ScenarioFixture, GivesItsRecordedTrace) {
     EXPECT_TRUE(out.str() == expected) << firstDifference(expected, out.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFixture, testing::ValuesIn(fixtures()),
-                         [](const testing::TestParamInfo<Fixture>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+std::string testName(const testing::TestParamInfo<Fixture>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFixture, testing::ValuesIn(fixtures()), testName);
+
+// The recordings in tests/scenarios/recordings replay unchanged as scenarios, and their recorded
+// final state is the one the replay ends in.
+class RecordingFixture : public testing::TestWithParam<Fixture> {};
+
+TEST_P(RecordingFixture, ReplaysToItsRecordedFinalState) {
+    const std::string text = readFile(GetParam().scenario);
+    std::ostringstream trace, err, report;
+    EXPECT_EQ(mirelo::sim::runScenario(text, trace, err), 0) << err.str();
+    EXPECT_EQ(mirelo::sim::verifyRecording(text, report, err), 0) << report.str() << err.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, RecordingFixture,
+                         testing::ValuesIn(fixtures(fs::path(MIRELO_SCENARIO_DIR) / "recordings")),
+                         testName);
 
 }  // namespace

@@ -24,9 +24,7 @@ struct Malformed {
     const char* reason;     // a part of the reason
 };
 
-void PrintTo(const Malformed& m, std::ostream* os) {
-    *os << m.name;
-}
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 
 class MalformedInput : public testing::TestWithParam<Malformed> {};
 
@@ -103,6 +101,25 @@ const Malformed kMalformed[] = {
     {"BomNotAtStart", "new\n\xEF\xBB\xBFnew\n", 2, 1, "unknown command"},
     {"NulInWord", std::string("dump\0\n", 6), 1, 0, "unknown command"},
     {"ErrorAfterBlankAndComments", "\n# c\n  \t\nnew\n\n  # c\nbad\n", 7, 1, "unknown"},
+    {"DuringAlone", "during\n", 1, 0, "a Wait number and a command"},
+    {"DuringNoCommand", "during 1\n", 1, 0, "a Wait number and a command"},
+    {"DuringWaitZero", "during 0 key 37\n", 1, 0, "out of range"},
+    {"DuringWaitNegative", "during -1 release\n", 1, 0, "out of range"},
+    {"DuringWaitTooBig", "during 9223372036854775808 release\n", 1, 0, "out of range"},
+    {"DuringWaitWord", "during one release\n", 1, 0, "not a number"},
+    {"DuringTick", "during 1 tick\n", 1, 0, "cannot carry 'tick'"},
+    {"DuringDump", "during 1 dump\n", 1, 0, "cannot carry 'dump'"},
+    {"DuringNew", "during 1 new\n", 1, 0, "cannot carry 'new'"},
+    {"DuringBoard", "during 1 board\n" + kEmptyRows + ". . . . . . .\n", 1, 0, "cannot carry"},
+    {"DuringNested", "during 1 during 2 release\n", 1, 0, "cannot carry 'during'"},
+    {"DuringName", "during 1 name Taro\n", 1, 0, "cannot carry 'name'"},
+    {"DuringSet", "during 1 set Phase 1\n", 1, 0, "cannot carry 'set'"},
+    {"DuringBadKey", "during 1 key\n", 1, 0, "key takes one argument"},
+    {"DuringBadLevel", "during 2 level 10\n", 1, 0, "level 10 is out of range"},
+    {"DuringBadSound", "during 2 sound loud\n", 1, 0, "on or off"},
+    {"DuringReleaseArgument", "during 2 release 40\n", 1, 0, "no arguments"},
+    {"DuringUpperCase", "During 1 release\n", 1, 0, "unknown command"},
+    {"NameNotUtf8", "name \xFF\n", 1, 0, "not UTF-8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, MalformedInput, testing::ValuesIn(kMalformed),
@@ -170,6 +187,90 @@ TEST(ScenarioParser, ReadsBoardCellsAndSkipsNotesBetweenRows) {
     EXPECT_EQ(row[4].kind, 0);
     EXPECT_EQ(row[5].kind, 9);
     EXPECT_EQ(s.commands[1].line, 14);
+}
+
+TEST(ScenarioParser, DuringCarriesItsWaitAndTheCommandInside) {
+    const auto s = parseScenario(
+        "during 1 key 37\nduring\t3\t release\nduring 9223372036854775807 restart\n"
+        "during 02 level 9\nduring 4 sound off\nduring 4 timer on\n");
+    ASSERT_FALSE(s.error.has_value()) << s.error->reason;
+    struct Want {
+        int64_t wait;
+        Command::Op op;
+    };
+    const Want want[] = {{1, Command::Op::Key},
+                         {3, Command::Op::Release},
+                         {9223372036854775807, Command::Op::Restart},
+                         {2, Command::Op::Level},
+                         {4, Command::Op::Sound},
+                         {4, Command::Op::Timer}};
+    ASSERT_EQ(s.commands.size(), std::size(want));
+    for (size_t k = 0; k < std::size(want); ++k) {
+        const Command& c = s.commands[k];
+        EXPECT_EQ(c.op, Command::Op::During) << k;
+        EXPECT_EQ(c.line, static_cast<int>(k) + 1);
+        EXPECT_EQ(c.waitNumber, want[k].wait) << k;
+        ASSERT_NE(c.inner, nullptr);
+        EXPECT_EQ(c.inner->op, want[k].op) << k;
+        EXPECT_EQ(c.inner->line, c.line);
+    }
+    EXPECT_EQ(s.commands[0].inner->keyCode, 37);
+    EXPECT_EQ(s.commands[3].inner->level, 9);
+    EXPECT_FALSE(s.commands[4].inner->on);
+    EXPECT_TRUE(s.commands[5].inner->on);
+}
+
+TEST(ScenarioParser, NameIsTheRestOfTheLineExactly) {
+    const struct {
+        std::string line;
+        std::string name;
+    } kCases[] = {
+        {"name Taro", "Taro"},
+        {"name", ""},
+        {"name   ", ""},
+        {"  name \t ＡＢＣ　山田 ", "ＡＢＣ　山田 "},
+        {"name #1  and  two", "#1  and  two"},
+        {"name 山田\r", "山田"},
+    };
+    for (const auto& c : kCases) {
+        const auto s = parseScenario(c.line + "\n");
+        ASSERT_FALSE(s.error.has_value()) << c.line << ": " << s.error->reason;
+        ASSERT_EQ(s.commands.size(), 1u) << c.line;
+        EXPECT_EQ(s.commands[0].op, Command::Op::Name) << c.line;
+        EXPECT_EQ(s.commands[0].name, c.name) << c.line;
+    }
+}
+
+TEST(FinalStateBlock, IsTheCommentsAfterTheLastMarker) {
+    mirelo::sim::ParseError error;
+    const auto block = mirelo::sim::findFinalState(
+        "new\n# final state\n# old\ntick\n# final state\r\n# rank 0 0 0 \r\n\n#  x\n", error);
+    ASSERT_TRUE(block.has_value()) << error.reason;
+    EXPECT_EQ(block->line, 5);
+    ASSERT_EQ(block->lines.size(), 2u);
+    EXPECT_EQ(block->lines[0].line, 6);
+    EXPECT_EQ(block->lines[0].text, "rank 0 0 0 ");  // trailing blanks kept
+    EXPECT_EQ(block->lines[1].line, 8);
+    EXPECT_EQ(block->lines[1].text, " x");
+    EXPECT_EQ(block->endLine, 9);
+}
+
+TEST(FinalStateBlock, MissingOrBrokenBlocksAreRefused) {
+    const struct {
+        std::string text;
+        int line;
+    } kCases[] = {
+        {"new\ndump\n", 0},
+        {"new\n#final state\n", 0},
+        {"new\n# final state \n", 0},
+        {"# final state\n# ok\ntick\n", 3},
+        {"# final state\n#no blank\n", 2},
+    };
+    for (const auto& c : kCases) {
+        mirelo::sim::ParseError error;
+        EXPECT_FALSE(mirelo::sim::findFinalState(c.text, error).has_value()) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+    }
 }
 
 TEST(ScenarioParser, DrawsAreTheNearestDouble) {

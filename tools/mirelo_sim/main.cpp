@@ -1,10 +1,13 @@
-// mirelo-sim: replays a scenario file against the game core and prints the trace.
+// mirelo-sim: replays a scenario file against the game core and prints the trace, or verifies
+// a recording's final state.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "tools/mirelo_sim/command_line.h"
 #include "tools/mirelo_sim/simulator.h"
 
 namespace {
@@ -29,18 +32,19 @@ bool readAll(const std::string& path, std::string& text, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: mirelo-sim FILE   (FILE may be - for standard input)\n";
-        return mirelo::sim::kExitMalformed;
-    }
+    namespace sim = mirelo::sim;
+    sim::SimOptions options;
+    if (const auto status = sim::parseSimCommandLine(std::vector<std::string>(argv, argv + argc),
+                                                     options, std::cout, std::cerr))
+        return *status;
     std::string text, error;
-    if (!readAll(argv[1], text, error)) {
-        std::cerr << "mirelo-sim: cannot read " << argv[1] << ": " << error << '\n';
-        return mirelo::sim::kExitMalformed;
+    if (!readAll(options.file, text, error)) {
+        std::cerr << "mirelo-sim: cannot read " << options.file << ": " << error << '\n';
+        return sim::kExitMalformed;
     }
     std::ios::sync_with_stdio(false);
-    const int status = mirelo::sim::runScenario(text, std::cout, std::cerr);
-    if (status == mirelo::sim::kExitOutputFailed)
-        std::cerr << "mirelo-sim: cannot write the trace\n";
+    if (options.verify) return sim::verifyRecording(text, std::cout, std::cerr);
+    const int status = sim::runScenario(text, std::cout, std::cerr);
+    if (status == sim::kExitOutputFailed) std::cerr << "mirelo-sim: cannot write the trace\n";
     return status;
 }

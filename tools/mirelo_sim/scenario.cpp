@@ -32,9 +32,7 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string_view> tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -114,7 +112,7 @@ std::optional<uint64_t> magnitude(std::string_view digits, bool* overflow) {
 }
 
 class Parser {
-  public:
+public:
     explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
 
     Scenario run() {
@@ -134,7 +132,7 @@ class Parser {
         return scenario;
     }
 
-  private:
+private:
     bool parseCommand(const Line& line, Command& c, std::string& reason) {
         if (!validUtf8(line.text)) return fail(reason, "not UTF-8");
         auto t = tokens(line.text);
@@ -226,7 +224,42 @@ class Parser {
             c.level = static_cast<int>(*v);
             return true;
         }
+        if (word == "during") return parseDuring(line, t, c, reason);
+        if (word == "name") {
+            c.op = Op::Name;
+            c.name = std::string(restAfter(line.text, t[0]));
+            return true;
+        }
         return fail(reason, "unknown command '" + std::string(word) + "'");
+    }
+
+    // The rest of `text` after `token` (a view into it) and the blanks that follow it.
+    static std::string_view restAfter(std::string_view text, std::string_view token) {
+        std::string_view rest =
+            text.substr(static_cast<size_t>(token.data() + token.size() - text.data()));
+        size_t start = 0;
+        while (start < rest.size() && isBlank(rest[start])) ++start;
+        return rest.substr(start);
+    }
+
+    bool parseDuring(const Line& line, const std::vector<std::string_view>& t, Command& c,
+                     std::string& reason) {
+        if (t.size() < 3) return fail(reason, "during takes a Wait number and a command");
+        auto n = parseSigned(t[1], 1, std::numeric_limits<int64_t>::max());
+        if (!n) return numberFail(reason, t[1], "Wait number", "1 or more");
+        static constexpr std::string_view kInside[] = {"key",   "release", "restart",
+                                                       "level", "sound",   "timer"};
+        bool allowed = false;
+        for (std::string_view w : kInside) allowed = allowed || w == t[2];
+        if (!allowed) return fail(reason, "during cannot carry '" + std::string(t[2]) + "'");
+        Command inner;
+        inner.line = line.number;
+        // Only one-line commands get here, so the inner parse reads no further lines.
+        if (!parseCommand({line.number, restAfter(line.text, t[1])}, inner, reason)) return false;
+        c.op = Command::Op::During;
+        c.waitNumber = *n;
+        c.inner = std::make_shared<const Command>(std::move(inner));
+        return true;
     }
 
     bool parseRank(std::string_view text, const std::vector<std::string_view>& t, Command& c,
@@ -240,15 +273,12 @@ class Parser {
         auto level = parseSigned(t[3], -32768, 32767);
         if (!level) return numberFail(reason, t[3], "level", "-32768 to 32767");
         // The name is what follows the blanks after LEVEL, exactly as written.
-        size_t afterLevel = static_cast<size_t>(t[3].data() + t[3].size() - text.data());
-        std::string_view rest = text.substr(afterLevel);
-        size_t start = 0;
-        while (start < rest.size() && isBlank(rest[start])) ++start;
+        const std::string_view name = restAfter(text, t[3]);
         c.op = Command::Op::Rank;
         c.rankIndex = static_cast<int>(*index);
         c.rankScore = static_cast<int32_t>(*score);
         c.rankLevel = static_cast<int16_t>(*level);
-        c.rankName = std::string(rest.substr(start));
+        c.rankName = std::string(name);
         return true;
     }
 
@@ -407,8 +437,34 @@ std::optional<double> parseDraw(std::string_view token) {
     return value;
 }
 
-Scenario parseScenario(std::string_view text) {
-    return Parser(text).run();
+Scenario parseScenario(std::string_view text) { return Parser(text).run(); }
+
+std::optional<FinalState> findFinalState(std::string_view text, ParseError& error) {
+    const std::vector<Line> lines = splitLines(text);
+    size_t start = lines.size();
+    for (size_t k = lines.size(); k-- > 0;) {
+        if (lines[k].text == "# final state") {
+            start = k;
+            break;
+        }
+    }
+    if (start == lines.size()) {
+        error = {0, "no '# final state' line"};
+        return std::nullopt;
+    }
+    FinalState state;
+    state.line = lines[start].number;
+    state.endLine = static_cast<int>(lines.size()) + 1;
+    for (size_t k = start + 1; k < lines.size(); ++k) {
+        const Line& line = lines[k];
+        if (line.text.empty()) continue;
+        if (line.text.substr(0, 2) != "# ") {
+            error = {line.number, "the final state holds a line that is not a '# ' comment"};
+            return std::nullopt;
+        }
+        state.lines.push_back({line.number, std::string(line.text.substr(2))});
+    }
+    return state;
 }
 
 }  // namespace mirelo::sim

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct Command {
         Restart,
         Level,
         Dump,
+        During,
+        Name,
     };
     Op op = Op::New;
     int line = 0;  // the line the command starts on, from 1
@@ -65,6 +68,11 @@ struct Command {
     uint64_t count = 1;         // Tick
     int16_t keyCode = 0;        // Key
     int level = 0;              // Level
+    int64_t waitNumber = 0;     // During: the Wait, counted from 1 since the last new
+    // During: what is done inside that Wait (Key, Release, Restart, Level, Sound or Timer),
+    // with the during line's number.
+    std::shared_ptr<const Command> inner;
+    std::string name;  // Name: the text typed into the name entry (UTF-8, possibly empty)
 };
 
 struct ParseError {
@@ -80,6 +88,21 @@ struct Scenario {
 };
 
 Scenario parseScenario(std::string_view text);
+
+// The recorded final state at the end of a recording: the lines after its last
+// "# final state" line, each with the "# " taken off, and the line each came from.
+struct ExpectedLine {
+    int line = 0;
+    std::string text;
+};
+struct FinalState {
+    int line = 0;  // the "# final state" line
+    std::vector<ExpectedLine> lines;
+    int endLine = 0;  // the number one past the file's last line
+};
+// Nothing, with `error` set, when the file has no "# final state" line (error line 0) or a line
+// after it is not a "# " comment (blank lines are skipped).
+std::optional<FinalState> findFinalState(std::string_view text, ParseError& error);
 
 // Number readers shared with the tests. They accept exactly the token (no blanks, no plus sign).
 std::optional<int64_t> parseSigned(std::string_view token, int64_t min, int64_t max);
