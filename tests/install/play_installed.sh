@@ -29,20 +29,19 @@ viewer=$(find "$prefix" -name mirelo-help -type f -print -quit)
 help="$prefix/share/mirelo/Mirelo.hlp"
 [ -n "$module" ] && [ -n "$viewer" ] && [ -f "$help" ] || fail "the tree lacks the module, viewer or help"
 
-display=""
-for n in $(seq 140 239); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=$n; break; }
-done
-[ -n "$display" ] || fail "no free display"
 pids=()
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks the display itself and writes its number once it takes connections: a display that
+# looks free here can be taken by another test's server started at the same moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 pids+=($!)
-wait_for "Xvfb did not start" test -e /tmp/.X11-unix/X$display
+display_written() { [ "$(wc -l <"$scratch/display")" -ge 1 ]; }
+wait_for "Xvfb did not start" display_written
+display=$(head -n 1 "$scratch/display")
 
 # Nothing of the developer's set-up reaches the game; no sound server is started for it.
 unset MIRELO_HELP_VIEWER MIRELO_SOUND_MODULE MIRELO_RECORD QT_QPA_PLATFORM LD_LIBRARY_PATH
