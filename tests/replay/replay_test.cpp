@@ -3,6 +3,7 @@
 // scenario fixture replayed in the window to the simulator's end, a malformed file refused.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -300,6 +301,26 @@ TEST(Replayed, AMalformedFileIsRefusedWithItsLineAndReason) {
     EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("line 3: ")))
         << answerer.texts().front().toStdString();
     EXPECT_EQ(app.gameWindow(), nullptr);
+}
+
+// Only a regular file is read as a recording: a pipe in its place would hold the program before
+// any window shows (reading it waits for a writer that never comes), a device would never end.
+TEST(Replayed, APipeOrADeviceIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("game.scn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("link.scn"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    for (const QString& file : {pipe, link, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(file.toStdString());
+        MessageBoxAnswerer answerer;
+        shell::App app;
+        EXPECT_FALSE(app.startReplay(file));
+        ASSERT_EQ(answerer.texts().size(), 1);
+        EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("not a regular file")))
+            << answerer.texts().front().toStdString();
+        EXPECT_EQ(app.gameWindow(), nullptr);
+    }
 }
 
 // A recorded game watched again: the same end, the name shown as typed and not editable, and the
