@@ -291,33 +291,31 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     frm->close();
 }
 
-TEST(Replayed, AMalformedFileIsRefusedWithItsLineAndReason) {
-    QTemporaryDir dir;
-    const QString file = writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n");
-    MessageBoxAnswerer answerer;
-    shell::App app;
-    EXPECT_FALSE(app.startReplay(file));
-    ASSERT_EQ(answerer.texts().size(), 1);
-    EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("line 3: ")))
-        << answerer.texts().front().toStdString();
-    EXPECT_EQ(app.gameWindow(), nullptr);
-}
-
-// Only a regular file is read as a recording: a pipe in its place would hold the program before
+// A file the window cannot replay is refused with one message that gives the reason, and no
+// window opens. Only a regular file is read: a pipe in its place would hold the program before
 // any window shows (reading it waits for a writer that never comes), a device would never end.
-TEST(Replayed, APipeOrADeviceIsRefusedAtOnce) {
+TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("game.scn"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString link = dir.filePath(QStringLiteral("link.scn"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
-    for (const QString& file : {pipe, link, QStringLiteral("/dev/null")}) {
-        SCOPED_TRACE(file.toStdString());
+    const struct {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n"), "line 3: "},
+        {pipe, "not a regular file"},
+        {link, "not a regular file"},
+        {QStringLiteral("/dev/null"), "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
         MessageBoxAnswerer answerer;
         shell::App app;
-        EXPECT_FALSE(app.startReplay(file));
+        EXPECT_FALSE(app.startReplay(c.file));
         ASSERT_EQ(answerer.texts().size(), 1);
-        EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("not a regular file")))
+        EXPECT_TRUE(answerer.texts().front().contains(QString::fromUtf8(c.reason)))
             << answerer.texts().front().toStdString();
         EXPECT_EQ(app.gameWindow(), nullptr);
     }
