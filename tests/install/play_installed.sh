@@ -29,19 +29,18 @@ viewer=$(find "$prefix" -name mirelo-help -type f -print -quit)
 help="$prefix/share/mirelo/Mirelo.hlp"
 [ -n "$module" ] && [ -n "$viewer" ] && [ -f "$help" ] || fail "the tree lacks the module, viewer or help"
 
-display=""
-for n in $(seq 140 239); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=$n; break; }
-done
-[ -n "$display" ] || fail "no free display"
 pids=()
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes a free display itself and says which: two of these tests may start at one moment.
+: > "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 pids+=($!)
+wait_for "Xvfb did not start" test -s "$scratch/display"
+display=$(tr -dc 0-9 < "$scratch/display")
 wait_for "Xvfb did not start" test -e /tmp/.X11-unix/X$display
 
 # Nothing of the developer's set-up reaches the game; no sound server is started for it.

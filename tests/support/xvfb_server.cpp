@@ -28,6 +28,16 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The process that holds the display's lock file: X servers write their pid into it.
+pid_t lockHolder(const char* lock) {
+    std::FILE* file = std::fopen(lock, "r");
+    if (!file) return 0;
+    long pid = 0;
+    if (std::fscanf(file, "%ld", &pid) != 1) pid = 0;
+    std::fclose(file);
+    return static_cast<pid_t>(pid);
+}
+
 }  // namespace
 
 XvfbServer::XvfbServer(const char* geometry) {
@@ -53,7 +63,9 @@ XvfbServer::XvfbServer(const char* geometry) {
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
-            if (exists(socket)) {
+            // Another test may have started a server on the same free-looking display at the
+            // same moment: its socket is not ours. Ours is up when the lock names our process.
+            if (exists(socket) && lockHolder(lock) == pid) {
                 pid_ = pid;
                 display_ = n;
                 return;
