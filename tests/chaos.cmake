@@ -17,3 +17,27 @@ if(NOT MIRELO_CORE_ONLY)
                    --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic)
   set_tests_properties(chaos PROPERTIES LABELS chaos RUN_SERIAL TRUE TIMEOUT 300)
 endif()
+
+# The driver itself: a stand-in program that freezes, crashes, reports, hides or litters must be
+# caught, each with its own finding.
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(mirelo_chaos_faulty_program ${CMAKE_CURRENT_LIST_DIR}/chaos/faulty_program.cpp)
+  target_link_libraries(mirelo_chaos_faulty_program PRIVATE Qt6::Widgets mirelo_warnings)
+  set_target_properties(mirelo_chaos_faulty_program PROPERTIES AUTOMOC OFF)
+  foreach(_fault_and_finding IN ITEMS
+          "freeze|hangs: no answer to _NET_WM_PING"
+          "crash|crashed: killed by signal 11"
+          "report|reported: ==1==ERROR: AddressSanitizer: heap-use-after-free"
+          "windowless|runs on with no window"
+          "leftover|left behind in the working folder: Mirelo.Rnk.tmp")
+    string(REPLACE "|" ";" _pair "${_fault_and_finding}")
+    list(GET _pair 0 _fault)
+    list(GET _pair 1 _finding)
+    add_test(NAME chaos.catches_${_fault}
+             COMMAND mirelo-chaos --program $<TARGET_FILE:mirelo_chaos_faulty_program>
+                     --seconds 12 --seed 1)
+    set_tests_properties(chaos.catches_${_fault} PROPERTIES
+      LABELS chaos TIMEOUT 120 ENVIRONMENT "MIRELO_CHAOS_FAULT=${_fault}"
+      PASS_REGULAR_EXPRESSION "FAILED \\(seed 1, after [0-9.]+ s\\): .*${_finding}")
+  endforeach()
+endif()

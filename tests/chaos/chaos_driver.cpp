@@ -732,15 +732,16 @@ void Driver::watchCaption() {
         if (w->w < left + width || w->h < top + height) continue;
         XImage* image = XGetImage(dpy_, w->id, left, top, width, height, AllPlanes, ZPixmap);
         if (!image) continue;
-        int yellow = 0;
+        int yellow = 0, black = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
                 const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
                 if (r > 230 && g > 230 && b < 40) ++yellow;
+                if (r < 30 && g < 30 && b < 30) ++black;
             }
         XDestroyImage(image);
-        if (yellow > 150) up = true;
+        if (yellow > 150 && black > 150) up = true;
     }
     if (up && !captionUp_) {
         ++captionsSeen_;
@@ -885,11 +886,11 @@ void Driver::nextAction() {
         log(std::string("key ") + (modifiers & 1 ? "Shift+" : "") + (modifiers & 2 ? "Ctrl+" : "") +
             (modifiers & 4 ? "Alt+" : "") + k.name + where);
         key(k.sym, modifiers, 0);
-    } else if (kind < 38) {  // the keypad, by key code
+    } else if (kind < 39) {  // the keypad, by key code
         const unsigned code = kKeypadCodes[a % 3];
         log("keypad " + std::to_string(code) + where);
         rawKey(code, 0);
-    } else if (kind < 41) {  // a held arrow: the keyboard's own repeat
+    } else if (kind < 43) {  // a held arrow: the keyboard's own repeat
         const KeySym sym = a % 2 ? XK_Down : (b % 2 ? XK_Left : XK_Right);
         const int hold = 300 + static_cast<int>(c % 1500);
         log(std::string("hold ") + (sym == XK_Down ? "Down" : sym == XK_Left ? "Left" : "Right") +
@@ -904,7 +905,9 @@ void Driver::nextAction() {
             int y = static_cast<int>(c % static_cast<uint64_t>(std::max(1, w->h)));
             std::string what = "at " + std::to_string(x) + "," + std::to_string(y);
             if (w->kind == Kind::Title && b % 3 != 0) {
-                const int button = static_cast<int>(c % 5);
+                // Mostly the start button, so that games run long enough to lose a chance.
+                constexpr int kButtonOfDraw[] = {2, 2, 2, 2, 2, 2, 0, 0, 1, 1, 3, 3, 4};
+                const int button = kButtonOfDraw[c % std::size(kButtonOfDraw)];
                 x = kTitleButtonX[button];
                 y = kTitleButtonY;
                 what = std::string("on \"") + kTitleButtonName[button] + "\"";
@@ -937,34 +940,48 @@ void Driver::nextAction() {
             for (int i = 0; i < static_cast<int>(a % 9); ++i) key(XK_Down, 0, 40);
         }
         key(enter ? XK_Return : XK_Escape, 0, 60);
-    } else if (kind < 77) {  // F5 to the game window
+    } else if (kind < 76) {  // F5 to the game window
         Win* w = pick(viewable(Kind::Game), a);
         log(std::string("F5") + (w ? "" : " (no game window)") + where);
         if (w) queue(0, [this, id = w->id] { focus(id); });
         key(XK_F5, 0, 0);
-    } else if (kind < 80) {  // F1 to the game window
+    } else if (kind < 78) {  // F1 to the game window
         Win* w = pick(viewable(Kind::Game), a);
         log(std::string("F1") + (w ? "" : " (no game window)") + where);
         if (w) queue(0, [this, id = w->id] { focus(id); });
         key(XK_F1, 0, 0);
-    } else if (kind < 89) {  // a window's close box; inside a caption mostly the game window
+    } else if (kind < 86) {  // a window's close box; inside a caption mostly the game window
+        // The title window one time in four: closing it mostly ends the program and its game.
         std::vector<Win*> closable;
         for (Win* w : windows)
-            if (w->deletable) closable.push_back(w);
+            if (w->deletable && (w->kind != Kind::Title || b % 4 == 0)) closable.push_back(w);
         Win* w = pick(closable, a);
         if (captionUp_ && b % 3 != 0)
             if (Win* game = pick(viewable(Kind::Game), c)) w = game;
         log(std::string("close ") + (w ? kindName(w->kind) : "nothing") + " window" + where);
         if (w) queue(0, [this, id = w->id] { closeWindow(id); });
-    } else if (kind < 94) {  // start a game
+    } else if (kind < 93) {  // start a game
         Win* w = pick(viewable(Kind::Title), a);
         log(std::string("start a game") + (w ? "" : " (no title window)") + where);
         if (w) clickAt(w->id, kTitleButtonX[2], kTitleButtonY, 1, 0);
-    } else if (kind < 97) {  // a second copy
+    } else if (kind < 95) {  // a second copy
         if (aliveCopies() < kMaxCopies) spawnCopy();
         else log("second copy: already " + std::to_string(kMaxCopies));
-    } else {  // the background picture beside the program
+    } else if (kind < 96) {  // the background picture beside the program
         placeBackground(static_cast<int>(a % 1000));
+    } else {  // a level, mostly a fast one, through the settings menu's level submenu
+        Win* w = pick(viewable(Kind::Game), a);
+        const int level = b % 3 == 0 ? 1 + static_cast<int>(c % 9) : 9;
+        log("level " + std::to_string(level) + (w ? "" : " (no game window)") + where);
+        if (w) {
+            queue(0, [this, id = w->id] { focus(id); });
+            key(XK_s, 4, 10);
+            key(XK_Down, 0, 60);
+            key(XK_Down, 0, 40);
+            key(XK_Right, 0, 40);
+            for (int i = 1; i < level; ++i) key(XK_Down, 0, 40);
+            key(XK_Return, 0, 60);
+        }
     }
     const auto after = std::max(tail_, Clock::now()) + Ms(pause);
     nextActionAt_ = after;
