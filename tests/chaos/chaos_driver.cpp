@@ -741,7 +741,7 @@ void Driver::watchCaption() {
                 if (r < 30 && g < 30 && b < 30) ++black;
             }
         XDestroyImage(image);
-        if (yellow > 150 && black > 150) up = true;
+        if (yellow > 80 && black > 80) up = true;
     }
     if (up && !captionUp_) {
         ++captionsSeen_;
