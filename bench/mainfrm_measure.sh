@@ -22,6 +22,8 @@ server=$!
 trap 'kill $server 2>/dev/null; rm -rf "$runtime"' EXIT
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime"
+# The probe does not lie beside the sound module; the game it stands for does.
+export MIRELO_SOUND_MODULE="$build/mirelo-sound.so"
 
 # One start: "<ms to the first painted window> <CPU ms until then> <resident kB a second later>".
 first_window() {

@@ -707,16 +707,18 @@ void Game::WavePlay(int w) {
     if (w >= 0 && w <= 5) host_->playSound(w);
 }
 
-int Game::RankInPlace() {
-    if (Score < ranking[kRankCount - 1].Score) return -1;
+int placeInRanking(Ranking& ranking, int32_t score, int16_t level) {
+    if (score < ranking[kRankCount - 1].Score) return -1;
     int i = 0;
     // Among equal scores the newest goes first.
-    while (Score < ranking[i].Score) ++i;
+    while (score < ranking[i].Score) ++i;
     for (int j = kRankCount - 2; j >= i; --j) ranking[j + 1] = ranking[j];
-    ranking[i].Score = Score;
-    ranking[i].Level = Level;
+    ranking[i].Score = score;
+    ranking[i].Level = level;
     return i;
 }
+
+int Game::RankInPlace() { return placeInRanking(ranking, Score, Level); }
 
 void Game::RankIn() {
     if (!host_) return;

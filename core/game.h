@@ -193,6 +193,11 @@ double roundHalfEven(double x);
 // The tick interval of a level: the integer part of 300 / sqrt(level).
 int32_t levelInterval(int level);
 
+// Places a new score in a ranking as RankIn does: above every entry whose score it equals,
+// the entries below shifted down one place, the old entry 4 lost; the name stays the previous
+// occupant's. Returns the entry, or -1 (changing nothing) when the score is below entry 4's.
+int placeInRanking(Ranking& ranking, int32_t score, int16_t level);
+
 // One program-wide game: the board, the shared variables, the ranking and the screen model of the
 // game window, with the game window's operations.
 //

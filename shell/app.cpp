@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/error_message.h"
 #include "shell/help.h"
 #include "shell/ranking_file.h"
+#include "shell/signals.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/rank.h"
@@ -22,13 +24,6 @@ namespace {
 
 // How long to look again when a game tick is still running as the last window goes.
 constexpr int kQuitRecheckMs = 50;
-
-bool sameRanking(const Ranking& a, const Ranking& b) {
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Name != b[i].Name || a[i].Score != b[i].Score || a[i].Level != b[i].Level)
-            return false;
-    return true;
-}
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -53,6 +48,7 @@ App::~App() {
 void App::start() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    connect(new EndSignals(this), &EndSignals::received, this, &App::endOnSignal);
 
     auto* splash = new windows::SplashForm(game_.ranking);
     splash_ = splash;
@@ -60,10 +56,22 @@ void App::start() {
     connect(splash, &windows::SplashForm::hiScoreRequested, this, &App::showRankModal);
     connect(splash, &windows::SplashForm::versionRequested, this, &App::showVersion);
     connect(splash, &windows::SplashForm::helpRequested, this, &App::openHelp);
-    connect(splash, &windows::SplashForm::rankingSaved, this, [this] { saved_ = game_.ranking; });
+    if (!rankingWrites_) splash->setSaveOnClose(false);
     connect(splash, &QObject::destroyed, this, &App::maybeQuit);
     splash->load();
     bringToFront(*splash);
+
+    // The tests of the whole program start it straight into a name entry: the score given is
+    // placed (at level 1) as a game that has just ended places it, and its name entry opens.
+    bool testEntry = false;
+    const int testScore = qEnvironmentVariableIntValue("MIRELO_TEST_RANK_IN", &testEntry);
+    if (testEntry) {
+        QTimer::singleShot(0, this, [this, testScore] {
+            game_.Score = testScore;
+            game_.Level = 1;
+            if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
+        });
+    }
 }
 
 void App::startGame() {
@@ -125,6 +133,7 @@ void App::runRankEntry(int row) {
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;
     dialog->placeNameBox(row);
     dialog->exec();
@@ -181,9 +190,39 @@ void App::finish() {
 }
 
 void App::finalSave() {
-    if (saved_ && sameRanking(*saved_, game_.ranking)) return;
-    saveRanking(game_.ranking, nullptr);
-    saved_ = game_.ranking;
+    if (!programRankingFile(game_.ranking).changed(game_.ranking)) return;
+    saveRankingNow();
+}
+
+void App::nameStored(int row) {
+    // The new entry is this run's own: a save keeps it whatever the file holds by then.
+    programRankingFile(game_.ranking).entryAdded(game_.ranking[static_cast<size_t>(row)]);
+    saveRankingNow();
+}
+
+int App::saveRankingNow() {
+    if (!rankingWrites_) return 0;
+    const int e = programRankingFile(game_.ranking).save(game_.ranking);
+    if (e != 0 && !quiet_) {
+        QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
+        showErrorMessage(parent, e);
+    }
+    return e;
+}
+
+void App::endOnSignal(int signalNumber) {
+    if (ending_) return;
+    quiet_ = true;
+    // A name being typed is stored (and written) as the window's close would store it.
+    if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+    if (exit_) {
+        exit_(128 + signalNumber);
+        return;
+    }
+    endBySignal(signalNumber);
 }
 
 void App::exitAtOnce(int code) {

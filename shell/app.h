@@ -18,16 +18,20 @@ namespace mirelo::shell {
 // Owns the program-wide game and the windows, and answers what the windows ask of the program.
 //
 // How the program ends:
-// - The title window's close writes the ranking (and remembers what it wrote).
+// - A name entry writes the ranking as soon as the name is stored.
+// - The title window's close writes the ranking.
 // - The program ends when no window that keeps it running is left (the version window does
 //   not keep it running). Qt's own quit on the last window is off: App checks, after the event
 //   that closed a window, that no window is open, no hi-score window is being waited for and no
 //   game tick is running, then quits the event loop. After the loop, finish() writes the ranking
-//   once more, but only when it differs from what the title window's close wrote (or when the
-//   title window never wrote it), so a name entered after the title window closed is kept and a
-//   failing write shows its message once, not twice.
+//   once more, but only when it has changed since it was last read or written, so a failing
+//   write shows its message once, not twice.
 // - The game menu's end item writes the ranking the same way, then ends the process at once.
+// - SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C, a closed terminal): a name entry
+//   still open stores what has been typed, the ranking is written the same way (no message box
+//   on failure, nobody may be there to answer it), and the process ends by that signal.
 // - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
+// Every write goes through the program's RankingFile, which keeps what other copies wrote.
 class App : public QObject, public ShellServices {
     Q_OBJECT
 public:
@@ -64,11 +68,19 @@ public:
 
     // How the process ends at once (the end item, a second copy). By default std::_Exit after
     // the ranking has been written where wanted; tests put a recorder here.
+    // A signal's end calls it with 128 + the signal's number.
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
+    // Off: nothing of this run writes the ranking file (it is still read at start). Set before
+    // start().
+    void setRankingWritesEnabled(bool enabled) { rankingWrites_ = enabled; }
+    // SIGTERM, SIGINT or SIGHUP has arrived (the orderly end above).
+    void endOnSignal(int signalNumber);
 
 private:
     void activateTitle();
     void finalSave();
+    void nameStored(int row);
+    int saveRankingNow();
     void exitAtOnce(int code);
     void maybeQuit();
     void checkQuit();
@@ -79,13 +91,14 @@ private:
     QPointer<windows::MainFrm> gameWindow_;
     QPointer<windows::Rank> rank_;
     QPointer<windows::FrmVer> version_;
-    std::optional<Ranking> saved_;  // what the last write of the ranking wrote
     ExitFunction exit_;
     int modalDepth_ = 0;
     bool ending_ = false;
     bool quitting_ = false;
     bool quitCheckPending_ = false;
     bool destroying_ = false;
+    bool rankingWrites_ = true;
+    bool quiet_ = false;  // no message boxes: the program ends on a signal
 };
 
 }  // namespace mirelo::shell

@@ -1,7 +1,6 @@
-// The mirelo program's command line, read with Qt's parser.
+// The command lines of the game's programs, read with Qt's parser before the application exists.
 #include "shell/command_line.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <cstdio>
@@ -12,21 +11,132 @@ namespace mirelo::shell {
 
 namespace {
 
+// The options QApplication takes out of argv on this platform (Qt 6.4, xcb and offscreen). The
+// parser only needs to know them, and whether a value follows, so that it does not call them
+// unknown; it leaves them in place for the application.
+struct QtOption {
+    const char* name;
+    const char* value;  // nullptr: a switch
+    const char* description;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name", "The window system plugin to use (xcb, wayland, offscreen ...)."},
+    {"platformpluginpath", "path", "A folder to look for window system plugins in."},
+    {"platformtheme", "name", "The platform theme to use."},
+    {"plugin", "name", "An extra input plugin to load."},
+    {"qwindowgeometry", "geometry", "The main window's geometry, as in X11's -geometry."},
+    {"geometry", "geometry", "The same as -qwindowgeometry (X11)."},
+    {"qwindowtitle", "title", "The main window's title."},
+    {"title", "title", "The same as -qwindowtitle (X11)."},
+    {"qwindowicon", "file", "The main window's icon."},
+    {"icon", "file", "The same as -qwindowicon (X11)."},
+    {"display", "display", "The X server to connect to."},
+    {"name", "name", "The X11 instance name of the windows."},
+    {"visual", "id", "The X11 visual to use."},
+    {"session", "id", "Restore the session with this id."},
+    {"style", "style", "The widget style to use."},
+    {"stylesheet", "file", "A style sheet to apply to every widget."},
+    {"qmljsdebugger", "options", "Qt's QML debugger's options."},
+    {"reverse", nullptr, "Lay the windows out from right to left."},
+    {"widgetcount", nullptr, "Print the number of widgets left at exit."},
+    {"testability", nullptr, "Load the testability plugin."},
+    {"nograb", nullptr, "Never grab the mouse or the keyboard (X11)."},
+    {"dograb", nullptr, "Grab even when running in a debugger (X11)."},
+};
+
 void print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 
+bool isQtOption(const QString& name) {
+    for (const QtOption& q : kQtOptions)
+        if (name == QLatin1String(q.name)) return true;
+    return false;
+}
+
+// Qt's options are words behind one dash (-platform); the parser reads one dash as a run of
+// one-letter switches (-hv), as every program of the game does. Qt's get their second dash for
+// the parse only: argv itself goes to the application as it came.
+QStringList withQtOptionsDoubleDashed(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString& arg = arguments[i];
+        if (arg == QLatin1String("--")) break;
+        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) &&
+            !arg.startsWith(QLatin1String("--")) &&
+            isQtOption(arg.mid(1).section(QLatin1Char('='), 0, 0)))
+            arg.prepend(QLatin1Char('-'));
+    }
+    return arguments;
+}
+
+// Sets parser up for spec. Qt's options are listed only by --help-all (which the help option
+// brings along).
+void configure(QCommandLineParser& parser, const CommandLineSpec& spec, bool showQtOptions) {
+    parser.setApplicationDescription(spec.description);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions(spec.options);
+    for (const QtOption& q : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(q.name), QString::fromLatin1(q.description),
+                                  q.value ? QString::fromLatin1(q.value) : QString());
+        if (!showQtOptions) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!spec.positionalName.isEmpty())
+        parser.addPositionalArgument(spec.positionalName, spec.positionalDescription);
+}
+
+// The parser's help text names the program from the application, which does not exist yet.
+QString helpText(const QCommandLineParser& parser, const CommandLineSpec& spec) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), spec.program);
+    return text;
+}
+
 }  // namespace
 
+std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringList& arguments,
+                                   QCommandLineParser& parser) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
+    configure(parser, spec, false);
+    if (!parser.parse(withQtOptionsDoubleDashed(arguments))) {
+        print(stderr, parser.errorText() + QLatin1Char('\n') + helpText(parser, spec));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser all;
+        configure(all, spec, true);
+        print(stdout, helpText(all, spec));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        print(stdout, helpText(parser, spec));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(stdout, spec.program + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                          QLatin1Char('\n'));
+        return 0;
+    }
+    if (spec.positionalName.isEmpty() && !parser.positionalArguments().isEmpty()) {
+        print(stderr, QStringLiteral("Unexpected argument '%1'.\n")
+                              .arg(parser.positionalArguments().front()) +
+                          helpText(parser, spec));
+        return 2;
+    }
+    return std::nullopt;
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Mirelo, an action puzzle game: drops and flasks fall down seven columns "
-                       "and a monkey swaps the stacks above it."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption desktop(
         QStringLiteral("desktop-entry"),
         QStringLiteral("Work in the per-user data folder (as the menu entry starts the game)."));
@@ -37,29 +147,14 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Watch the recorded game FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOption(desktop);
-    parser.addOption(record);
-    parser.addOption(replay);
-
-    if (!parser.parse(arguments)) {
-        print(stderr, parser.errorText() + QLatin1Char('\n') + parser.helpText());
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("mirelo " MIRELO_VERSION_STRING "\n"));
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        print(
-            stderr,
-            QStringLiteral("Unexpected argument: %1\n").arg(parser.positionalArguments().front()) +
-                parser.helpText());
-        return 2;
-    }
+    const CommandLineSpec spec{
+        QStringLiteral("mirelo"),
+        QStringLiteral("Mirelo, an action puzzle game (its windows are in Japanese)."),
+        {desktop, record, replay},
+        {},
+        {}};
+    QCommandLineParser parser;
+    if (const auto status = readCommandLine(spec, arguments, parser)) return status;
     options.desktopEntry = parser.isSet(desktop);
     options.recordFolder =
         parser.isSet(record)

@@ -1,11 +1,37 @@
-// The mirelo program's command line: what it was asked to do when it started.
+// The command lines of the game's programs: read before the application exists, so that --help,
+// --version and a mistyped option are answered without a display.
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace mirelo::shell {
+
+// What one program accepts besides --help, --help-all, --version and Qt's own options.
+struct CommandLineSpec {
+    QString program;  // the name shown in the usage line and by --version
+    QString description;
+    QList<QCommandLineOption> options;
+    // The positional argument the program takes (empty name: it takes none).
+    QString positionalName;
+    QString positionalDescription;
+};
+
+// Reads the arguments (the program name first) into parser, which must be fresh. Returns the
+// status the program ends with at once: 0 after --help, --help-all or --version (printed on
+// standard output), 2 after an unknown option, a missing value or, for a program that takes no
+// positional argument, a stray one (the reason and the usage on standard error). Returns nothing
+// when the program is to run. Qt's own options (-platform, -style ...) are let through untouched:
+// the application takes them out of argv when it is made.
+std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringList& arguments,
+                                   QCommandLineParser& parser);
+
+// main()'s arguments as text, before an application exists to decode them.
+QStringList argumentsOf(int argc, char** argv);
 
 struct StartOptions {
     // Started from the desktop's menu entry: the game works in the per-user data folder.
@@ -16,9 +42,8 @@ struct StartOptions {
     QString replayFile;
 };
 
-// Reads the arguments (the program name first). Returns the status the program ends with at
-// once: 0 after --help or --version (printed on standard output), 2 after an unknown option or
-// a stray argument (the usage on standard error). Returns nothing when the game is to run.
+// The mirelo program's command line, as readCommandLine answers it; options is filled in when the
+// game is to run.
 std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options);
 
 }  // namespace mirelo::shell

@@ -1,4 +1,4 @@
-// The help contents: starts the help viewer on "Mirelo.hlp" beside the program, without waiting.
+// The help contents: starts the help viewer on "Mirelo.hlp", without waiting.
 #include "shell/help.h"
 
 #include <QFileInfo>
@@ -6,13 +6,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "shell/paths.h"
 #include "shell/window_routines.h"
 
 namespace mirelo::shell {
 
 namespace {
-constexpr char kViewerName[] = "mirelo-help";
-constexpr char kHelpFileName[] = "Mirelo.hlp";
 
 // The program to run for `program`, as an absolute path, or empty with the reason in `whyNot`.
 // Checking first lets the message tell a missing viewer from one that fails to start.
@@ -41,7 +40,7 @@ QString resolveViewer(const QString& program, QString* whyNot) {
 QString helpViewerProgram() {
     const QString named = qEnvironmentVariable(kHelpViewerVariable);
     if (!named.isEmpty()) return named;
-    return AppFolder() + QLatin1String(kViewerName);
+    return ProgramFiles::running().helpViewer();
 }
 
 QString helpFilePath(const QString& folder) {
@@ -85,7 +84,7 @@ bool openHelpFile(QWidget* parent, const QString& helpFile) {
 }
 
 bool openHelpContents(QWidget* parent) {
-    return openHelpFile(parent, helpFilePath(AppFolder()));
+    return openHelpFile(parent, ProgramFiles::running().helpFile());
 }
 
 }  // namespace mirelo::shell

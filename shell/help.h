@@ -1,4 +1,4 @@
-// The help contents: starts the help viewer on "Mirelo.hlp" beside the program, without waiting.
+// The help contents: starts the help viewer on "Mirelo.hlp", without waiting.
 #pragma once
 
 #include <QString>
@@ -8,17 +8,17 @@ class QWidget;
 
 namespace mirelo::shell {
 
-// The viewer program and its argument vector for a help file path. The viewer is mirelo-help
-// beside the program unless MIRELO_HELP_VIEWER names another.
+// The viewer program and its argument vector for a help file path. The viewer is the program's
+// own mirelo-help (ProgramFiles) unless MIRELO_HELP_VIEWER names another.
 QString helpViewerProgram();
-// Starts the viewer with the full path of "Mirelo.hlp" in AppFolder() as its one argument
+// Starts the viewer with the full path of the program's "Mirelo.hlp" as its one argument
 // (never through a shell). When it cannot be started, a message box says so. Returns whether
 // it started.
 bool openHelpContents(QWidget* parent);
 
 // The environment variable that names another viewer program (a path, or a name on PATH).
 inline constexpr char kHelpViewerVariable[] = "MIRELO_HELP_VIEWER";
-// The full path of "Mirelo.hlp" in `folder` (AppFolder() for the game).
+// The full path of "Mirelo.hlp" in `folder`.
 QString helpFilePath(const QString& folder);
 // The viewer's argument vector: the help file's path, as one argument whatever it holds.
 QStringList helpViewerArguments(const QString& helpFile);

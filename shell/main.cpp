@@ -4,18 +4,22 @@
 #include "mirelo_version.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/window_routines.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application is made: --help and --version need no display.
+    mirelo::shell::StartOptions options;
+    if (const auto status =
+            mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
+        return *status;
     QApplication application(argc, argv);
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
-    QApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
-    mirelo::shell::StartOptions options;
-    if (const auto status = mirelo::shell::parseCommandLine(QApplication::arguments(), options))
-        return *status;
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
+    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
     mirelo::shell::takeInstanceLockAtStart();
 

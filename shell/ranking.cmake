@@ -11,5 +11,5 @@ if(NOT MIRELO_CORE_ONLY AND NOT TARGET mirelo_ranking)
   target_include_directories(mirelo_ranking PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(mirelo_ranking
     PUBLIC mirelo_core mirelo_common mirelo_ranking_number Qt6::Core
-    PRIVATE mirelo_warnings)
+    PRIVATE mirelo_paths mirelo_warnings)
 endif()

@@ -2,6 +2,7 @@
 #include "shell/ranking_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +11,16 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <random>
+#include <optional>
+#include <thread>
 
 #include "shell/error_message.h"
+#include "shell/paths.h"
 #include "shell/ranking_number.h"
 
 namespace mirelo::shell {
@@ -130,44 +135,218 @@ int writeAll(int fd, const std::string& bytes) {
     return 0;
 }
 
-// A new file beside `target`, named after it with a random ending, created with the usual
-// permissions (0666 less the umask). Returns the descriptor or -1 with errno set.
-int createTemporary(const std::string& target, std::string& temporary) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + ".tmp";
-        for (int k = 0; k < 6; ++k) temporary.push_back(kLetters[pick(random)]);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// The file to replace: a symbolic link is followed, so the link stays and its target is renewed.
-std::string replacedFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(name.constData(), nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return name.toStdString();
-}
-
 std::string folderOf(const std::string& file) {
     const size_t slash = file.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return file.substr(0, slash);
 }
+
+// How long a save waits for another copy's save to end.
+constexpr auto kLockWait = std::chrono::seconds(5);
+// Links followed before a chain counts as a loop.
+constexpr int kMaxLinks = 40;
+
+// The file a save writes: the name itself, or where its links lead. `exists` tells whether a
+// regular file is there now (with its status in `st`) or a new one is to be made.
+struct Target {
+    std::string file;
+    bool exists = false;
+    struct stat st {};
+};
+
+// A regular file, or a missing name in an existing folder, reached through at most kMaxLinks
+// links; a device, pipe, socket or folder in the way, a dangling link into nowhere or a loop
+// gives kErrPathAccess.
+int resolveTarget(const std::string& path, Target& target) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errorNumberOf(errno);
+            struct stat folder;
+            if (::stat(folderOf(current).c_str(), &folder) != 0)
+                return hop == 0 ? errorNumberOf(errno) : kErrPathAccess;
+            if (!S_ISDIR(folder.st_mode)) return kErrPathAccess;
+            target.file = current;
+            target.exists = false;
+            return 0;
+        }
+        if (S_ISREG(st.st_mode)) {
+            target.file = current;
+            target.exists = true;
+            target.st = st;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) return kErrPathAccess;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0) return errorNumberOf(errno);
+        if (static_cast<size_t>(n) >= link.size()) return kErrPathAccess;
+        link.resize(static_cast<size_t>(n));
+        current = link.front() == '/' ? link : folderOf(current) + "/" + link;
+    }
+    return kErrPathAccess;
+}
+
+// Judged by the mode bits first: a file nobody may write stays as it is, even for root.
+int checkWritable(const Target& target) {
+    if (!target.exists) return 0;
+    if ((target.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kErrPermissionDenied;
+    if (::faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0)
+        return errorNumberOf(errno);
+    return 0;
+}
+
+// The lock every save of every copy takes: an flock on "<file>.lock" beside the file written.
+// The system lets go of it when its holder dies, however it dies; the holder removes the file
+// before it lets go, and a taker checks that the file it locked is still the one by that name.
+class SaveLock {
+public:
+    explicit SaveLock(const std::string& file) : name_(file + ".lock") {}
+    ~SaveLock() {
+        if (fd_ < 0) return;
+        ::unlink(name_.c_str());
+        ::close(fd_);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    int take() {
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) return errorNumberOf(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held, named;
+                if (::fstat(fd, &held) == 0 && ::stat(name_.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    fd_ = fd;
+                    return 0;
+                }
+                ::close(fd);  // its holder removed it meanwhile: lock the new one
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK && err != EINTR) return errorNumberOf(err);
+            // Another copy is saving; it takes a few milliseconds.
+            if (std::chrono::steady_clock::now() >= deadline) return kErrPathAccess;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
+
+// Resolves the file and takes its lock; then resolves it again, so that what the save reads and
+// replaces is what the lock guards.
+int lockTarget(const QString& path, Target& target, std::unique_ptr<SaveLock>& lock) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    if (int e = resolveTarget(name, target); e != 0) return e;
+    if (int e = checkWritable(target); e != 0) return e;
+    lock = std::make_unique<SaveLock>(target.file);
+    if (int e = lock->take(); e != 0) return e;
+    Target now;
+    if (int e = resolveTarget(name, now); e != 0) return e;
+    if (now.file != target.file) return kErrPathAccess;
+    target = now;
+    return checkWritable(target);
+}
+
+std::string temporaryOf(const Target& target) { return target.file + ".tmp"; }
+
+// Opens the one temporary afresh: whatever a killed save left under that name goes first.
+int createTemporary(const Target& target, int& fd) {
+    const std::string temporary = temporaryOf(target);
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errorNumberOf(errno);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return errorNumberOf(errno);
+    if (target.exists) {
+        // The renewed file keeps the old one's permissions and, where allowed, its owner.
+        (void)::fchmod(fd, target.st.st_mode & 07777);
+        if (::geteuid() == 0) (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
+    }
+    return 0;
+}
+
+// Ends a write into the temporary: on disk, then renamed to `name`, the folder synced so that
+// the rename lasts too. On failure the temporary goes and `name` is untouched.
+int finishTemporary(const Target& target, int fd, int result, const std::string& name) {
+    const std::string temporary = temporaryOf(target);
+    if (result == 0 && ::fsync(fd) != 0) result = errorNumberOf(errno);
+    if (::close(fd) != 0 && result == 0) result = errorNumberOf(errno);
+    if (result == 0 && ::rename(temporary.c_str(), name.c_str()) != 0)
+        result = errorNumberOf(errno);
+    if (result != 0) {
+        ::unlink(temporary.c_str());
+        return result;
+    }
+    const int folder = ::open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+int writeTable(const Target& target, const std::string& bytes) {
+    int fd = -1;
+    if (int e = createTemporary(target, fd); e != 0) return e;
+    return finishTemporary(target, fd, writeAll(fd, bytes), target.file);
+}
+
+// Copies the file's bytes, as they are, to "<file>.bak" (replacing an older one).
+int keepBackup(const Target& target) {
+    const int in = ::open(target.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) return errorNumberOf(errno);
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return kErrPathAccess;
+    }
+    int out = -1;
+    int result = createTemporary(target, out);
+    if (result != 0) {
+        ::close(in);
+        return result;
+    }
+    std::string block(65536, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = errorNumberOf(errno);
+        if (n <= 0) break;
+        if ((result = writeAll(out, block.substr(0, static_cast<size_t>(n)))) != 0) break;
+    }
+    ::close(in);
+    return finishTemporary(target, out, result, target.file + ".bak");
+}
+
+bool sameTable(const Ranking& a, const Ranking& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Name != b[i].Name || a[i].Score != b[i].Score || a[i].Level != b[i].Level)
+            return false;
+    return true;
+}
+
+// The character an input method types, and the one CP932 stores in its place.
+struct InputMethodForm {
+    char16_t typed;
+    char16_t stored;
+};
+constexpr InputMethodForm kInputMethodForms[] = {
+    {u'\u301C', u'\uFF5E'},  // wave dash: fullwidth tilde, 81 60
+    {u'\u2212', u'\uFF0D'},  // minus sign: fullwidth hyphen-minus, 81 7C
+    {u'\u2014', u'\u2015'},  // em dash: horizontal bar, 81 5C
+    {u'\u2016', u'\u2225'},  // double vertical line: parallel to, 81 61
+    {u'\u00AC', u'\uFFE2'},  // not sign: fullwidth not sign, 81 CA
+    {u'\u00A2', u'\uFFE0'},  // cent sign: fullwidth cent sign, 81 91
+    {u'\u00A3', u'\uFFE1'},  // pound sign: fullwidth pound sign, 81 92
+    {u'\u00A5', u'\uFFE5'},  // yen sign: fullwidth yen sign, 81 8F
+};
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
@@ -222,49 +401,75 @@ int saveRankingFile(const Ranking& ranking, const QString& path) {
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;
     }
-    const std::string target = replacedFile(path);
+    Target target;
+    std::unique_ptr<SaveLock> lock;
+    if (int e = lockTarget(path, target, lock); e != 0) return e;
+    return writeTable(target, bytes);
+}
 
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return kErrPathAccess;
-    // A file made read-only stays as it is, as it would for a program writing into it.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return errorNumberOf(errno);
+int RankingFile::load(Ranking& table) {
+    const int result = loadRankingFile(table, path_);
+    known_ = table;
+    added_.clear();
+    return result;
+}
 
-    std::string temporary;
-    const int fd = createTemporary(target, temporary);
-    if (fd < 0) return errorNumberOf(errno);
-    if (exists) {
-        // The renewed file keeps the old one's permissions and, where allowed, its owner.
-        (void)::fchmod(fd, old.st_mode & 07777);
-        if (::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);
+void RankingFile::entryAdded(const RankRec& entry) { added_.push_back(entry); }
+
+bool RankingFile::changed(const Ranking& table) const {
+    return !added_.empty() || !known_ || !sameTable(*known_, table);
+}
+
+int RankingFile::save(Ranking& table) {
+    try {
+        Target target;
+        std::unique_ptr<SaveLock> lock;
+        if (int e = lockTarget(path_, target, lock); e != 0) return e;
+
+        Ranking written = table;
+        if (target.exists) {
+            Ranking now{};
+            const QString file = QFile::decodeName(QByteArray::fromStdString(target.file));
+            const int read = loadRankingFile(now, file);
+            if (read == 0) {
+                written = now;
+                for (const RankRec& entry : added_) {
+                    const int row = placeInRanking(written, entry.Score, entry.Level);
+                    if (row >= 0) written[static_cast<size_t>(row)].Name = entry.Name;
+                }
+            } else if (read != kErrFileNotFound) {
+                if (int e = keepBackup(target); e != 0) return e;
+            }
+        }
+        if (int e = writeTable(target, rankingFileBytes(written)); e != 0) return e;
+        table = written;
+        known_ = written;
+        added_.clear();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return kErrOutOfMemory;
     }
-    int result = writeAll(fd, bytes);
-    if (result == 0 && ::fsync(fd) != 0) result = errorNumberOf(errno);
-    if (::close(fd) != 0 && result == 0) result = errorNumberOf(errno);
-    if (result == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
-        result = errorNumberOf(errno);
-    if (result != 0) {
-        ::unlink(temporary.c_str());
-        return result;
+}
+
+RankingFile& programRankingFile(const Ranking& table) {
+    static const Ranking* owner = nullptr;
+    static std::optional<RankingFile> file;
+    if (owner != &table || !file) {
+        owner = &table;
+        file.emplace(rankingFilePath());
     }
-    // Makes the rename itself last; a failure here leaves the new file in place all the same.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return 0;
+    return *file;
 }
 
 void loadRanking(Ranking& ranking, QWidget* parent) {
-    if (int e = loadRankingFile(ranking, QString::fromLatin1(kRankingFileName)); e != 0)
-        showErrorMessage(parent, e);
+    // Every load starts this run's record of the file afresh.
+    RankingFile& file = programRankingFile(ranking);
+    file = RankingFile(rankingFilePath());
+    if (int e = file.load(ranking); e != 0) showErrorMessage(parent, e);
 }
 
-void saveRanking(const Ranking& ranking, QWidget* parent) {
-    if (int e = saveRankingFile(ranking, QString::fromLatin1(kRankingFileName)); e != 0)
-        showErrorMessage(parent, e);
+void saveRanking(Ranking& ranking, QWidget* parent) {
+    if (int e = programRankingFile(ranking).save(ranking); e != 0) showErrorMessage(parent, e);
 }
 
 QString decodeName(const std::string& bytes) {
@@ -296,7 +501,16 @@ QString decodeName(const std::string& bytes) {
     return name;
 }
 
-bool encodeName(const QString& name, std::string& bytes) {
+QString inputMethodToCodePage(const QString& text) {
+    QString mapped = text;
+    for (QChar& c : mapped)
+        for (const InputMethodForm& form : kInputMethodForms)
+            if (c.unicode() == form.typed) c = QChar(form.stored);
+    return mapped;
+}
+
+bool encodeName(const QString& typed, std::string& bytes) {
+    const QString name = inputMethodToCodePage(typed);
     for (char32_t c : name.toUcs4())
         if (isControl(c)) return false;
     QStringEncoder encoder(kCodePage);
@@ -317,7 +531,7 @@ bool isStorableName(const QString& name) {
 
 QString storablePart(const QString& text) {
     QString kept;
-    for (char32_t c : text.toUcs4()) {
+    for (char32_t c : inputMethodToCodePage(text).toUcs4()) {
         const QString one = QString::fromUcs4(&c, 1);
         if (isStorableName(one)) kept += one;
     }

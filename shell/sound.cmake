@@ -1,6 +1,6 @@
 # The sound layer behind WavePlay: a WAVE parser and a player whose sound thread loads the part
 # that talks to the sound server (Qt Multimedia, PulseAudio) from the module mirelo-sound.so
-# beside the program, so that the program itself starts without those libraries.
+# (found by shell/paths.cpp), so that the program itself starts without those libraries.
 if(NOT MIRELO_CORE_ONLY)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MIRELO_PULSE REQUIRED IMPORTED_TARGET libpulse)
@@ -18,9 +18,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/wave.cpp
   )
   target_include_directories(mirelo_sound PUBLIC ${PROJECT_SOURCE_DIR})
-  # Programs run from inside the build tree (tests, benchmarks) find the module there.
-  target_compile_definitions(mirelo_sound PRIVATE MIRELO_SOUND_MODULE_DIR="${PROJECT_BINARY_DIR}")
-  target_link_libraries(mirelo_sound PUBLIC Qt6::Core PRIVATE mirelo_warnings)
+  target_link_libraries(mirelo_sound PUBLIC Qt6::Core PRIVATE mirelo_paths mirelo_warnings)
   # Whatever plays sounds gets the module built beside the program.
   add_dependencies(mirelo_sound mirelo_sound_module)
 endif()

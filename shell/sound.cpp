@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "shell/paths.h"
 #include "shell/sound_engine.h"
 #include "shell/wave.h"
 
@@ -27,8 +28,7 @@ namespace {
 // A server stalled for longer keeps the thread, which then owns nothing of the caller's.
 constexpr int kShutdownWaitMs = 500;
 
-constexpr char kModuleFileName[] = "mirelo-sound.so";
-// Names another sound module (tests); by default it lies beside the program.
+// Names another sound module (tests); by default the installed or the built one.
 constexpr char kModuleVariable[] = "MIRELO_SOUND_MODULE";
 
 std::shared_ptr<const PcmClip> makeClip(const QByteArray& waveFile) {
@@ -45,19 +45,13 @@ std::shared_ptr<const PcmClip> makeClip(const QByteArray& waveFile) {
     return clip;
 }
 
-// Where the sound module may be: the one the environment names, the one beside the program,
-// and the one of the build this program came from (programs run from inside the build tree).
+// Where the sound module may be: the one the environment names, else the one the program's
+// files locate.
 QStringList moduleCandidates() {
-    QStringList paths;
     const QString named = qEnvironmentVariable(kModuleVariable);
     if (!named.isEmpty()) return {named};
-    if (QCoreApplication::instance())
-        paths << QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                     QLatin1String(kModuleFileName);
-#ifdef MIRELO_SOUND_MODULE_DIR
-    paths << QStringLiteral(MIRELO_SOUND_MODULE_DIR "/") + QLatin1String(kModuleFileName);
-#endif
-    return paths;
+    if (!QCoreApplication::instance()) return {};
+    return {ProgramFiles::running().soundModule()};
 }
 
 // Loads the module and makes its engine; null, and the game silent, when there is none. The

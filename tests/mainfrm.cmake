@@ -33,7 +33,7 @@ if(NOT MIRELO_CORE_ONLY)
   target_compile_definitions(mirelo_mainfrm_xvfb_tests PRIVATE
     MIRELO_MAINFRM_REF_DIR="${_mainfrm_test_dir}/ref")
   target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE
-    mirelo_mainfrm_test_support GTest::gtest mirelo_warnings)
+    mirelo_mainfrm_test_support mirelo_xvfb_server GTest::gtest mirelo_warnings)
   gtest_discover_tests(mirelo_mainfrm_xvfb_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "mainfrm."
                        PROPERTIES RUN_SERIAL TRUE)
 endif()

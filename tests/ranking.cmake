@@ -17,3 +17,13 @@ if(NOT MIRELO_CORE_ONLY)
   # The binary creates a QApplication: list its tests when they run, not at build time.
   gtest_discover_tests(ranking_file_test DISCOVERY_MODE PRE_TEST)
 endif()
+
+# The real program on an X server of the test's own: signals, a lost display, two copies.
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(ranking_program_test ${CMAKE_CURRENT_LIST_DIR}/ranking/program_test.cpp)
+  target_compile_definitions(ranking_program_test PRIVATE MIRELO_PROGRAM="$<TARGET_FILE:mirelo>")
+  target_link_libraries(ranking_program_test PRIVATE mirelo_ranking mirelo_xvfb_server Qt6::Core
+                        GTest::gtest mirelo_warnings)
+  add_dependencies(ranking_program_test mirelo)
+  gtest_discover_tests(ranking_program_test DISCOVERY_MODE PRE_TEST)
+endif()

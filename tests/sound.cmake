@@ -32,5 +32,7 @@ if(NOT MIRELO_CORE_ONLY)
   add_dependencies(sound_player_test sound_probe)
   add_test(NAME sound_player COMMAND sound_player_test)
   # Exit code 77: no sound server could be started here, so nothing was heard.
-  set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
+  # The test programs do not lie beside the module; the environment names the built one.
+  set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
+    ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
 endif()

@@ -5,3 +5,9 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(mirelo_qt_test_main PUBLIC mirelo_common Qt6::Widgets GTest::gtest
                         PRIVATE mirelo_warnings)
 endif()
+
+# An Xvfb of a test's own (plain POSIX, no Qt).
+add_library(mirelo_xvfb_server STATIC ${CMAKE_CURRENT_LIST_DIR}/support/xvfb_server.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/support/xvfb_server.h)
+target_include_directories(mirelo_xvfb_server PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(mirelo_xvfb_server PRIVATE mirelo_warnings)

@@ -8,7 +8,7 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(mirelo_help_viewer PUBLIC Qt6::Widgets PRIVATE mirelo_warnings)
 
   qt_add_executable(mirelo-help ${CMAKE_CURRENT_LIST_DIR}/mirelo-help/main.cpp)
-  target_link_libraries(mirelo-help PRIVATE mirelo_help_viewer mirelo_warnings)
+  target_link_libraries(mirelo-help PRIVATE mirelo_help_viewer mirelo_command_line mirelo_warnings)
   # Beside the game, where the game looks for it.
   set_target_properties(mirelo-help PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 

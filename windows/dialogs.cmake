@@ -9,14 +9,12 @@ if(NOT MIRELO_CORE_ONLY)
     ${CMAKE_CURRENT_LIST_DIR}/frmver.h
     ${CMAKE_CURRENT_LIST_DIR}/../shell/app.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../shell/app.h
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/signals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/signals.h
   )
   target_include_directories(mirelo_dialogs PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-  # The program's version has one definition: the project's version in the root CMakeLists.txt.
-  target_compile_definitions(mirelo_dialogs PRIVATE
-    MIRELO_VERSION_MAJOR=${MIRELO_VERSION_MAJOR}
-    MIRELO_VERSION_MINOR=${MIRELO_VERSION_MINOR})
   target_link_libraries(mirelo_dialogs
     PUBLIC mirelo_mainfrm mirelo_ranking mirelo_help mirelo_assets mirelo_common mirelo_core
            Qt6::Widgets
-    PRIVATE mirelo_warnings)
+    PRIVATE mirelo_version mirelo_warnings)
 endif()

@@ -9,13 +9,10 @@
 #include <QPixmap>
 #include <QWindow>
 
+#include "mirelo_version.h"
 #include "shell/resources.h"
 #include "shell/window_routines.h"
 #include "windows/twips.h"
-
-#ifndef MIRELO_VERSION_MAJOR
-#error "the build defines MIRELO_VERSION_MAJOR and MIRELO_VERSION_MINOR"
-#endif
 
 namespace mirelo::windows {
 

@@ -2,6 +2,7 @@
 #include "windows/mainfrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <chrono>
 
 #include "shell/background.h"
+#include "shell/paths.h"
 #include "shell/resources.h"
 #include "shell/single_instance.h"
 #include "shell/sound.h"
@@ -89,7 +91,10 @@ private:
 };
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
-    : QMainWindow(parent), game_(game), services_(services), backFolder_(shell::AppFolder()) {
+    : QMainWindow(parent),
+      game_(game),
+      services_(services),
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
@@ -129,6 +134,19 @@ MainFrm::~MainFrm() {
 void MainFrm::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFocusPolicy(Qt::NoFocus);
+    // Esc leaves the bar holding the keyboard (arrows and Down go to it) with no title lit, and
+    // keys pressed in a menu are let go there. Once no menu of the bar is open any more, the
+    // window takes the keyboard back, and those keys count as released: the next Down swaps.
+    const auto giveKeyboardBackAfter = [this](QMenu* menu) {
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            // After the menu's own handling of the key or click that closed it.
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
+                setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
+                if (loaded_ && !unloaded_) game_.Form_KeyUp();
+            });
+        });
+    };
     const QFont font = layout::menuFont();
     bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
@@ -143,6 +161,7 @@ void MainFrm::buildMenus() {
             QMenu* menu = owner ? owner->addMenu(text) : bar->addMenu(text);
             menu->setFont(font);  // a popup is a window of its own: the bar's font stops at it
             menus[{def.group, def.index}] = menu;
+            if (!owner) giveKeyboardBackAfter(menu);
             action = menu->menuAction();
         } else if (text == QLatin1String("-")) {
             action = owner->addSeparator();

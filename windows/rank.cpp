@@ -1,7 +1,6 @@
 // The hi-score window Rank: the ranking table drawn as labels and rules, and the name box.
 #include "windows/rank.h"
 
-
 #include <QColor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -187,6 +186,8 @@ private:
 const std::array<rank_layout::Line, 19> rank_layout::kLines = buildLines();
 
 QValidator::State NameValidator::validate(QString& input, int& /*pos*/) const {
+    // One character for one, so the cursor stays where it is.
+    input = shell::inputMethodToCodePage(input);
     return shell::isStorableName(input) ? Acceptable : Invalid;
 }
 
@@ -280,6 +281,7 @@ void Rank::storeName() {
     // The box refuses what cannot be stored; anything that slipped in anyway is dropped.
     if (!shell::encodeName(text, bytes)) shell::encodeName(shell::storablePart(text), bytes);
     ranking_[static_cast<size_t>(nameRow())].Name = bytes;
+    emit nameStored(nameRow());
 }
 
 void Rank::done(int result) {

@@ -17,7 +17,9 @@ class QKeyEvent;
 namespace mirelo::windows {
 
 // Keeps the name box to what the ranking file can hold: no control characters, no line breaks,
-// nothing that CP932 cannot encode. A paste holding any of them is refused whole.
+// nothing that CP932 cannot encode. A paste holding any of them is refused whole. What an input
+// method types in place of a CP932 character (the wave dash for the full-width tilde, ...) is
+// turned into that character as it is typed or pasted, so the box shows what will be stored.
 class NameValidator : public QValidator {
     Q_OBJECT
 public:
@@ -47,6 +49,10 @@ public:
     // Every close ends here (the button, Enter, the close box, Escape is ignored): the typed
     // name goes into the row of the name box when in entry mode, exactly once.
     void done(int result) override;
+
+signals:
+    // The close has stored the typed name into entry `row` of the table.
+    void nameStored(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

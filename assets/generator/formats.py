@@ -1,5 +1,7 @@
-"""Byte-exact writers for the game's picture and sound files: 4-bpp BMP, 4-bpp ICO, 8-bit WAVE."""
+"""Byte-exact writers for the game's picture and sound files: 4-bpp BMP, 4-bpp ICO, 8-bit WAVE,
+and the desktop icon's palette PNG."""
 import struct
+import zlib
 
 BITMAPINFOHEADER_SIZE = 40
 
@@ -90,3 +92,32 @@ def wav_bytes(samples, fmt_size):
     if len(data) & 1:
         body += b"\x80"
     return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def _png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def png_bytes(canvas, palette):
+    """A PNG with an 8-bit palette: the 16 colours and one more, fully transparent, for the
+    pixels the canvas leaves clear. The image data is kept in stored (uncompressed) deflate
+    blocks, so the bytes depend on no compressor's version."""
+    w, h = canvas.width, canvas.height
+    clear = len(palette)
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)  # no filter
+        raw += bytes(canvas.px[y][x] if canvas.op[y][x] else clear for x in range(w))
+    stored = bytearray(b"\x78\x01")
+    for start in range(0, len(raw), 65535):
+        block = raw[start:start + 65535]
+        last = 1 if start + 65535 >= len(raw) else 0
+        stored += struct.pack("<BHH", last, len(block), len(block) ^ 0xFFFF) + block
+    stored += struct.pack(">I", zlib.adler32(bytes(raw)) & 0xFFFFFFFF)
+    plte = b"".join(struct.pack("BBB", r, g, b) for (r, g, b) in palette) + b"\0\0\0"
+    trns = b"\xff" * len(palette) + b"\0"
+    return (b"\x89PNG\r\n\x1a\n" +
+            _png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 3, 0, 0, 0)) +
+            _png_chunk(b"PLTE", plte) + _png_chunk(b"tRNS", trns) +
+            _png_chunk(b"IDAT", bytes(stored)) + _png_chunk(b"IEND", b""))

@@ -61,6 +61,10 @@ def build():
     for number, make, fmt_size in sounds.SOUNDS:
         files["sounds/sound%d.wav" % number] = formats.wav_bytes(make(), fmt_size)
     files["mirelo_assets.qrc"] = qrc(sorted(files))
+    # The desktop icon is installed into the icon theme, not compiled into the program.
+    for size in art.DESKTOP_ICON_SIZES:
+        files["hicolor/%dx%d/mirelo.png" % (size, size)] = formats.png_bytes(art.app_icon(size),
+                                                                            STANDARD)
     return files
 
 

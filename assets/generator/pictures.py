@@ -256,40 +256,82 @@ def experiment(stage):
     return c
 
 
-def app_icon():
-    """Glassware on gold bars, 32 x 32: a ball flask of red and blue, a measuring cylinder and
-    a conical flask of pink."""
-    c = Canvas(32, 32, 0, opaque=False)
+def app_icon(size=32):
+    """Glassware on gold bars: a ball flask of red and blue, a measuring cylinder and a conical
+    flask of pink. Drawn for 32 x 32 and redrawn at any other size from the same shapes, so that
+    every size is crisp: edges land on whole pixels, outlines stay whole pixels wide (thicker at
+    the large sizes) and the dithering stays one pixel fine."""
+    k = size / 32.0
+    c = Canvas(size, size, 0, opaque=False)
+    thick = max(1, int(k / 2 + 0.5))
+
+    def at(shape):
+        """The shape drawn in 32 x 32 coordinates, tested at the canvas's pixel centres."""
+        return lambda x, y: shape(x / k, y / k)
+
+    def colour(fn):
+        """fn(x, y, px, py): x, y the pixel in 32 x 32 coordinates, px, py on the canvas."""
+        return lambda px, py: fn((px + 0.5) / k - 0.5, (py + 0.5) / k - 0.5, px, py)
+
+    def outlined(shape, fill):
+        """One part with its own black outline, `thick` pixels wide, over what is there."""
+        inside = at(shape)
+        if thick == 1:
+            part(c, inside, fill)
+            return
+        mask = [[inside(x + 0.5, y + 0.5) for x in range(size)] for y in range(size)]
+        for y in range(size):
+            for x in range(size):
+                if not mask[y][x]:
+                    continue
+                if all(0 <= x + dx < size and 0 <= y + dy < size and mask[y + dy][x + dx]
+                       for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                    continue
+                for dy in range(-thick, thick + 1):
+                    for dx in range(-thick, thick + 1):
+                        if dx * dx + dy * dy <= thick * thick:
+                            c.set(x + dx, y + dy, BLACK)
+        c.paint(inside, fill)
+
+    def dot(x, y, index):
+        c.paint(at(rect(x, y, x + 1, y + 1)), index)
+
     # Three gold bars: two below, one on top; a bright top face and a shaded front.
     for (x0, y0, x1) in [(0.5, 26, 15.5), (16.5, 26, 31.5), (8.5, 21, 23.5)]:
         top = polygon([(x0 + 2, y0), (x1 - 2, y0), (x1 - 1, y0 + 2), (x0 + 1, y0 + 2)])
         front = rect(x0 + 1, y0 + 2, x1 - 1, y0 + 5)
-        part(c, union(top, front), lambda x, y, y0=y0: (WHITE if y < y0 + 1 else YELLOW)
-             if y < y0 + 2 else (OLIVE if y >= y0 + 4 else YELLOW))
+        outlined(union(top, front), colour(lambda x, y, px, py, y0=y0: (
+            WHITE if y < y0 + 1 else YELLOW) if y < y0 + 2 else (OLIVE if y >= y0 + 4 else YELLOW)))
     # The measuring cylinder at the back, with a foot and marks.
-    glass = lambda x, y, x0, x1: WHITE if x < x0 + 1.5 else SILVER
-    part(c, union(rect(14, 4, 19, 21), rect(13, 20, 20, 21)), lambda x, y: glass(x, y, 14, 19))
-    c.paint(rect(15, 11, 18, 20), lambda x, y: AQUA if x < 16 else TEAL)
+    glass = lambda x, x0: WHITE if x < x0 + 1.5 else SILVER
+    outlined(union(rect(14, 4, 19, 21), rect(13, 20, 20, 21)),
+             colour(lambda x, y, px, py: glass(x, 14)))
+    c.paint(at(rect(15, 11, 18, 20)), colour(lambda x, y, px, py: AQUA if x < 16 else TEAL))
     for my in range(6, 20, 3):
-        c.set(18, my, GREY)
+        dot(18, my, GREY)
     # The ball flask of red and blue.
-    part(c, union(circle(8.0, 15.5, 6.2), rect(6.5, 5, 9.5, 11)),
-         lambda x, y: glass(x, y, 6.5, 9.5))
-    c.paint(intersect(circle(8.0, 15.5, 5.2), lambda x, y: y >= 12.5),
-            lambda x, y: (BLUE if y < 16 else RED) if (x - 8) + (y - 15.5) < 3 else
-            (NAVY if y < 16 else MAROON))
-    c.paint(intersect(circle(8.0, 15.5, 5.2), lambda x, y: 12.5 <= y < 13.5), AQUA)
-    c.set(5, 14, WHITE)
-    c.set(5, 15, WHITE)
+    outlined(union(circle(8.0, 15.5, 6.2), rect(6.5, 5, 9.5, 11)),
+             colour(lambda x, y, px, py: glass(x, 6.5)))
+    c.paint(at(intersect(circle(8.0, 15.5, 5.2), lambda x, y: y >= 12.5)),
+            colour(lambda x, y, px, py: (BLUE if y < 16 else RED) if (x - 8) + (y - 15.5) < 3
+                   else (NAVY if y < 16 else MAROON)))
+    c.paint(at(intersect(circle(8.0, 15.5, 5.2), lambda x, y: 12.5 <= y < 13.5)), AQUA)
+    dot(5, 14, WHITE)
+    dot(5, 15, WHITE)
     # The conical flask of pink.
     cone = polygon([(20.5, 21), (30.5, 21), (27.5, 13.5), (27.5, 8), (23.5, 8), (23.5, 13.5)])
-    part(c, cone, lambda x, y: glass(x, y, 23.5, 27.5))
-    c.paint(intersect(polygon([(21.6, 20.2), (29.4, 20.2), (26.8, 14), (24.2, 14)]),
-                      lambda x, y: y >= 15), lambda x, y: dither(0.3, [FUCHSIA, WHITE], x, y))
-    c.paint(rect(22.5, 7, 28.5, 8), WHITE)
-    c.paint(rect(13, 3, 20, 4), WHITE)
-    c.paint(rect(5.5, 4, 10.5, 5), WHITE)
+    outlined(cone, colour(lambda x, y, px, py: glass(x, 23.5)))
+    c.paint(at(intersect(polygon([(21.6, 20.2), (29.4, 20.2), (26.8, 14), (24.2, 14)]),
+                         lambda x, y: y >= 15)),
+            lambda px, py: dither(0.3, [FUCHSIA, WHITE], px, py))
+    c.paint(at(rect(22.5, 7, 28.5, 8)), WHITE)
+    c.paint(at(rect(13, 3, 20, 4)), WHITE)
+    c.paint(at(rect(5.5, 4, 10.5, 5)), WHITE)
     return c
+
+
+# The sizes of the desktop icon in the hicolor theme.
+DESKTOP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 # The hi-score window's own palette: a warm yellow face.

@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 file(GLOB_RECURSE generated RELATIVE ${OUT} ${OUT}/*)
-set(committed_patterns bitmaps/* icons/* sounds/* mirelo_assets.qrc)
+set(committed_patterns bitmaps/* icons/* hicolor/* sounds/* mirelo_assets.qrc)
 set(committed)
 foreach(pattern IN LISTS committed_patterns)
   file(GLOB_RECURSE found RELATIVE ${SOURCE} ${SOURCE}/${pattern})

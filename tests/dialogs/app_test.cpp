@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <vector>
 
 #include "shell/ranking_file.h"
 #include "support.h"
@@ -358,21 +361,139 @@ TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
     EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
 }
 
-TEST(AppEnd, AScoreEnteredAfterTheTitleClosedIsWrittenAtTheEnd) {
+// Types `name` into the next name entry and closes it with Enter.
+void typeNameWhenAsked(const QString& name) {
+    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                  [name](windows::Rank* r) {
+                      r->nameBox()->clear();
+                      QTest::keyClicks(r->nameBox(), name);
+                      QTest::keyClick(r->nameBox(), Qt::Key_Return);
+                  });
+}
+
+Ranking fileTable(const ScratchFolder& folder) {
+    Ranking back{};
+    EXPECT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    return back;
+}
+
+TEST(AppEnd, AStoredNameEntryIsWrittenAtOnce) {
     ScratchFolder folder;
     KeepAlive keep;
     MessageBoxAnswerer answers;
     App app;
     app.start();
-    app.titleWindow()->close();
-    Ranking back{};
-    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
-    EXPECT_EQ(back[0].Name, "");
-    app.game().ranking[0] = {"Late", 77, 1};
-    app.finish();
-    ASSERT_EQ(loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
-    EXPECT_EQ(back[0].Name, "Late");
+    enterScore(app.game(), 77, 1);
+    typeNameWhenAsked(QStringLiteral("Now"));
+    app.runRankEntry(0);
+    Ranking back = fileTable(folder);
+    EXPECT_EQ(back[0].Name, "Now");
     EXPECT_EQ(back[0].Score, 77);
+    // After the title window has closed as well.
+    app.titleWindow()->close();
+    enterScore(app.game(), 88, 2);
+    typeNameWhenAsked(QStringLiteral("Late"));
+    app.runRankEntry(0);
+    back = fileTable(folder);
+    EXPECT_EQ(back[0].Name, "Late");
+    EXPECT_EQ(back[1].Name, "Now");
+    // Nothing is left for the end to write.
+    ASSERT_TRUE(QFile::remove(folder.file("Mirelo.Rnk")));
+    app.finish();
+    EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+}
+
+// What another copy (or anything else) wrote into the file while this one ran stays, whichever
+// way this copy writes: a name entry, the title window's close, the end.
+TEST(AppEnd, EveryWriteKeepsWhatTheFileGotMeanwhile) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    Ranking other{};
+    other[0] = {"Other", 500, 4};
+    App app;
+    app.start();
+    ASSERT_EQ(saveRankingFile(other, folder.file("Mirelo.Rnk")), 0);
+    enterScore(app.game(), 300, 2);
+    typeNameWhenAsked(QStringLiteral("Mine"));
+    app.runRankEntry(0);
+    Ranking back = fileTable(folder);
+    EXPECT_EQ(back[0].Name, "Other");
+    EXPECT_EQ(back[1].Name, "Mine");
+    EXPECT_EQ(back[1].Score, 300);
+    EXPECT_EQ(app.game().ranking[0].Name, "Other") << "the table shows what was written";
+
+    other = back;
+    placeInRanking(other, 900, 9);
+    other[0].Name = "Best";
+    ASSERT_EQ(saveRankingFile(other, folder.file("Mirelo.Rnk")), 0);
+    app.titleWindow()->close();
+    back = fileTable(folder);
+    EXPECT_EQ(back[0].Name, "Best");
+    EXPECT_EQ(back[1].Name, "Other");
+    EXPECT_EQ(back[2].Name, "Mine");
+}
+
+// A real SIGTERM while the player is still typing a name: what was typed is stored and written,
+// then the program ends by the signal.
+TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ScratchFolder folder;
+        KeepAlive keep;
+        MessageBoxAnswerer answers;
+        App app;
+        std::vector<int> exits;
+        app.setExitFunction([&](int code) { exits.push_back(code); });
+        app.start();
+        enterScore(app.game(), 600, 3);
+        whenRankModal([](windows::Rank* r) { return r->entryMode(); },
+                      [](windows::Rank* r) {
+                          r->nameBox()->clear();
+                          QTest::keyClicks(r->nameBox(), "Hal");
+                      });
+        // Sent once the name has been typed, while the entry is still open.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* r = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+            if (r && r->nameBox()->text() == QStringLiteral("Hal")) {
+                poll.stop();
+                ::raise(signal);
+            }
+        });
+        poll.start();
+        app.runRankEntry(0);
+        ASSERT_EQ(exits, std::vector<int>{128 + signal});
+        const Ranking back = fileTable(folder);
+        EXPECT_EQ(back[0].Name, "Hal");
+        EXPECT_EQ(back[0].Score, 600);
+        EXPECT_EQ(answers.texts().size(), 1);  // only the missing file at the start
+        // Nothing writes after that.
+        ASSERT_TRUE(QFile::remove(folder.file("Mirelo.Rnk")));
+        app.titleWindow()->close();
+        app.finish();
+        EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+    }
+}
+
+TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
+    ScratchFolder folder;
+    KeepAlive keep;
+    MessageBoxAnswerer answers;
+    App app;
+    app.setRankingWritesEnabled(false);
+    app.setExitFunction([](int) {});
+    app.start();
+    enterScore(app.game(), 77, 1);
+    typeNameWhenAsked(QStringLiteral("Kept"));
+    app.runRankEntry(0);
+    EXPECT_EQ(app.game().ranking[0].Name, "Kept");
+    app.titleWindow()->close();
+    app.finish();
+    app.endOnSignal(SIGTERM);
+    EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 }
 
 TEST(AppEnd, NothingChangedSinceTheTitlesWriteMeansNoSecondWrite) {
@@ -402,15 +523,22 @@ TEST(AppEnd, AFailingWriteShowsItsMessageOnce) {
     EXPECT_EQ(answers.texts().size(), afterLoad + 1) << "the same table is not written twice";
 }
 
-TEST(AppEnd, WithoutTheTitlesWriteTheEndWritesTheTable) {
+TEST(AppEnd, WithoutTheTitlesWriteTheEndWritesOnlyAChangedTable) {
     // The program ended through its last window while the title window never closed.
     ScratchFolder folder;
     KeepAlive keep;
     MessageBoxAnswerer answers;
+    {
+        App app;
+        app.start();
+        app.finish();
+        EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
+    }
     App app;
     app.start();
+    app.game().ranking[2] = {"Changed", 5, 1};
     app.finish();
-    EXPECT_TRUE(QFile::exists(folder.file("Mirelo.Rnk")));
+    EXPECT_EQ(fileTable(folder)[2].Name, "Changed");
 }
 
 }  // namespace

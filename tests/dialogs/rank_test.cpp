@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "shell/ranking_file.h"
@@ -392,6 +394,52 @@ TEST(RankEntry, WhatIsStoredAndWhere) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull()) << "every close unloads the window";
         delete guard.data();
+    }
+}
+
+// An input method commits its text the way Japanese input on Linux does.
+void commitText(QWidget* widget, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The characters Japanese input methods here type where CP932 has look-alikes of its own: each
+// way into the box (a key, an input method's commit, a paste) shows and stores CP932's character.
+TEST(RankEntry, InputMethodCharactersBecomeTheirCp932Forms) {
+    struct Case {
+        char16_t typed;
+        char16_t shown;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {u'\u301C', u'\uFF5E', "\x81\x60"}, {u'\u2212', u'\uFF0D', "\x81\x7C"},
+        {u'\u2014', u'\u2015', "\x81\x5C"}, {u'\u2016', u'\u2225', "\x81\x61"},
+        {u'\u00AC', u'\uFFE2', "\x81\xCA"}, {u'\u00A2', u'\uFFE0', "\x81\x91"},
+        {u'\u00A3', u'\uFFE1', "\x81\x92"}, {u'\u00A5', u'\uFFE5', "\x81\x8F"},
+    };
+    const std::function<void(QWidget*, const QString&)> ways[] = {
+        typeText,
+        commitText,
+        [](QWidget* box, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            static_cast<QLineEdit*>(box)->paste();
+        },
+    };
+    for (const Case& c : cases) {
+        for (size_t way = 0; way < std::size(ways); ++way) {
+            SCOPED_TRACE(::testing::Message() << std::hex << int(c.typed) << " way " << way);
+            Ranking ranking = sampleRanking();
+            Rank rank(ranking);
+            rank.placeNameBox(2);
+            rank.show();
+            rank.nameBox()->setFocus();
+            rank.nameBox()->clear();
+            ways[way](rank.nameBox(), QStringLiteral("a") + QChar(c.typed));
+            EXPECT_EQ(rank.nameBox()->text(), QStringLiteral("a") + QChar(c.shown));
+            rank.accept();
+            EXPECT_EQ(ranking[2].Name, std::string("a") + c.bytes);
+        }
     }
 }
 

@@ -2,12 +2,17 @@
 // NumLock on and off, and a Down arrow held down long enough for the keyboard to repeat it.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWindow>
+#include <functional>
 
 #include "support.h"
 #include "xvfb_support.h"
@@ -185,6 +190,129 @@ TEST(RealKeys, AHeldDownArrowSwapsOnce) {
         // Its release arms the next swap.
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)}));
         EXPECT_EQ(rig.frm->soundsPlayed(), sounds + 2);
+    }
+}
+
+// ---------------------------------------------------------------- the keyboard after a menu
+
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) pumpFor(10);
+    return done();
+}
+
+QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+// A point of a widget as the X server counts it.
+QStringList at(const QWidget* widget, QPoint point) {
+    const QPoint p = widget->mapToGlobal(point);
+    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+}
+
+// The top-level menu of the bar whose title starts with text.
+QAction* title(windows::MainFrm* frm, const char* text) {
+    for (QAction* a : frm->menuBar()->actions())
+        if (a->text().startsWith(QString::fromUtf8(text))) return a;
+    return nullptr;
+}
+
+enum class Step { Keys, ClickTitle, ClickItem, ClickBoard };
+struct MenuStep {
+    Step step;
+    const char* what;  // keys for xdotool, a title or an item's text to click
+};
+
+struct MenuCase {
+    const char* name;
+    std::vector<MenuStep> steps;  // the last one closes every menu
+    bool choosesSound = false;    // the steps choose the sound item
+};
+
+TEST(RealKeys, AfterAMenuClosesTheGameWindowHasTheKeyboard) {
+    std::string why;
+    if (skipHere(&why)) GTEST_SKIP() << why;
+    const MenuCase cases[] = {
+        {"opened by its access key, closed with Esc",
+         {{Step::Keys, "alt+m"}, {Step::Keys, "Escape"}}},
+        {"opened by a click, closed with Esc",
+         {{Step::ClickTitle, "メニュー"}, {Step::Keys, "Escape"}}},
+        {"opened by a click, closed by a click on the board",
+         {{Step::ClickTitle, "メニュー"}, {Step::ClickBoard, ""}}},
+        {"opened by its access key, closed by a click on the board",
+         {{Step::Keys, "alt+m"}, {Step::ClickBoard, ""}}},
+        {"a choice made with the keyboard", {{Step::Keys, "alt+s"}, {Step::Keys, "Return"}}, true},
+        {"a choice made with the mouse",
+         {{Step::ClickTitle, "設定"}, {Step::ClickItem, "WAVE音を鳴らす"}},
+         true},
+        {"the level submenu and the menu beside, closed with Esc",
+         {{Step::Keys, "alt+s"},
+          {Step::Keys, "Down Down Right"},
+          {Step::Keys, "Escape"},
+          {Step::Keys, "Left"},
+          {Step::Keys, "Escape"}}},
+        {"opened by a click, closed by a click on its title",
+         {{Step::ClickTitle, "ヘルプ"}, {Step::ClickTitle, "ヘルプ"}}},
+    };
+    KeyRig rig;
+    ASSERT_TRUE(rig.focused()) << "the game window did not get the keyboard";
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.reset();
+        const bool sound = rig.frm->isChecked(windows::MenuGroup::mnu_2, 0);
+        for (const MenuStep& s : c.steps) {
+            QStringList args;
+            switch (s.step) {
+                case Step::Keys:
+                    args << QStringLiteral("key")
+                         << QString::fromUtf8(s.what).split(QLatin1Char(' '));
+                    break;
+                case Step::ClickTitle: {
+                    QAction* t = title(rig.frm, s.what);
+                    ASSERT_NE(t, nullptr);
+                    args << at(rig.frm->menuBar(), rig.frm->menuBar()->actionGeometry(t).center());
+                    break;
+                }
+                case Step::ClickItem: {
+                    QMenu* menu = openMenu();
+                    ASSERT_NE(menu, nullptr);
+                    QAction* item = nullptr;
+                    for (QAction* a : menu->actions())
+                        if (a->text() == QString::fromUtf8(s.what)) item = a;
+                    ASSERT_NE(item, nullptr);
+                    args << at(menu, menu->actionGeometry(item).center());
+                    break;
+                }
+                case Step::ClickBoard:
+                    // The side panel, clear of every menu's popup.
+                    args << at(rig.frm, QPoint(rig.frm->width() - 40, rig.frm->height() - 60));
+                    break;
+            }
+            if (s.step != Step::Keys) args << QStringLiteral("click") << QStringLiteral("1");
+            ASSERT_TRUE(xdotool(args));
+            if (&s != &c.steps.back()) {
+                ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
+            }
+        }
+        ASSERT_TRUE(waitUntil([] { return openMenu() == nullptr; }))
+            << "a menu stayed open: " << openMenu()->title().toStdString();
+        pumpFor(200);
+        EXPECT_EQ(rig.frm->isChecked(windows::MenuGroup::mnu_2, 0), sound != c.choosesSound);
+        // Down first: the swap is armed at once, no key release needed first.
+        const int16_t pose = rig.game.SaruPose;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        EXPECT_NE(rig.game.SaruPose, pose) << "Down did not swap";
+        EXPECT_EQ(openMenu(), nullptr) << "Down opened a menu";
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
+        EXPECT_EQ(rig.game.SaruPos, 1) << "Left did not move the monkey";
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Right")}));
+        EXPECT_EQ(rig.game.SaruPos, 3) << "Right did not move the monkey";
+        EXPECT_EQ(openMenu(), nullptr);
+        if (openMenu()) {
+            openMenu()->close();
+            pumpFor(200);
+        }
     }
 }
 

@@ -9,21 +9,27 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/error_message.h"
 #include "shell/ranking_file.h"
+#include "tests/support/qt_offscreen_main.h"
 
 namespace mirelo::shell {
 namespace {
@@ -113,7 +119,7 @@ bool sameTable(const Ranking& a, const Ranking& b) {
     return true;
 }
 
-class RankingFile : public testing::Test {
+class RankingFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     std::string path(const std::string& name = kRankingFileName) const {
@@ -149,7 +155,7 @@ TEST_F(RankingFile, WellFormedFileFillsEveryField) {
 TEST_F(RankingFile, ShortFilesKeepWhatWasReadBeforeTheEnd) {
     for (bool lastEnded : {true, false}) {
         for (size_t k = 0; k <= 15; ++k) {
-            SCOPED_TRACE(testing::Message() << k << " lines, last ended " << lastEnded);
+            SCOPED_TRACE(::testing::Message() << k << " lines, last ended " << lastEnded);
             writeFile(path(), joinLines(newLines(), k, lastEnded));
             Ranking r = oldTable();
             EXPECT_EQ(load(r, path()), k == 15 ? 0 : kErrPastEndOfFile);
@@ -585,6 +591,167 @@ TEST_F(RankingFile, SaveIntoAMissingFolderFails) {
     EXPECT_EQ(save(oldTable(), path("nowhere/") + kRankingFileName), kErrFileNotFound);
 }
 
+// ---- what a save may replace ----
+
+struct FileKind {
+    bool exists;
+    bool link;
+    bool regular;
+    bool fifo;
+};
+
+FileKind kindOf(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return {false, false, false, false};
+    return {true, S_ISLNK(st.st_mode), S_ISREG(st.st_mode), S_ISFIFO(st.st_mode)};
+}
+
+// Only a regular file is replaced, or a new one made: through a link only when it leads to a
+// regular file or to a missing name in an existing folder. Anything else is error 75 and stays.
+TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int error;
+        const char* written;  // the file that gets the table, when the save succeeds
+    };
+    const Case cases[] = {
+        {"a pipe", [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }, kErrPathAccess,
+         nullptr},
+        {"a link to a pipe",
+         [this] {
+             ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink("pipe", path().c_str()), 0);
+         },
+         kErrPathAccess, nullptr},
+        {"a link to a link to a pipe",
+         [this] {
+             ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink("pipe", path("middle").c_str()), 0);
+             ASSERT_EQ(::symlink(path("middle").c_str(), path().c_str()), 0);
+         },
+         kErrPathAccess, nullptr},
+        {"a link loop",
+         [this] {
+             ASSERT_EQ(::symlink("other", path().c_str()), 0);
+             ASSERT_EQ(::symlink(kRankingFileName, path("other").c_str()), 0);
+         },
+         kErrPathAccess, nullptr},
+        {"a link to itself", [this] { ASSERT_EQ(::symlink(kRankingFileName, path().c_str()), 0); },
+         kErrPathAccess, nullptr},
+        {"a dangling link into a missing folder",
+         [this] { ASSERT_EQ(::symlink("gone/x.rnk", path().c_str()), 0); }, kErrPathAccess,
+         nullptr},
+        {"a link to a folder",
+         [this] {
+             ASSERT_EQ(::mkdir(path("sub").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink("sub", path().c_str()), 0);
+         },
+         kErrPathAccess, nullptr},
+        {"a dangling link to a missing name",
+         [this] { ASSERT_EQ(::symlink("new.rnk", path().c_str()), 0); }, 0, "new.rnk"},
+        {"a link to a link to a regular file",
+         [this] {
+             writeFile(path("real.rnk"), joinLines(newLines(), 15));
+             ASSERT_EQ(::symlink("real.rnk", path("middle").c_str()), 0);
+             ASSERT_EQ(::symlink("middle", path().c_str()), 0);
+         },
+         0, "real.rnk"},
+    };
+    for (const Case& c : cases) {
+        for (const bool program : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (program ? " (the program's save)" : ""));
+            // Each case in an empty folder.
+            ASSERT_TRUE(QDir(dir_.path()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(dir_.path()));
+            c.make();
+            const std::vector<std::string> before = folderEntries(folder());
+            std::vector<FileKind> kinds;
+            for (const std::string& name : before) kinds.push_back(kindOf(path(name)));
+            const bool writtenExisted = c.written && kindOf(path(c.written)).exists;
+            Ranking r = oldTable();
+            int e = 0;
+            if (program) {
+                shell::RankingFile file(QString::fromStdString(path()));
+                e = file.save(r);
+            } else {
+                e = save(r, path());
+            }
+            EXPECT_EQ(e, c.error);
+            std::vector<std::string> after = before;
+            if (c.written && !writtenExisted) after.push_back(c.written);
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(folderEntries(folder()), after);
+            for (size_t k = 0; k < before.size(); ++k) {
+                const FileKind now = kindOf(path(before[k]));
+                EXPECT_EQ(now.link, kinds[k].link) << before[k];
+                EXPECT_EQ(now.fifo, kinds[k].fifo) << before[k];
+            }
+            // The program's save keeps a whole file's table; a new file gets this run's.
+            if (c.written) {
+                EXPECT_EQ(readFile(path(c.written)), program && writtenExisted
+                                                         ? joinLines(newLines(), 15)
+                                                         : rankingFileBytes(oldTable()));
+            }
+        }
+    }
+}
+
+// Root may write any file, but a file with no write permission at all is not the game's to
+// replace.
+TEST_F(RankingFile, AFileNobodyMayWriteIsRefusedForRootToo) {
+    const std::string before = joinLines(newLines(), 15);
+    writeFile(path(), before);
+    ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
+    EXPECT_EQ(save(oldTable(), path()), kErrPermissionDenied);
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+}
+
+// A save is killed at random moments again and again, most often between its write and its
+// rename: what is left is the whole file, and at most the one temporary and the lock, which the
+// next save takes over.
+int saveForever(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    Ranking r = oldTable();
+    std::printf("saving\n");
+    std::fflush(stdout);
+    for (int n = 0;; ++n) {
+        r[0].Score = n;
+        if (saveRankingFile(r, file) != 0) return 1;
+    }
+}
+const mirelo::testing::ChildMode kSaveForever("--save-forever", saveForever, false);
+
+TEST_F(RankingFile, KilledSavesLeaveTheFileWholeAndNoPileOfTemporaries) {
+    ASSERT_EQ(save(oldTable(), path()), 0);
+    std::mt19937 random(7);
+    for (int kill = 0; kill < 60; ++kill) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--save-forever"), QString::fromStdString(path())});
+        ASSERT_TRUE(child.waitForStarted(20000));
+        ASSERT_TRUE(child.waitForReadyRead(20000));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(20000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the save ended by itself";
+        Ranking back;
+        ASSERT_EQ(load(back, path()), 0) << "after kill " << kill;
+        for (const std::string& name : folderEntries(folder())) {
+            ASSERT_TRUE(name == kRankingFileName ||
+                        name == std::string(kRankingFileName) + ".tmp" ||
+                        name == std::string(kRankingFileName) + ".lock")
+                << name << " after kill " << kill;
+        }
+    }
+    ASSERT_EQ(save(oldTable(), path()), 0);
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+    EXPECT_EQ(readFile(path()), rankingFileBytes(oldTable()));
+}
+
 // ---- the bare name in the current folder, with the message box ----
 
 // Enters a folder for the length of a test and comes back.
@@ -630,10 +797,14 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     EXPECT_TRUE(boxes.empty());
     for (int f = 0; f < 15; ++f) expectField(r, f, true);
 
-    r[0].Name = "Youre Name";
+    // A table that placed nothing writes back what the file holds now.
+    std::vector<std::string> lines = newLines();
+    lines[0] = "changed meanwhile";
+    writeFile(path(), joinLines(lines, 15));
     boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(readFile(path()), rankingFileBytes(r));
+    EXPECT_EQ(readFile(path()), joinLines(lines, 15));
+    EXPECT_EQ(r[0].Name, "changed meanwhile");
 }
 
 TEST_F(RankingFile, MissingFileShowsTheMessageWithItsNumber) {
@@ -659,9 +830,124 @@ TEST_F(RankingFile, ShortFileShowsTheMessageAndKeepsWhatWasRead) {
 TEST_F(RankingFile, FailedSaveShowsTheMessage) {
     InFolder in(dir_.path());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kRankingFileName));
-    const auto boxes = answeringBoxes([&] { saveRanking(oldTable(), nullptr); });
+    Ranking r = oldTable();
+    const auto boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  75\n")));
+}
+
+// A file that does not load whole is kept, byte for byte, as "Mirelo.Rnk.bak" before the first
+// save replaces it; the saves after it leave that copy alone.
+TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
+    InFolder in(dir_.path());
+    std::vector<std::string> overLong = newLines();
+    overLong[4] = std::string((1 << 20) + 10, '7');
+    std::vector<std::string> overflow = newLines();
+    overflow[7] = " 99999999999 ";
+    const struct {
+        int error;
+        std::string content;
+    } cases[] = {
+        {kErrBadRecordLength, joinLines(overLong, 15)},
+        {kErrPastEndOfFile, joinLines(newLines(), 11)},
+        {kErrOverflow, joinLines(overflow, 15)},
+    };
+    const std::string bak = path(std::string(kRankingFileName) + ".bak");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        writeFile(bak, "an older copy");
+        writeFile(path(), c.content);
+        Ranking r{};
+        auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  %1\n").arg(c.error)));
+        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(readFile(bak), c.content);
+        EXPECT_EQ(readFile(path()), rankingFileBytes(r));
+        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        EXPECT_EQ(readFile(bak), c.content);
+        EXPECT_EQ(
+            folderEntries(folder()),
+            (std::vector<std::string>{kRankingFileName, std::string(kRankingFileName) + ".bak"}));
+    }
+}
+
+TEST_F(RankingFile, AWellFormedOrMissingFileMakesNoBak) {
+    InFolder in(dir_.path());
+    Ranking r{};
+    answeringBoxes([&] { loadRanking(r, nullptr); });
+    answeringBoxes([&] { saveRanking(r, nullptr); });
+    answeringBoxes([&] { loadRanking(r, nullptr); });
+    answeringBoxes([&] { saveRanking(r, nullptr); });
+    EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+}
+
+// The save reads the file again: this run's new entries go into what is there now, by RankIn's
+// rules, and nothing of what is there is lost unless one of them pushes it out.
+TEST_F(RankingFile, ASavePlacesThisRunsEntriesIntoWhatTheFileHoldsNow) {
+    Ranking atStart{};
+    atStart[0] = {"first", 100, 1};
+    ASSERT_EQ(save(atStart, path()), 0);
+    shell::RankingFile file(QString::fromStdString(path()));
+    Ranking table{};
+    ASSERT_EQ(file.load(table), 0);
+    EXPECT_FALSE(file.changed(table));
+
+    // This run: two games, placed as RankIn places them.
+    const RankRec games[] = {{"mine", 300, 3}, {"low", 50, 1}};
+    for (const RankRec& g : games) {
+        const int row = placeInRanking(table, g.Score, g.Level);
+        ASSERT_GE(row, 0);
+        table[static_cast<size_t>(row)].Name = g.Name;
+        file.entryAdded(table[static_cast<size_t>(row)]);
+    }
+    EXPECT_TRUE(file.changed(table));
+
+    // Meanwhile another copy wrote four entries, one of them as good as this run's best.
+    Ranking meanwhile{};
+    meanwhile[0] = {"other", 300, 9};
+    meanwhile[1] = {"first", 100, 1};
+    meanwhile[2] = {"b", 80, 2};
+    meanwhile[3] = {"c", 60, 2};
+    meanwhile[4] = {"d", 55, 2};
+    ASSERT_EQ(save(meanwhile, path()), 0);
+
+    ASSERT_EQ(file.save(table), 0);
+    Ranking expected{};
+    expected[0] = {"mine", 300, 3};  // the newer of two equal scores goes first
+    expected[1] = {"other", 300, 9};
+    expected[2] = {"first", 100, 1};
+    expected[3] = {"b", 80, 2};
+    expected[4] = {"c", 60, 2};  // "low" (50) does not reach the file's entry 4 (55)
+    Ranking back;
+    ASSERT_EQ(load(back, path()), 0);
+    EXPECT_TRUE(sameTable(back, expected));
+    EXPECT_TRUE(sameTable(table, expected)) << "the table becomes what was written";
+    EXPECT_FALSE(file.changed(table));
+
+    // Placed once: the next save, with nothing new, writes back what the file holds.
+    Ranking later = expected;
+    later[4] = {"e", 58, 4};
+    ASSERT_EQ(save(later, path()), 0);
+    ASSERT_EQ(file.save(table), 0);
+    ASSERT_EQ(load(back, path()), 0);
+    EXPECT_TRUE(sameTable(back, later));
+}
+
+// Where the file cannot be read whole at the save, this run's table is written (and the old
+// bytes kept); a missing file simply gets the table.
+TEST_F(RankingFile, AFileMissingOrBrokenAtTheSaveGetsThisRunsTable) {
+    shell::RankingFile file(QString::fromStdString(path()));
+    Ranking table = oldTable();
+    EXPECT_EQ(file.load(table), kErrFileNotFound);
+    ASSERT_EQ(file.save(table), 0);
+    EXPECT_EQ(readFile(path()), rankingFileBytes(oldTable()));
+
+    writeFile(path(), "broken meanwhile\r\n");
+    ASSERT_EQ(file.save(table), 0);
+    EXPECT_EQ(readFile(path()), rankingFileBytes(oldTable()));
+    EXPECT_EQ(readFile(path(std::string(kRankingFileName) + ".bak")), "broken meanwhile\r\n");
 }
 
 // ---- names ----
@@ -691,7 +977,7 @@ TEST(RankingName, DecodesCp932AndShowsBadBytesAsReplacements) {
         {"\xF0\x40", QString(QChar(0xE000))},
     };
     for (const DecodeCase& c : cases)
-        EXPECT_EQ(decodeName(c.bytes), c.name) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decodeName(c.bytes), c.name) << ::testing::PrintToString(c.bytes);
 }
 
 struct EncodeCase {
@@ -716,8 +1002,8 @@ TEST(RankingName, EncodesWhatCp932HoldsAndRefusesTheRest) {
         {QString(QChar(0x7F)), false, ""},
         {QString(QChar(0x85)), false, ""},
         {QString::fromUtf8("é"), false, ""},
-        {QString::fromUtf8("¥"), false, ""},
-        {QString::fromUtf8("〜"), false, ""},  // U+301C: CP932 has only the full-width tilde
+        {QString::fromUtf8("¦"), false, ""},
+        {QString::fromUtf8("〰"), false, ""},
         {QString::fromUtf8("a😀"), false, ""},
         {QString(QChar(0x2028)), false, ""},
         {QString(QChar(0xD800)), false, ""},
@@ -735,8 +1021,43 @@ TEST(RankingName, EncodesWhatCp932HoldsAndRefusesTheRest) {
 }
 
 TEST(RankingName, StorablePartDropsWhatCannotBeStored) {
-    EXPECT_EQ(storablePart(QString::fromUtf8("a\r\nb😀c¥山\t")), QString::fromUtf8("abc山"));
+    EXPECT_EQ(storablePart(QString::fromUtf8("a\r\nb😀c¦山\t〜")), QString::fromUtf8("abc山～"));
     EXPECT_EQ(storablePart("Youre Name"), QString("Youre Name"));
+}
+
+// What Japanese input methods here type in place of the characters CP932's table holds: each is
+// stored as the character CP932 has for it, and shows as that character when read back.
+TEST(RankingName, InputMethodFormsAreStoredAsTheirCodePageCharacters) {
+    struct Case {
+        char16_t typed;
+        char16_t stored;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u'\u301C', u'\uFF5E', "\x81\x60"},  // wave dash
+        {u'\u2212', u'\uFF0D', "\x81\x7C"},  // minus sign
+        {u'\u2014', u'\u2015', "\x81\x5C"},  // em dash
+        {u'\u2016', u'\u2225', "\x81\x61"},  // double vertical line
+        {u'\u00AC', u'\uFFE2', "\x81\xCA"},  // not sign
+        {u'\u00A2', u'\uFFE0', "\x81\x91"},  // cent sign
+        {u'\u00A3', u'\uFFE1', "\x81\x92"},  // pound sign
+        {u'\u00A5', u'\uFFE5', "\x81\x8F"},  // yen sign
+    };
+    for (const Case& c : cases) {
+        const QString typed = QStringLiteral("a") + QChar(c.typed) + QStringLiteral("b");
+        const QString stored = QStringLiteral("a") + QChar(c.stored) + QStringLiteral("b");
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(inputMethodToCodePage(typed), stored);
+        std::string out;
+        ASSERT_TRUE(encodeName(typed, out));
+        EXPECT_EQ(out, "a" + c.bytes + "b");
+        EXPECT_EQ(decodeName(out), stored);
+        EXPECT_TRUE(isStorableName(typed));
+        // The code page's own character is stored the same way.
+        std::string own;
+        ASSERT_TRUE(encodeName(stored, own));
+        EXPECT_EQ(own, out);
+    }
 }
 
 // ---- the error message ----

@@ -48,7 +48,7 @@ const WaveFormat kStereo16{2, 44100, 16, 4};
 std::vector<Case> cases() {
     const Fmt stereo16{.channels = 2, .rate = 44100, .bits = 16, .size = 16};
     Bytes cut = build({.chunks = {fmtChunk({}), data(100)}});
-    cut.resize(cut.size() - 10);  // the RIFF and data sizes still promise all 100 samples
+    cut.erase(cut.end() - 10, cut.end());  // the RIFF and data sizes still promise all 100 samples
 
     return {
         {"Fmt16", build({.chunks = {fmtChunk({.size = 16}), data(100)}}), WaveError::None, kMono8,

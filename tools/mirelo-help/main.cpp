@@ -2,14 +2,26 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "shell/command_line.h"
 #include "tools/mirelo-help/help_viewer.h"
 
 int main(int argc, char* argv[]) {
+    // Read before the application is made: --help and --version need no display.
+    const mirelo::shell::CommandLineSpec spec{
+        QStringLiteral("mirelo-help"),
+        QStringLiteral("Shows Mirelo's help file in a window of its own."),
+        {},
+        QStringLiteral("file"),
+        QStringLiteral("The help file to show.")};
+    QCommandLineParser parser;
+    if (const auto status =
+            mirelo::shell::readCommandLine(spec, mirelo::shell::argumentsOf(argc, argv), parser))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirelo-help"));
 
-    // Qt has taken its own options out; what is left is the file to show.
-    const QStringList files = QApplication::arguments().mid(1);
+    // Qt's own options are known to the parser: what is left is the file to show.
+    const QStringList files = parser.positionalArguments();
     mirelo::help::HelpViewer viewer;
     if (files.size() == 1)
         viewer.openFile(files.front());

@@ -1,0 +1,185 @@
+// The command lines of mirelo and mirelo-help, run as a player runs them: with no display at all,
+// so that --help, --version and a mistyped option are answered before any window system is needed.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "mirelo_version.h"
+
+namespace mirelo::shell {
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+// The program aborted: Qt could not make its application (and printed why).
+constexpr int kAborted = -1;
+
+struct Outcome {
+    int status = 0;
+    QString out;
+    QString err;
+};
+
+// Runs program with no display, no platform chosen and a private runtime folder, in an empty
+// working folder.
+Outcome run(const char* program, const QStringList& args) {
+    QTemporaryDir work;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "MIRELO_RECORD"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(QString::fromLocal8Bit(program), args);
+    Outcome r;
+    if (!p.waitForStarted(kRunTimeoutMs) || !p.waitForFinished(kRunTimeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.status = -2;
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::CrashExit ? kAborted : p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+struct Case {
+    const char* program;
+    QStringList args;
+    int status;
+    const char* out;               // what standard output holds (nullptr: nothing)
+    const char* err;               // what standard error holds (nullptr: nothing)
+    const char* notOut = nullptr;  // what standard output must not hold
+};
+
+const QString kVersion = QStringLiteral(MIRELO_VERSION_STRING);
+
+TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
+    const char* game = MIRELO_GAME_EXE;
+    const char* viewer = MIRELO_HELP_VIEWER_EXE;
+    const Case cases[] = {
+        {game, {"--help"}, 0, "Usage: mirelo [options]\n", nullptr, "-platform"},
+        {game, {"-h"}, 0, "--desktop-entry", nullptr, "-platform"},
+        {game, {"--help-all"}, 0, "--platform <name>", nullptr},
+        {game, {"--version"}, 0, "mirelo " MIRELO_VERSION_STRING "\n", nullptr},
+        {game, {"-v"}, 0, "mirelo " MIRELO_VERSION_STRING "\n", nullptr},
+        {game, {"--no-such"}, 2, nullptr, "Unknown option 'no-such'.\nUsage: mirelo [options]"},
+        {game, {"-x"}, 2, nullptr, "Unknown option 'x'."},
+        // One dash is a run of one-letter switches, as in every program of the game.
+        {game, {"-hv"}, 0, "Usage: mirelo [options]\n", nullptr},
+        {game, {"-vx"}, 2, nullptr, "Unknown option 'x'."},
+        {game, {"-desktop-entry"}, 2, nullptr, "Unknown options: d, e, s,"},
+        {game, {"Mirelo.Rnk"}, 2, nullptr, "Unexpected argument 'Mirelo.Rnk'.\nUsage: mirelo"},
+        {game, {"--record"}, 2, nullptr, "Missing value after '--record'."},
+        {game, {"-platform"}, 2, nullptr, "Missing value after '--platform'."},
+        {game,
+         {"--platform=offscreen", "-style=fusion", "-v"},
+         0,
+         "mirelo " MIRELO_VERSION_STRING,
+         nullptr},
+        // Qt's own options are let through, with or without their values.
+        {game,
+         {"-platform", "offscreen", "--version"},
+         0,
+         "mirelo " MIRELO_VERSION_STRING,
+         nullptr},
+        {game, {"-style", "fusion", "-reverse", "--help"}, 0, "Usage: mirelo", nullptr},
+        {game, {"--no-such", "-platform", "offscreen"}, 2, nullptr, "Unknown option 'no-such'."},
+        // ... and reach Qt: it is Qt that refuses a platform it does not have.
+        {game, {"-platform", "nosuchplatform"}, kAborted, nullptr, "\"nosuchplatform\""},
+        {viewer, {"--help"}, 0, "Usage: mirelo-help [options] file\n", nullptr, "-platform"},
+        {viewer, {"--version"}, 0, "mirelo-help " MIRELO_VERSION_STRING "\n", nullptr},
+        {viewer,
+         {"--no-such", "Mirelo.hlp"},
+         2,
+         nullptr,
+         "Unknown option 'no-such'.\nUsage: mirelo-help"},
+        {viewer,
+         {"-platform", "nosuchplatform", "Mirelo.hlp"},
+         kAborted,
+         nullptr,
+         "\"nosuchplatform\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QString::fromLocal8Bit(c.program).section(QLatin1Char('/'), -1) +
+                      QLatin1Char(' ') + c.args.join(QLatin1Char(' ')))
+                         .toStdString());
+        const Outcome r = run(c.program, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (c.out) {
+            EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.out.toStdString(), "");
+        }
+        if (c.err) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+        } else {
+            EXPECT_EQ(r.err.toStdString(), "");
+        }
+        if (c.notOut) {
+            EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notOut))) << r.out.toStdString();
+        }
+    }
+}
+
+// The help text starts with the usage line: nothing of Qt's placeholder for a missing application
+// is left in it.
+TEST(ProgramCommandLine, UsageNamesTheProgram) {
+    for (const char* program : {MIRELO_GAME_EXE, MIRELO_HELP_VIEWER_EXE}) {
+        const Outcome r = run(program, {QStringLiteral("--help-all")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: mirelo"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1Char('<') + QStringLiteral("executable")));
+    }
+}
+
+// What the game is asked to do when it runs; Qt's options among them change nothing.
+TEST(StartOptions, ReadFromTheArguments) {
+    struct Row {
+        QStringList args;
+        const char* recordEnv;
+        bool desktopEntry;
+        const char* record;
+        const char* replay;
+    };
+    const Row rows[] = {
+        {{}, nullptr, false, "", ""},
+        {{"--desktop-entry"}, nullptr, true, "", ""},
+        {{"--record", "/r"}, nullptr, false, "/r", ""},
+        {{"--record=/r"}, nullptr, false, "/r", ""},
+        {{}, "/from-env", false, "/from-env", ""},
+        {{"--record", "/r"}, "/from-env", false, "/r", ""},
+        {{"--replay", "game.rec"}, nullptr, false, "", "game.rec"},
+        {{"-platform", "xcb", "-style", "fusion", "--desktop-entry", "-reverse"},
+         nullptr,
+         true,
+         "",
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        if (row.recordEnv)
+            qputenv("MIRELO_RECORD", row.recordEnv);
+        else
+            qunsetenv("MIRELO_RECORD");
+        StartOptions options;
+        const auto status =
+            parseCommandLine(QStringList{QStringLiteral("mirelo")} + row.args, options);
+        EXPECT_FALSE(status.has_value());
+        EXPECT_EQ(options.desktopEntry, row.desktopEntry);
+        EXPECT_EQ(options.recordFolder, QString::fromUtf8(row.record));
+        EXPECT_EQ(options.replayFile, QString::fromUtf8(row.replay));
+    }
+    qunsetenv("MIRELO_RECORD");
+}
+
+}  // namespace
+}  // namespace mirelo::shell
