@@ -8,8 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +55,7 @@ constexpr auto kShutdownLimit = std::chrono::seconds(30);
 constexpr int kMaxCopies = 3;
 constexpr size_t kActionsShown = 40;
 constexpr size_t kStderrLinesShown = 40;
-constexpr int kFirstDisplay = 200;
-constexpr int kLastDisplay = 299;
+constexpr auto kServerStartLimit = std::chrono::seconds(15);
 constexpr int kViewHeight = 440;  // the game window's client area below its menu bar
 
 // ------------------------------------------------------------------ the generator
@@ -121,16 +120,17 @@ std::vector<std::string> lastLines(const std::string& text, size_t count) {
     return lines;
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 // What a sanitizer, the C++ runtime or Qt prints when the program has gone wrong.
 const char* const kFaultMarkers[] = {
-    "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",  "runtime error:",
-    "UndefinedBehaviorSanitizer", "AddressSanitizer:DEADLYSIGNAL", "terminate called",
-    "QFATAL",                  "ASSERT failure",        "ASSERT:",
+    "ERROR: AddressSanitizer",
+    "ERROR: LeakSanitizer",
+    "runtime error:",
+    "UndefinedBehaviorSanitizer",
+    "AddressSanitizer:DEADLYSIGNAL",
+    "terminate called",
+    "QFATAL",
+    "ASSERT failure",
+    "ASSERT:",
 };
 
 std::optional<std::string> faultIn(const std::string& text) {
@@ -140,8 +140,9 @@ std::optional<std::string> faultIn(const std::string& text) {
         const size_t start = text.rfind('\n', at);
         const size_t end = text.find('\n', at);
         return text.substr(start == std::string::npos ? 0 : start + 1,
-                           end == std::string::npos ? std::string::npos
-                                                    : end - (start == std::string::npos ? 0 : start + 1));
+                           end == std::string::npos
+                               ? std::string::npos
+                               : end - (start == std::string::npos ? 0 : start + 1));
     }
     return std::nullopt;
 }
@@ -153,37 +154,51 @@ struct Server {
     int display = -1;
 };
 
+// Xvfb picks a free display itself and says which once it takes connections, so that runs
+// side by side never end up on one server.
 Server startXvfb() {
-    for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (exists(socket) || exists(lock)) continue;
-        const std::string display = ":" + std::to_string(n);
-        const pid_t pid = ::fork();
-        if (pid < 0) return {};
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) break;  // display taken, or no Xvfb
-            if (exists(socket)) return {pid, n};
-            std::this_thread::sleep_for(Ms(20));
-        }
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(report[0]);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string fd = std::to_string(report[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    std::string number;
+    const auto deadline = Clock::now() + kServerStartLimit;
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd fd{report[0], POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[16];
+        const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+        if (got <= 0) break;  // it gave up
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(report[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        return {};
     }
-    return {};
+    return {pid, std::atoi(number.c_str())};
 }
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go under our feet
+
+int lostServer(Display*) {
+    std::printf("mirelo-chaos: lost the connection to the X server\n");
+    std::fflush(stdout);
+    std::_Exit(2);
+}
 
 // ------------------------------------------------------------------ the driver
 
@@ -191,12 +206,18 @@ enum class Kind { Title, Game, Rank, Dialog, Popup, Other };
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::Title: return "title";
-        case Kind::Game: return "game";
-        case Kind::Rank: return "hi-score";
-        case Kind::Dialog: return "dialog";
-        case Kind::Popup: return "popup";
-        case Kind::Other: return "window";
+        case Kind::Title:
+            return "title";
+        case Kind::Game:
+            return "game";
+        case Kind::Rank:
+            return "hi-score";
+        case Kind::Dialog:
+            return "dialog";
+        case Kind::Popup:
+            return "popup";
+        case Kind::Other:
+            return "window";
     }
     return "window";
 }
@@ -275,9 +296,7 @@ private:
     std::vector<Win*> viewable(std::optional<Kind> kind = std::nullopt);
     Copy* copyOf(pid_t pid);
     int aliveCopies() const;
-    double elapsed() const {
-        return std::chrono::duration<double>(Clock::now() - start_).count();
-    }
+    double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
     Options o_;
     Rng rng_;
@@ -326,7 +345,8 @@ void Driver::fail(const std::string& why, const Copy* copy) {
     const size_t from = actions_.size() > kActionsShown ? actions_.size() - kActionsShown : 0;
     for (size_t i = from; i < actions_.size(); ++i) std::printf("  %s\n", actions_[i].c_str());
     std::vector<const Copy*> shown;
-    if (copy) shown.push_back(copy);
+    if (copy)
+        shown.push_back(copy);
     else
         for (const Copy& c : copies_) shown.push_back(&c);
     for (const Copy* c : shown) {
@@ -377,10 +397,10 @@ void Driver::removeScratch() {
 
 std::vector<std::string> Driver::childEnvironment() const {
     static const char* const kDropped[] = {
-        "DISPLAY",        "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",  "HOME",
-        "XDG_DATA_HOME",  "XDG_CONFIG_HOME", "XDG_CACHE_HOME",   "QT_QPA_PLATFORM",
-        "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "MIRELO_HELP_VIEWER", "MIRELO_RECORD",
-        "PULSE_SERVER",   "PULSE_CLIENTCONFIG", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"};
+        "DISPLAY",         "WAYLAND_DISPLAY",         "XDG_RUNTIME_DIR",          "HOME",
+        "XDG_DATA_HOME",   "XDG_CONFIG_HOME",         "XDG_CACHE_HOME",           "QT_QPA_PLATFORM",
+        "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "MIRELO_HELP_VIEWER",       "MIRELO_RECORD",
+        "PULSE_SERVER",    "PULSE_CLIENTCONFIG",      "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -461,8 +481,10 @@ void Driver::reapChildren() {
         copy->alive = false;
         const std::string err = readFile(copy->errPath);
         std::string how;
-        if (WIFSIGNALED(status)) how = "killed by signal " + std::to_string(WTERMSIG(status));
-        else how = "exit status " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status))
+            how = "killed by signal " + std::to_string(WTERMSIG(status));
+        else
+            how = "exit status " + std::to_string(WEXITSTATUS(status));
         log("copy " + std::to_string(copy->number) + " ended: " + how);
         if (auto fault = faultIn(err))
             fail("copy " + std::to_string(copy->number) + " reported: " + *fault, copy);
@@ -534,12 +556,16 @@ void Driver::classify(Win& win) {
         XFree(text.value);
     }
     (void)name;
-    if (attributes.override_redirect) win.kind = Kind::Popup;
-    else if (title.rfind("Mirelo Ver", 0) == 0) win.kind = Kind::Title;
-    else if (title == "Mirelo" && !dialog) win.kind = Kind::Game;
+    if (attributes.override_redirect)
+        win.kind = Kind::Popup;
+    else if (title.rfind("Mirelo Ver", 0) == 0)
+        win.kind = Kind::Title;
+    else if (title == "Mirelo" && !dialog)
+        win.kind = Kind::Game;
     else if (dialog && win.w < 600 && title != "Mirelo")
         win.kind = Kind::Rank;  // the hi-score window's caption is Japanese
-    else if (dialog) win.kind = Kind::Dialog;
+    else if (dialog)
+        win.kind = Kind::Dialog;
     win.nextAnswer = win.firstSeen + Ms(300 + answerRng_.below(2200));
     if (win.pid > 0 && win.viewable && (win.kind != Kind::Other || win.pingable)) {
         win.damage = XDamageCreate(dpy_, win.id, XDamageReportNonEmpty);
@@ -554,8 +580,10 @@ void Driver::scanWindows() {
     std::vector<Window> now(children, children + count);
     if (children) XFree(children);
     for (auto it = wins_.begin(); it != wins_.end();) {
-        if (std::find(now.begin(), now.end(), it->first) == now.end()) it = wins_.erase(it);
-        else ++it;
+        if (std::find(now.begin(), now.end(), it->first) == now.end())
+            it = wins_.erase(it);
+        else
+            ++it;
     }
     stack_.clear();
     for (Window id : now) {
@@ -632,8 +660,8 @@ void Driver::handleXEvents() {
         XNextEvent(dpy_, &event);
         if (event.type == DestroyNotify || event.type == CreateNotify) {
             // The server hands out the ids of a gone client's windows again: forget what we knew.
-            const Window id =
-                event.type == DestroyNotify ? event.xdestroywindow.window : event.xcreatewindow.window;
+            const Window id = event.type == DestroyNotify ? event.xdestroywindow.window
+                                                          : event.xcreatewindow.window;
             wins_.erase(id);
         } else if (event.type == damageEvent_ + XDamageNotify) {
             const auto& notify = reinterpret_cast<XDamageNotifyEvent&>(event);
@@ -846,13 +874,20 @@ struct KeyChoice {
 };
 
 constexpr KeyChoice kKeys[] = {
-    {XK_Left, "Left"},     {XK_Right, "Right"},   {XK_Down, "Down"},     {XK_Left, "Left"},
-    {XK_Right, "Right"},   {XK_Down, "Down"},     {XK_Up, "Up"},         {XK_Return, "Enter"},
-    {XK_Escape, "Esc"},    {XK_Tab, "Tab"},       {XK_space, "Space"},   {XK_F5, "F5"},
-    {XK_F1, "F1"},         {XK_BackSpace, "BackSpace"}, {XK_a, "a"},     {XK_x, "x"},
-    {XK_s, "s"},           {XK_j, "j"},           {XK_h, "h"},           {XK_c, "c"},
-    {XK_m, "m"},           {XK_5, "5"},           {XK_9, "9"},           {XK_Num_Lock, "NumLock"},
-    {XK_Home, "Home"},     {XK_Delete, "Delete"}, {XK_F10, "F10"},       {XK_Menu, "Menu"},
+    {XK_Left, "Left"},   {XK_Right, "Right"},
+    {XK_Down, "Down"},   {XK_Left, "Left"},
+    {XK_Right, "Right"}, {XK_Down, "Down"},
+    {XK_Up, "Up"},       {XK_Return, "Enter"},
+    {XK_Escape, "Esc"},  {XK_Tab, "Tab"},
+    {XK_space, "Space"}, {XK_F5, "F5"},
+    {XK_F1, "F1"},       {XK_BackSpace, "BackSpace"},
+    {XK_a, "a"},         {XK_x, "x"},
+    {XK_s, "s"},         {XK_j, "j"},
+    {XK_h, "h"},         {XK_c, "c"},
+    {XK_m, "m"},         {XK_5, "5"},
+    {XK_9, "9"},         {XK_Num_Lock, "NumLock"},
+    {XK_Home, "Home"},   {XK_Delete, "Delete"},
+    {XK_F10, "F10"},     {XK_Menu, "Menu"},
 };
 
 // The keypad 4, 5 and 6 by their key codes: a key symbol would make XTEST toggle NumLock.
@@ -893,7 +928,10 @@ void Driver::nextAction() {
     } else if (kind < 43) {  // a held arrow: the keyboard's own repeat
         const KeySym sym = a % 2 ? XK_Down : (b % 2 ? XK_Left : XK_Right);
         const int hold = 300 + static_cast<int>(c % 1500);
-        log(std::string("hold ") + (sym == XK_Down ? "Down" : sym == XK_Left ? "Left" : "Right") +
+        log(std::string("hold ") +
+            (sym == XK_Down   ? "Down"
+             : sym == XK_Left ? "Left"
+                              : "Right") +
             " for " + std::to_string(hold) + " ms" + where);
         key(sym, 0, 0, hold);
     } else if (kind < 62) {  // a click
@@ -965,8 +1003,10 @@ void Driver::nextAction() {
         log(std::string("start a game") + (w ? "" : " (no title window)") + where);
         if (w) clickAt(w->id, kTitleButtonX[2], kTitleButtonY, 1, 0);
     } else if (kind < 95) {  // a second copy
-        if (aliveCopies() < kMaxCopies) spawnCopy();
-        else log("second copy: already " + std::to_string(kMaxCopies));
+        if (aliveCopies() < kMaxCopies)
+            spawnCopy();
+        else
+            log("second copy: already " + std::to_string(kMaxCopies));
     } else if (kind < 96) {  // the background picture beside the program
         placeBackground(static_cast<int>(a % 1000));
     } else {  // a level, mostly a fast one, through the settings menu's level submenu
@@ -1125,6 +1165,7 @@ int Driver::run() {
         return 2;
     }
     XSetErrorHandler(ignoreXErrors);
+    XSetIOErrorHandler(lostServer);
     root_ = DefaultRootWindow(dpy_);
     wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
     wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
@@ -1213,13 +1254,14 @@ int Driver::run() {
 }
 
 void usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: mirelo-chaos --program PATH [--seconds N] [--seed N] [--help-viewer PATH]\n"
-                 "                    [--backpic-corpus DIR] [--lsan-suppressions FILE] [--keep] "
-                 "[--verbose]\n"
-                 "Plays the program with random keys, clicks, menus, closes and second copies on an\n"
-                 "Xvfb of its own; exit status 0 when nothing went wrong, 1 with the seed and the\n"
-                 "last actions of a failure, 2 when it could not run.\n");
+    std::fprintf(
+        to,
+        "usage: mirelo-chaos --program PATH [--seconds N] [--seed N] [--help-viewer PATH]\n"
+        "                    [--backpic-corpus DIR] [--lsan-suppressions FILE] [--keep] "
+        "[--verbose]\n"
+        "Plays the program with random keys, clicks, menus, closes and second copies on an\n"
+        "Xvfb of its own; exit status 0 when nothing went wrong, 1 with the seed and the\n"
+        "last actions of a failure, 2 when it could not run.\n");
 }
 
 }  // namespace
@@ -1236,14 +1278,22 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         try {
-            if (arg == "--program") options.program = value();
-            else if (arg == "--seconds") options.seconds = std::stod(value());
-            else if (arg == "--seed") options.seed = std::stoull(value());
-            else if (arg == "--help-viewer") options.helpViewer = value();
-            else if (arg == "--backpic-corpus") options.backpicCorpus = value();
-            else if (arg == "--lsan-suppressions") options.lsanSuppressions = value();
-            else if (arg == "--keep") options.keep = true;
-            else if (arg == "--verbose") options.verbose = true;
+            if (arg == "--program")
+                options.program = value();
+            else if (arg == "--seconds")
+                options.seconds = std::stod(value());
+            else if (arg == "--seed")
+                options.seed = std::stoull(value());
+            else if (arg == "--help-viewer")
+                options.helpViewer = value();
+            else if (arg == "--backpic-corpus")
+                options.backpicCorpus = value();
+            else if (arg == "--lsan-suppressions")
+                options.lsanSuppressions = value();
+            else if (arg == "--keep")
+                options.keep = true;
+            else if (arg == "--verbose")
+                options.verbose = true;
             else if (arg == "--help") {
                 usage(stdout);
                 return 0;

@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
         } else if (kind == "crash") {
             ::raise(SIGSEGV);
         } else if (kind == "report") {
-            std::fputs("==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x1\n", stderr);
+            std::fputs("==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x1\n",
+                       stderr);
             std::_Exit(1);
         } else if (kind == "windowless") {
             window.hide();  // and runs on with no window
