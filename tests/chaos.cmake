@@ -18,14 +18,15 @@ if(NOT MIRELO_CORE_ONLY)
   set_tests_properties(chaos PROPERTIES LABELS chaos RUN_SERIAL TRUE TIMEOUT 300)
 endif()
 
-# The driver itself: a stand-in program that freezes, crashes, reports, hides or litters must be
-# caught, each with its own finding.
+# The driver itself: a stand-in program that freezes, stops drawing, crashes, reports, hides or
+# litters must be caught, each with its own finding.
 if(NOT MIRELO_CORE_ONLY)
   add_executable(mirelo_chaos_faulty_program ${CMAKE_CURRENT_LIST_DIR}/chaos/faulty_program.cpp)
   target_link_libraries(mirelo_chaos_faulty_program PRIVATE Qt6::Widgets mirelo_warnings)
   set_target_properties(mirelo_chaos_faulty_program PROPERTIES AUTOMOC OFF)
   foreach(_fault_and_finding IN ITEMS
           "freeze|hangs: no answer to _NET_WM_PING"
+          "blank|hangs: no repaint 5 s after an expose"
           "crash|crashed: killed by signal 11"
           "report|reported: ==1==ERROR: AddressSanitizer: heap-use-after-free"
           "windowless|runs on with no window"

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,12 @@ int main(int argc, char* argv[]) {
         } else if (kind == "windowless") {
             window.hide();  // and runs on with no window
             QApplication::setQuitOnLastWindowClosed(false);
+        } else if (kind == "blank") {
+            // A window that answers pings but never draws what an expose asks for.
+            auto* blank = new QWindow;
+            blank->setTitle(QStringLiteral("Mirelo"));
+            blank->resize(518, 458);
+            blank->show();
         } else if (kind == "leftover") {
             QFile file(QStringLiteral("Mirelo.Rnk.tmp"));
             file.open(QIODevice::WriteOnly);
