@@ -768,8 +768,24 @@ void Driver::watchCaption() {
                 if (r > 230 && g > 230 && b < 40) ++yellow;
                 if (r < 30 && g < 30 && b < 30) ++black;
             }
+        const bool caption = yellow > 80 && black > 80;
+        if (caption && !captionUp_ && o_.keep) {
+            // What was taken for a caption, for a look afterwards (binary PPM).
+            std::ofstream shot(
+                scratch_ + "/logs/caption-" + std::to_string(captionsSeen_ + 1) + ".ppm",
+                std::ios::binary);
+            shot << "P6\n" << width << ' ' << height << "\n255\n";
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    const char rgb[] = {static_cast<char>((p >> 16) & 0xff),
+                                        static_cast<char>((p >> 8) & 0xff),
+                                        static_cast<char>(p & 0xff)};
+                    shot.write(rgb, 3);
+                }
+        }
         XDestroyImage(image);
-        if (yellow > 80 && black > 80) up = true;
+        if (caption) up = true;
     }
     if (up && !captionUp_) {
         ++captionsSeen_;
@@ -1261,7 +1277,13 @@ void usage(std::FILE* to) {
         "[--verbose]\n"
         "Plays the program with random keys, clicks, menus, closes and second copies on an\n"
         "Xvfb of its own; exit status 0 when nothing went wrong, 1 with the seed and the\n"
-        "last actions of a failure, 2 when it could not run.\n");
+        "last actions of a failure, 2 when it could not run.\n"
+        "  --seconds N        how long (default 60)     --seed N   the generator's seed (1)\n"
+        "  --help-viewer P    MIRELO_HELP_VIEWER for the program (default /bin/true)\n"
+        "  --backpic-corpus D files put beside the program as BackPic.bmp now and then\n"
+        "  --lsan-suppressions F  check leaks, with these suppressions (else leaks are off)\n"
+        "  --keep             keep the scratch folder: logs, working folder, caption pictures\n"
+        "  --verbose          print every action as it is done\n");
 }
 
 }  // namespace
