@@ -259,7 +259,7 @@ struct Input {
 class Driver {
 public:
     explicit Driver(Options options)
-        : o_(std::move(options)), rng_(o_.seed), answerRng_(o_.seed ^ 0xA5A5A5A5DEADBEEFull) {}
+        : o_(std::move(options)), rng_(o_.seed), reactionRng_(o_.seed ^ 0xA5A5A5A5DEADBEEFull) {}
     int run();
 
 private:
@@ -300,7 +300,9 @@ private:
 
     Options o_;
     Rng rng_;
-    Rng answerRng_;
+    // Draws for reactions to the program (dialogs, captions), apart from the actions' own, so
+    // that what the program does never shifts the sequence of choices.
+    Rng reactionRng_;
     Server server_;
     Display* dpy_ = nullptr;
     Window root_ = 0;
@@ -566,7 +568,7 @@ void Driver::classify(Win& win) {
         win.kind = Kind::Rank;  // the hi-score window's caption is Japanese
     else if (dialog)
         win.kind = Kind::Dialog;
-    win.nextAnswer = win.firstSeen + Ms(300 + answerRng_.below(2200));
+    win.nextAnswer = win.firstSeen + Ms(300 + reactionRng_.below(2200));
     if (win.pid > 0 && win.viewable && (win.kind != Kind::Other || win.pingable)) {
         win.damage = XDamageCreate(dpy_, win.id, XDamageReportNonEmpty);
     }
@@ -736,14 +738,14 @@ void Driver::answerDialogs() {
         if (w->kind != Kind::Dialog && w->kind != Kind::Rank) continue;
         if (now < w->nextAnswer) continue;
         ++w->answers;
-        w->nextAnswer = now + Ms(1500 + answerRng_.below(1500));
+        w->nextAnswer = now + Ms(1500 + reactionRng_.below(1500));
         ++dialogsAnswered_;
         if (w->answers > 4 && w->deletable) {
             log(std::string("answer: close the ") + kindName(w->kind) + " window");
             closeWindow(w->id);
             continue;
         }
-        const bool enter = answerRng_.below(10) < 7;
+        const bool enter = reactionRng_.below(10) < 7;
         log(std::string("answer: ") + (enter ? "Enter" : "Esc") + " to the " + kindName(w->kind) +
             " window");
         focus(w->id);
@@ -791,7 +793,7 @@ void Driver::watchCaption() {
         ++captionsSeen_;
         log("caption seen");
         // Act inside it.
-        nextActionAt_ = std::min(nextActionAt_, Clock::now() + Ms(100 + rng_.below(600)));
+        nextActionAt_ = std::min(nextActionAt_, Clock::now() + Ms(100 + reactionRng_.below(600)));
     }
     captionUp_ = up;
 }
