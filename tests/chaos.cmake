@@ -36,7 +36,7 @@ if(NOT MIRELO_CORE_ONLY)
     list(GET _pair 1 _finding)
     add_test(NAME chaos.catches_${_fault}
              COMMAND mirelo-chaos --program $<TARGET_FILE:mirelo_chaos_faulty_program>
-                     --seconds 12 --seed 1)
+                     --seconds 12 --seed 1 --discard)
     set_tests_properties(chaos.catches_${_fault} PROPERTIES
       LABELS chaos TIMEOUT 120 ENVIRONMENT "MIRELO_CHAOS_FAULT=${_fault}"
       PASS_REGULAR_EXPRESSION "FAILED \\(seed 1, after [0-9.]+ s\\): .*${_finding}")

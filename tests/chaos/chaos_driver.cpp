@@ -102,6 +102,7 @@ struct Options {
     std::string backpicCorpus;
     std::string lsanSuppressions;
     bool keep = false;
+    bool discard = false;  // remove the scratch folder even after a failure
     bool verbose = false;
 };
 
@@ -1262,7 +1263,7 @@ int Driver::run() {
         failed_ ? "FAILED" : (gInterrupted ? "interrupted" : "passed"), elapsed(), actionCount_,
         copyCounter_, gameStarts_, captionsSeen_, actionsInCaption_, dialogsAnswered_,
         pingsAnswered_, worstPingMs_, repaintsSeen_);
-    if (failed_ || o_.keep)
+    if ((failed_ && !o_.discard) || o_.keep)
         std::printf("chaos: the scratch folder (logs, working folder) is kept: %s\n",
                     scratch_.c_str());
     else
@@ -1276,7 +1277,7 @@ void usage(std::FILE* to) {
         to,
         "usage: mirelo-chaos --program PATH [--seconds N] [--seed N] [--help-viewer PATH]\n"
         "                    [--backpic-corpus DIR] [--lsan-suppressions FILE] [--keep] "
-        "[--verbose]\n"
+        "[--discard] [--verbose]\n"
         "Plays the program with random keys, clicks, menus, closes and second copies on an\n"
         "Xvfb of its own; exit status 0 when nothing went wrong, 1 with the seed and the\n"
         "last actions of a failure, 2 when it could not run.\n"
@@ -1285,6 +1286,7 @@ void usage(std::FILE* to) {
         "  --backpic-corpus D files put beside the program as BackPic.bmp now and then\n"
         "  --lsan-suppressions F  check leaks, with these suppressions (else leaks are off)\n"
         "  --keep             keep the scratch folder: logs, working folder, caption pictures\n"
+        "  --discard          remove it even after a failure (it is kept by default then)\n"
         "  --verbose          print every action as it is done\n");
 }
 
@@ -1316,6 +1318,8 @@ int main(int argc, char** argv) {
                 options.lsanSuppressions = value();
             else if (arg == "--keep")
                 options.keep = true;
+            else if (arg == "--discard")
+                options.discard = true;
             else if (arg == "--verbose")
                 options.verbose = true;
             else if (arg == "--help") {
