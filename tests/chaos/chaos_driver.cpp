@@ -328,6 +328,9 @@ private:
     int copyCounter_ = 0;
     long pingCounter_ = 0;
     bool captionUp_ = false;
+    bool calm_ = false;
+    bool levelNine_ = false;
+    Clock::time_point calmUntil_{};
 };
 
 void Driver::log(const std::string& what) {
@@ -933,6 +936,47 @@ void Driver::nextAction() {
     };
     const std::string where = captionUp_ ? " [in caption]" : "";
     if (captionUp_) ++actionsInCaption_;
+
+    // Now and then a calm stretch: only the game's own keys at level 9, so that a game lives
+    // long enough (minutes) to lose a chance; its caption ends the calm, and chaos goes on in it.
+    const auto now = Clock::now();
+    if (!calm_ && c % 300 == 0 && !viewable(Kind::Game).empty()) {
+        calm_ = true;
+        calmUntil_ = now + std::chrono::seconds(90 + static_cast<int>(a % 150));
+        log("calm: only the game's keys until a caption, for " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(calmUntil_ - now).count()) +
+            " s at the most");
+        levelNine_ = true;
+    }
+    if (calm_ && (captionUp_ || now >= calmUntil_ || viewable(Kind::Game).empty())) {
+        calm_ = false;
+        log("calm ends");
+    }
+    if (calm_) {
+        Win* w = pick(viewable(Kind::Game), a);
+        if (levelNine_) {
+            levelNine_ = false;
+            log("calm: level 9");
+            queue(0, [this, id = w->id] { focus(id); });
+            key(XK_s, 4, 10);
+            key(XK_Down, 0, 60);
+            key(XK_Down, 0, 40);
+            key(XK_Right, 0, 40);
+            for (int i = 1; i < 9; ++i) key(XK_Down, 0, 40);
+            key(XK_Return, 0, 60);
+        } else if (kind < 60) {
+            constexpr KeySym kGameKeys[] = {XK_Left, XK_Right, XK_Down};
+            const KeySym sym = kGameKeys[a % 3];
+            log(std::string("calm: key ") + (sym == XK_Left    ? "Left"
+                                             : sym == XK_Right ? "Right"
+                                                               : "Down"));
+            queue(0, [this, id = w->id] { focus(id); });
+            key(sym, 0, 0);
+        }
+        nextActionAt_ = std::max(tail_, Clock::now()) + Ms(pause);
+        return;
+    }
 
     if (kind < 30) {  // a key to whatever has the focus
         const KeyChoice& k = kKeys[a % std::size(kKeys)];
