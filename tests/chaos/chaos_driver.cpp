@@ -56,7 +56,8 @@ constexpr int kMaxCopies = 3;
 constexpr size_t kActionsShown = 40;
 constexpr size_t kStderrLinesShown = 40;
 constexpr auto kServerStartLimit = std::chrono::seconds(15);
-constexpr int kViewHeight = 440;  // the game window's client area below its menu bar
+constexpr int kViewHeight = 440;     // the game window's client area below its menu bar
+constexpr int kCaptionColumns = 90;  // of 260: "You lose" spans about 140 pixels
 
 // ------------------------------------------------------------------ the generator
 
@@ -766,15 +767,20 @@ void Driver::watchCaption() {
         if (w->w < left + width || w->h < top + height) continue;
         XImage* image = XGetImage(dpy_, w->id, left, top, width, height, AllPlanes, ZPixmap);
         if (!image) continue;
-        int yellow = 0, black = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
+        // A line of letters is yellow across most of its width; a yellow drop or coin, outlined
+        // in black too, is a round spot about 20 pixels wide.
+        int yellowColumns = 0, black = 0;
+        for (int x = 0; x < width; ++x) {
+            bool yellow = false;
+            for (int y = 0; y < height; ++y) {
                 const unsigned long p = XGetPixel(image, x, y);
                 const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-                if (r > 230 && g > 230 && b < 40) ++yellow;
+                if (r > 230 && g > 230 && b < 40) yellow = true;
                 if (r < 30 && g < 30 && b < 30) ++black;
             }
-        const bool caption = yellow > 80 && black > 80;
+            if (yellow) ++yellowColumns;
+        }
+        const bool caption = yellowColumns >= kCaptionColumns && black > 80;
         if (caption && !captionUp_ && o_.keep) {
             // What was taken for a caption, for a look afterwards (binary PPM).
             std::ofstream shot(
