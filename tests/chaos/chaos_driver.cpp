@@ -196,7 +196,11 @@ Server startXvfb() {
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go under our feet
 
+// The copies running, for the one way out that cannot go through the driver's own end.
+std::vector<pid_t> gRunning;
+
 int lostServer(Display*) {
+    for (pid_t pid : gRunning) ::kill(pid, SIGKILL);
     std::printf("mirelo-chaos: lost the connection to the X server\n");
     std::fflush(stdout);
     std::_Exit(2);
@@ -464,6 +468,7 @@ void Driver::spawnCopy() {
     }
     copy.pid = pid;
     copies_.push_back(copy);
+    gRunning.push_back(pid);
     log("start copy " + std::to_string(copy.number) + " (pid " + std::to_string(pid) + ")");
 }
 
@@ -486,6 +491,7 @@ void Driver::reapChildren() {
         Copy* copy = copyOf(pid);
         if (!copy) continue;  // a help viewer, or Xvfb
         copy->alive = false;
+        gRunning.erase(std::remove(gRunning.begin(), gRunning.end(), pid), gRunning.end());
         const std::string err = readFile(copy->errPath);
         std::string how;
         if (WIFSIGNALED(status))
