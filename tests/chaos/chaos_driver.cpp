@@ -198,9 +198,11 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go 
 
 // The copies running, for the one way out that cannot go through the driver's own end.
 std::vector<pid_t> gRunning;
+pid_t gServerPid = 0;
 
 int lostServer(Display*) {
     for (pid_t pid : gRunning) ::kill(pid, SIGKILL);
+    if (gServerPid > 0) ::kill(gServerPid, SIGTERM);
     std::printf("mirelo-chaos: lost the connection to the X server\n");
     std::fflush(stdout);
     std::_Exit(2);
@@ -1227,6 +1229,7 @@ int Driver::run() {
         removeScratch();
         return 2;
     }
+    gServerPid = server_.pid;
     const std::string name = ":" + std::to_string(server_.display);
     dpy_ = XOpenDisplay(name.c_str());
     int base = 0, error = 0, major = 0, minor = 0;
