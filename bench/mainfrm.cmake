@@ -1,5 +1,6 @@
-# Benchmarks of the game window (full repaint at 1x to 3x), and the probe that measures its start,
-# memory and CPU use under an X server beside a bare Qt window (bench/mainfrm_measure.sh).
+# Benchmarks of the game window (full repaint at 1x to 3x), the probe that measures its memory,
+# CPU use and keys under an X server beside a bare Qt window, and the X-side timer of start and
+# key presses (bench/run-all runs them all).
 if(NOT MIRELO_CORE_ONLY)
   add_executable(mainfrm_bench ${CMAKE_CURRENT_LIST_DIR}/mainfrm_bench.cpp)
   target_link_libraries(mainfrm_bench PRIVATE mirelo_mainfrm benchmark::benchmark mirelo_warnings)
@@ -10,4 +11,12 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(mainfrm_bare ${CMAKE_CURRENT_LIST_DIR}/mainfrm_bare.cpp)
   target_link_libraries(mainfrm_bare PRIVATE Qt6::Widgets mirelo_warnings)
   target_include_directories(mainfrm_bare PRIVATE ${PROJECT_SOURCE_DIR})
+
+  # Times start and key presses from the X server's side (damage events, XTEST presses).
+  find_package(X11 REQUIRED)
+  if(NOT X11_Xtst_FOUND OR NOT X11_Xdamage_FOUND)
+    message(FATAL_ERROR "bench/xprobe needs libXtst and libXdamage (libxtst-dev libxdamage-dev)")
+  endif()
+  add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
+  target_link_libraries(xprobe PRIVATE X11::X11 X11::Xtst X11::Xdamage mirelo_warnings)
 endif()

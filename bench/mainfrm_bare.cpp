@@ -6,6 +6,8 @@
 #include "bench/probe_support.h"
 
 int main(int argc, char** argv) {
+    // Static, so that it goes after everything the program keeps there (its lock file).
+    static probe::PrivateRuntime runtime;
     QApplication app(argc, argv);
     probe::FirstPaint watch;
     QLabel label(QStringLiteral("Mirelo"));

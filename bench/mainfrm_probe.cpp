@@ -1,6 +1,7 @@
 // Measures the game window as a player meets it: time to the first painted window and resident
 // memory (bench/mainfrm_bare is the bare Qt window beside it), and CPU use while playing at
-// level 9, paused, and inside a tick's pause. Run it under an X server; bench/mainfrm_measure.sh
+// level 9, paused, and inside a tick's pause. With --keys it shows a game and says where the
+// monkey's row is, for bench/xprobe to press keys at. Run it under an X server; bench/run-all
 // does.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,9 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "bench/probe_support.h"
 #include "core/game.h"
 #include "shell/services.h"
-#include "bench/probe_support.h"
 #include "windows/mainfrm.h"
 
 namespace {
@@ -33,9 +34,15 @@ public:
     }
 };
 
+// Where the monkey stands in the game window, in twips: its row's top and height.
+constexpr int kMonkeyTop = 5640;
+constexpr int kMonkeyHeight = 735;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Static, so that it goes after everything the program keeps there (its lock file).
+    static probe::PrivateRuntime runtime;
     QApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
@@ -49,6 +56,24 @@ int main(int argc, char** argv) {
         if (!frm->load()) std::exit(2);
         frm->show();
     };
+    if (mode == "--keys") {
+        frm = new mirelo::windows::MainFrm(game, shell);
+        QWidget* view = frm->view();
+        probe::AfterFirstPaint painted([&] {
+            // The monkey's band in the window's own pixels, across the whole width.
+            const double ratio = frm->devicePixelRatioF();
+            const QPoint top = view->mapTo(frm, QPoint(0, kMonkeyTop / 15));
+            const QPoint bottom = view->mapTo(frm, QPoint(0, (kMonkeyTop + kMonkeyHeight) / 15));
+            std::printf("window %llu row %d %d\n", static_cast<unsigned long long>(frm->winId()),
+                        static_cast<int>(top.y() * ratio), static_cast<int>(bottom.y() * ratio));
+            std::fflush(stdout);
+        });
+        view->installEventFilter(&painted);
+        if (!frm->load()) return 2;
+        game.setTimerEnabled(true);
+        frm->show();
+        return app.exec();
+    }
     if (mode == "--first-window") {
         frm = new mirelo::windows::MainFrm(game, shell);
         frm->view()->installEventFilter(&watch);

@@ -1,5 +1,5 @@
 // What the start probes print, shared by the game window's probe and the bare Qt window: CPU
-// time and resident memory once the watched widget has first painted.
+// time once the watched widget has first painted, and resident memory once it has settled.
 #pragma once
 
 #include <sys/resource.h>
@@ -9,10 +9,25 @@
 #include <QEvent>
 #include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace probe {
+
+// A runtime folder of the probe's own, made before the application: a copy of the game already
+// running for the same user then changes nothing the probe sees (its second-copy box included).
+class PrivateRuntime {
+public:
+    PrivateRuntime() {
+        if (dir_.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
 
 inline double cpuSeconds() {
     rusage u{};
@@ -30,8 +45,25 @@ inline long residentKb() {
     return -1;
 }
 
+// Calls `then` once the watched widget has painted for the first time, from the event loop,
+// after the paint has gone out to the server.
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> then) : then_(std::move(then)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && then_) QTimer::singleShot(0, std::exchange(then_, {}));
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// How long after the first paint the resident memory is read: the window has settled.
+constexpr int kSettleMs = 3000;
+
 // Prints one line when the watched widget has painted for the first time, and the resident
-// memory a second later, then ends the program.
+// memory once it has settled, then ends the program.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* e) override {
@@ -42,7 +74,7 @@ public:
                 std::printf("painted cpu_ms %.1f\n", cpuMilliseconds());
                 std::fflush(stdout);
             });
-            QTimer::singleShot(1000, [] {
+            QTimer::singleShot(kSettleMs, [] {
                 std::printf("rss_kb %ld\n", residentKb());
                 std::fflush(stdout);
                 QCoreApplication::quit();

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "shell/signals.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
+#include "windows/mainfrm_record.h"
+#include "windows/mainfrm_replay.h"
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
@@ -24,6 +28,10 @@ namespace {
 
 // How long to look again when a game tick is still running as the last window goes.
 constexpr int kQuitRecheckMs = 50;
+
+constexpr char kRecordFolderFailed[] =
+    "記録用のフォルダに書き込めないため、ゲームは記録されません。";
+constexpr char kReplayFailed[] = "この記録は再生できません。";
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -60,6 +68,7 @@ void App::start() {
     connect(splash, &QObject::destroyed, this, &App::maybeQuit);
     splash->load();
     bringToFront(*splash);
+    checkRecordFolder();
 
     // The tests of the whole program start it straight into a name entry: the score given is
     // placed (at level 1) as a game that has just ended places it, and its name entry opens.
@@ -74,11 +83,47 @@ void App::start() {
     }
 }
 
+void App::checkRecordFolder() {
+    if (recordFolder_.isEmpty()) return;
+    QString reason;
+    if (windows::prepareRecordFolder(recordFolder_, &reason)) return;
+    const QString folder = recordFolder_;
+    recordFolder_.clear();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                    QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                        QStringLiteral("\n") + reason,
+                    QMessageBox::Ok, splash_);
+    box.exec();
+}
+
+bool App::startReplay(const QString& file) {
+    setRankingWritesEnabled(false);
+    recordFolder_.clear();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    QString error;
+    auto commands = windows::readReplay(file, &error);
+    if (!commands) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                        QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                            QStringLiteral("\n") + error,
+                        QMessageBox::Ok);
+        box.exec();
+        return false;
+    }
+    auto* window = new windows::MainFrm(game_, *this);
+    gameWindow_ = window;
+    window->startReplay(std::move(*commands));
+    if (gameWindow_) bringToFront(*window);
+    return true;
+}
+
 void App::startGame() {
     if (ending_) return;
     if (!gameWindow_) {
         auto* window = new windows::MainFrm(game_, *this);
         gameWindow_ = window;
+        window->recordInto(recordFolder_);
         if (!window->load()) {
             // Another copy runs: its message has been shown; end without any saving.
             ending_ = true;
@@ -121,7 +166,13 @@ void App::showRankView() {
     bringToFront(*dialog);
 }
 
-void App::runRankEntry(int row) {
+void App::runRankEntry(int row) { rankEntry(row, nullptr); }
+
+void App::showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
+    rankEntry(row, &typed);
+}
+
+void App::rankEntry(int row, const std::optional<std::string>* typed) {
     if (ending_) return;
     ++modalDepth_;
     // A view still open (from the game menu, or the title window's modal one under this tick)
@@ -136,6 +187,11 @@ void App::runRankEntry(int row) {
     connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;
     dialog->placeNameBox(row);
+    if (typed) {
+        // A replay shows the name as it was typed.
+        if (*typed) dialog->nameBox()->setText(QString::fromUtf8(**typed));
+        dialog->nameBox()->setReadOnly(true);
+    }
     dialog->exec();
     --modalDepth_;
     // The player has just closed it, so the program is in front: its title window (if still
@@ -213,6 +269,7 @@ int App::saveRankingNow() {
 void App::endOnSignal(int signalNumber) {
     if (ending_) return;
     quiet_ = true;
+    if (gameWindow_) gameWindow_->finishRecording();
     // A name being typed is stored (and written) as the window's close would store it.
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;

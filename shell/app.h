@@ -51,9 +51,19 @@ public:
     // The title window's hi-score button: the hi-score window in view mode, modally.
     void showRankModal();
 
+    // Every game window of this run records its game into `folder` (empty: none). start()
+    // checks the folder once; one that cannot be written is said so and nothing is recorded.
+    void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
+    QString recordFolder() const { return recordFolder_; }
+    // Instead of start(): the game window plays the recording `file`, without the title window
+    // and without reading or writing the ranking file. A file that cannot be played is said so
+    // in a message box; then it returns false and the program ends.
+    bool startReplay(const QString& file);
+
     // ShellServices
     void showRankView() override;
     void runRankEntry(int row) override;
+    void showRecordedNameEntry(int row, const std::optional<std::string>& typed) override;
     void showVersion() override;
     void openHelp() override;
     void endProgram() override;
@@ -78,6 +88,8 @@ public:
 
 private:
     void activateTitle();
+    void rankEntry(int row, const std::optional<std::string>* typed);
+    void checkRecordFolder();
     void finalSave();
     void nameStored(int row);
     int saveRankingNow();
@@ -92,6 +104,7 @@ private:
     QPointer<windows::Rank> rank_;
     QPointer<windows::FrmVer> version_;
     ExitFunction exit_;
+    QString recordFolder_;
     int modalDepth_ = 0;
     bool ending_ = false;
     bool quitting_ = false;

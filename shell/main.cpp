@@ -21,10 +21,15 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
-    mirelo::shell::takeInstanceLockAtStart();
+    const bool replay = !options.replayFile.isEmpty();
+    if (!replay) mirelo::shell::takeInstanceLockAtStart();
 
     mirelo::shell::App app;
-    app.start();
+    app.setRecordFolder(options.recordFolder);
+    if (!replay)
+        app.start();
+    else if (!app.startReplay(options.replayFile))
+        return 2;
     const int code = QApplication::exec();
     app.finish();
     return code;

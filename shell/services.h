@@ -1,6 +1,9 @@
 // What the game window asks of the rest of the program: the other windows, help, and the end.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace mirelo::shell {
 
 class ShellServices {
@@ -10,6 +13,12 @@ public:
     virtual void showRankView() = 0;
     // RankIn's name entry: the hi-score window in entry mode on `row`, modal; returns when closed.
     virtual void runRankEntry(int row) = 0;
+    // A replay's name entry: as runRankEntry, the box showing `typed` (UTF-8; its own text when
+    // there is none) and not editable.
+    virtual void showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
+        (void)typed;
+        runRankEntry(row);
+    }
     // The version window, not modal; shown again it only comes to the front.
     virtual void showVersion() = 0;
     // The help contents: starts the help viewer without waiting for it.

@@ -1,11 +1,13 @@
-// WavePlay's sound layer: parses and copies the sound at once, plays it on a thread of its own.
+// WavePlay's sound layer: parses and copies the sound at once, plays it on a thread of its own,
+// one for the whole run, shared by the game windows that come and go.
 //
-// Everything that talks to the sound server (loading the sound module, connecting, opening a
-// stream, stopping it) runs on the sound thread, so a slow or stalled server can never hold up
-// the game tick: play() only parses, copies and hands the copy over. Requests that pile up while
-// the thread is busy collapse into the latest one, which is the one that would be heard anyway.
-// The server's side lives in the module mirelo-sound.so (shell/sound_engine.cpp), which the
-// thread loads when it starts; without it the game is silent.
+// Everything that talks to the sound server (loading the sound module, connecting, the one
+// stream every sound goes through) runs on the sound thread, so a slow or stalled server can
+// never hold up the game tick: play() only parses, copies and hands the copy over. Requests that
+// pile up while the thread is busy collapse into the latest one, which is the one that would be
+// heard anyway. The server's side lives in the module mirelo-sound.so
+// (shell/sound_engine.cpp), which the thread loads when it starts; without it the game is
+// silent.
 #include "shell/sound.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "shell/paths.h"
 #include "shell/sound_engine.h"
@@ -24,8 +27,9 @@
 namespace mirelo::shell {
 namespace {
 
-// The destructor waits this long for the sound thread to stop playback and close the stream.
-// A server stalled for longer keeps the thread, which then owns nothing of the caller's.
+// The destructor waits this long for the sound thread to stop playback and leave the server.
+// Should the thread be held for longer (by a module that hangs on loading, say), it keeps
+// everything it can still touch, which then owns nothing of the caller's.
 constexpr int kShutdownWaitMs = 500;
 
 // Names another sound module (tests); by default the installed or the built one.
@@ -66,90 +70,101 @@ std::unique_ptr<SoundEngine> loadEngine() {
     return nullptr;
 }
 
-// Ends the process once exit handlers reach this, before Qt Multimedia's own teardown: that
-// frees the sound connection under a thread still stuck inside it, which aborts the program.
-// Registered only when a stalled server has kept a sound thread.
+// Ends the process once exit handlers reach this, before the libraries' own teardown pulls
+// things away from under a sound thread that is still running. Registered only when a sound
+// thread has outlived its player.
 void endWithoutSoundTeardown(int status, void*) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
 
+// The one sound thread of the process, shared by every player: the game windows of a run come and
+// go, the connection to the server and its one stream stay.
+class SoundThread final : public SoundRequests {
+public:
+    SoundThread() {
+        thread_.reset(QThread::create([this] { serve(); }));
+        thread_->setObjectName(QStringLiteral("sound"));
+        thread_->start();
+    }
+
+    Request take() override {
+        std::lock_guard lock(mutex_);
+        Request next;
+        next.quit = asked_.quit;  // a thread that is going stays going
+        return std::exchange(asked_, std::move(next));
+    }
+
+    void request(std::shared_ptr<const PcmClip> clip) {
+        std::lock_guard lock(mutex_);
+        asked_.any = true;
+        asked_.clip = std::move(clip);
+        if (engine_) engine_->wake();
+    }
+
+    // Stops playback and leaves the server; returns once the thread has ended, or after a while
+    // with the thread left to itself (it then owns nothing of anyone else's).
+    void end() {
+        {
+            std::lock_guard lock(mutex_);
+            asked_.any = true;
+            asked_.quit = true;
+            asked_.clip.reset();
+            if (engine_) engine_->wake();
+        }
+        if (!thread_) return;
+        if (thread_->wait(QDeadlineTimer(kShutdownWaitMs))) {
+            thread_.reset();
+            return;
+        }
+        (void)thread_.release();
+        static std::once_flag once;
+        std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
+    }
+
+private:
+    // The sound thread: loads the module and runs its engine until the end.
+    void serve() {
+        const std::unique_ptr<SoundEngine> made = loadEngine();
+        if (!made) return;  // silent: requests are kept, and dropped at the end
+        {
+            std::lock_guard lock(mutex_);
+            engine_ = made.get();
+        }
+        made->run(*this);
+        std::lock_guard lock(mutex_);
+        engine_ = nullptr;
+    }
+
+    std::unique_ptr<QThread> thread_;
+    std::mutex mutex_;  // guards the two below, held only briefly
+    Request asked_;
+    SoundEngine* engine_ = nullptr;  // while the engine runs; woken on every request
+};
+
+// Made with the first player and ended with the application, before Qt's own teardown. It is
+// never freed: a player made after that finds it ended, and stays silent.
+SoundThread& soundThread() {
+    static SoundThread* const shared = [] {
+        auto* made = new SoundThread;
+        if (QCoreApplication::instance()) qAddPostRoutine([] { soundThread().end(); });
+        return made;
+    }();
+    return *shared;
+}
+
 }  // namespace
 
 struct SoundPlayer::Impl {
-    QThread thread;
-    QObject* context = nullptr;           // lives on the sound thread; queued calls run there
-    std::unique_ptr<SoundEngine> engine;  // sound thread only; null without the module
-
-    std::mutex mutex;  // guards the two below, held only for a pointer swap
-    std::shared_ptr<const PcmClip> pending;
-    bool wakePosted = false;
-
-    void request(std::shared_ptr<const PcmClip> clip) {
-        bool post = false;
-        {
-            std::lock_guard lock(mutex);
-            pending = std::move(clip);
-            post = !wakePosted;
-            wakePosted = true;
-        }
-        if (post)
-            QMetaObject::invokeMethod(
-                context, [this] { serve(); }, Qt::QueuedConnection);
-    }
-
-    void serve() {
-        std::shared_ptr<const PcmClip> clip;
-        {
-            std::lock_guard lock(mutex);
-            clip = std::move(pending);
-            wakePosted = false;
-        }
-        if (engine) engine->play(clip);
-    }
+    SoundThread& sound = soundThread();
 };
 
-SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {
-    Impl* impl = impl_.get();
-    impl->thread.setObjectName(QStringLiteral("sound"));
-    impl->context = new QObject;
-    impl->context->moveToThread(&impl->thread);
-    QMetaObject::invokeMethod(
-        impl->context,
-        [impl] {
-            impl->engine = loadEngine();
-            if (impl->engine) impl->engine->warmUp();
-        },
-        Qt::QueuedConnection);
-    impl->thread.start();
-}
+SoundPlayer::SoundPlayer() : impl_(std::make_unique<Impl>()) {}
 
-SoundPlayer::~SoundPlayer() {
-    Impl* impl = impl_.get();
-    {
-        std::lock_guard lock(impl->mutex);
-        impl->pending.reset();
-    }
-    QMetaObject::invokeMethod(
-        impl->context,
-        [impl] {
-            impl->engine.reset();  // stops the stream, then frees what it was reading
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    if (!impl->thread.wait(QDeadlineTimer(kShutdownWaitMs))) {
-        // The sound server holds the thread inside a call. Everything the thread can still touch
-        // is its own copy, so hand it all over to it rather than stall the window.
-        (void)impl_.release();
-        static std::once_flag once;
-        std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
-        return;
-    }
-    delete impl->context;
-}
+SoundPlayer::~SoundPlayer() { stop(); }
 
-void SoundPlayer::play(const QByteArray& waveFile) { impl_->request(makeClip(waveFile)); }
+void SoundPlayer::play(const QByteArray& waveFile) { impl_->sound.request(makeClip(waveFile)); }
 
-void SoundPlayer::stop() { impl_->request(nullptr); }
+void SoundPlayer::stop() { impl_->sound.request(nullptr); }
 
 }  // namespace mirelo::shell

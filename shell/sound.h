@@ -9,7 +9,7 @@ namespace mirelo::shell {
 class SoundPlayer {
 public:
     SoundPlayer();
-    ~SoundPlayer();  // stops playback before anything it reads goes away
+    ~SoundPlayer();  // stops playback; the sound thread and its stream stay for the next player
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 

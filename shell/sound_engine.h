@@ -1,6 +1,6 @@
 // The sound layer's side that talks to the sound server, kept in a module of its own
 // (mirelo-sound.so beside the program) that the sound thread loads once the game window is up,
-// so that the program starts without Qt Multimedia and the sound server's libraries.
+// so that the program starts without the sound server's libraries.
 #pragma once
 
 #include <QByteArray>
@@ -16,14 +16,29 @@ struct PcmClip {
     QByteArray pcm;
 };
 
-// Lives on the sound thread and is only ever touched there.
+// What the sound thread's loop is asked to do, kept by the player.
+class SoundRequests {
+public:
+    struct Request {
+        bool any = false;                     // something was asked since the last take()
+        bool quit = false;                    // the player is going away
+        std::shared_ptr<const PcmClip> clip;  // the latest sound asked for; null for silence
+    };
+    virtual ~SoundRequests() = default;
+    // Everything asked since the last call, collapsed into the latest request.
+    virtual Request take() = 0;
+};
+
+// Lives on the sound thread; only wake() may be called from elsewhere.
 class SoundEngine {
 public:
-    virtual ~SoundEngine() = default;  // stops playback before the clip it reads goes
-    // Connects to the sound server ahead of the first sound, so that it starts sooner.
-    virtual void warmUp() = 0;
-    // Cuts off what is playing and starts `clip`; a null clip leaves silence.
-    virtual void play(const std::shared_ptr<const PcmClip>& clip) = 0;
+    virtual ~SoundEngine() = default;
+    // The sound thread's loop: connects to the server at once, then plays what is asked, each
+    // new sound cutting off the one before, until a request says quit. Between sounds it sleeps
+    // without a timer; it returns with playback stopped.
+    virtual void run(SoundRequests& requests) = 0;
+    // Any thread: makes run() take the requests again.
+    virtual void wake() = 0;
 };
 
 }  // namespace mirelo::shell

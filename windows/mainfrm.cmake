@@ -11,5 +11,7 @@ if(NOT MIRELO_CORE_ONLY)
   target_include_directories(mirelo_mainfrm PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(mirelo_mainfrm
     PUBLIC mirelo_core mirelo_common mirelo_assets mirelo_sound Qt6::Widgets
-    PRIVATE mirelo_paths mirelo_warnings)
+    # recordings: the dump printer and the scenario parser, the ranking's names, the version
+    mirelo_sim_lib mirelo_ranking
+    PRIVATE mirelo_paths mirelo_version mirelo_warnings)
 endif()

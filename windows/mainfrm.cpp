@@ -23,6 +23,7 @@
 #include "shell/sound.h"
 #include "shell/window_routines.h"
 #include "windows/mainfrm_keys.h"
+#include "windows/mainfrm_replay.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -125,6 +126,7 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
 }
 
 MainFrm::~MainFrm() {
+    finishRecording();
     timer_.stop();
     if (sound_) sound_->stop();
     // Destroyed without the game having let go of it: drop the game's window now.
@@ -219,7 +221,8 @@ void MainFrm::syncMenuChecks() {
 // ---------------------------------------------------------------- load
 
 bool MainFrm::load() {
-    if (!shell::holdsInstanceLock()) {
+    // A replay is only watched: it may run beside a game.
+    if (!replay_ && !shell::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
@@ -232,8 +235,14 @@ bool MainFrm::load() {
     for (int k = 0; k < kSoundCount; ++k)
         SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
     renderer_->loadPanelBitmaps();
-    rng_.seed(clockSeed());
+    const uint64_t seed = clockSeed();
+    rng_.seed(seed);
+    loadGame();
+    record_->loaded(game_, seed);
+    return true;
+}
 
+void MainFrm::loadGame() {
     menu_ = MenuState{};
     renderer_->setBackPicture({});
     loaded_ = true;
@@ -243,12 +252,33 @@ bool MainFrm::load() {
     syncMenuChecks();
     timerChanged();
     flushScreen();
-    return true;
+}
+
+void MainFrm::startReplay(std::vector<sim::Command> commands) {
+    replay_ = new GameReplay(*this, game_, std::move(commands));
+    // Watching only: the pause item and the end stay, and the menu that holds them.
+    for (const auto& [item, action] : items_) {
+        const auto& [group, index] = item;
+        const bool kept = (group == MenuGroup::mnu && index == 0) ||
+                          (group == MenuGroup::mnu_1 && (index == 1 || index == 10));
+        action->setEnabled(kept);
+    }
+    replay_->start();
+}
+
+void MainFrm::setSoundSwitch(bool on) {
+    game_.screen.SoundOn = on;
+    syncMenuChecks();
+}
+
+void MainFrm::showLevelChoice(int level) {
+    menu_.level = level;
+    syncMenuChecks();
 }
 
 // ---------------------------------------------------------------- the game's host
 
-double MainFrm::random() { return rng_.next(); }
+double MainFrm::random() { return replay_ ? replay_->random() : rng_.next(); }
 
 void MainFrm::firstFramePainted() {
     // The sound layer connects to the sound server on a thread of its own; it starts once the
@@ -270,6 +300,8 @@ void MainFrm::playSound(int w) {
 }
 
 void MainFrm::wait() {
+    record_->waitBegins();
+    if (replay_) replay_->waitBegins();
     flushScreen();
     // Sleep on the event loop, handling keys, paints and menus as they come.
     QEventLoop loop;
@@ -284,6 +316,7 @@ void MainFrm::wait() {
 
 void MainFrm::unloadGameWindow() {
     if (unloaded_) return;
+    record_->unloading(game_);
     unloaded_ = true;
     timer_.stop();
     if (sound_) sound_->stop();
@@ -304,10 +337,21 @@ MainFrm::Busy::~Busy() {
     }
 }
 
-void MainFrm::openNameEntry(int row) { services_.runRankEntry(row); }
+void MainFrm::openNameEntry(int row) {
+    // The window is unloaded already and may be gone when the entry closes.
+    const std::shared_ptr<GameRecording> recording = record_;
+    Game& game = game_;
+    if (replay_)
+        services_.showRecordedNameEntry(row, replay_->takeTypedName());
+    else
+        services_.runRankEntry(row);
+    recording->named(game, row);
+}
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
+    record_->timerChanged(game_);
+    if (replay_) return;  // the replay's own clock runs the ticks
     const Screen& s = game_.screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
@@ -318,11 +362,13 @@ void MainFrm::timerChanged() {
     }
 }
 
+void MainFrm::traceTick(int64_t) { record_->tickBegins(); }
+
 // ---------------------------------------------------------------- events
 
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (!loaded_ || unloaded_) return;
+    if (!loaded_ || unloaded_ || replay_) return;
     if (heldRelease_.pending) {
         if (heldRelease_.key == event->key() && heldRelease_.timestamp == event->timestamp()) {
             // The release was one half of an auto-repeat: neither half is a real key event.
@@ -332,8 +378,9 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    game_.Form_KeyDown(gameKeyCode(event->key(), event->modifiers()),
-                       shiftState(event->modifiers()));
+    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    record_->key(game_, code);
+    game_.Form_KeyDown(code, shiftState(event->modifiers()));
     flushScreen();
 }
 
@@ -341,12 +388,13 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
     // While a key is held the keyboard repeats press and release; only the real release arms the
     // next swap, so that a held Down arrow swaps once.
-    if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
+    if (!loaded_ || unloaded_ || replay_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
     const int16_t code = gameKeyCode(event->key(), event->modifiers());
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
+        record_->release(game_);
         game_.Form_KeyUp(code, shift);
         flushScreen();
         return;
@@ -360,6 +408,7 @@ void MainFrm::releaseHeldKey() {
     if (!heldRelease_.pending) return;
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
+    record_->release(game_);
     game_.Form_KeyUp(heldRelease_.code, heldRelease_.shift);
     flushScreen();
 }
@@ -389,18 +438,23 @@ void MainFrm::mnu_1_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // start over
+            record_->restart(game_);
             game_.startOver();
             break;
         case 1:  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
             syncMenuChecks();
-            game_.setTimerEnabled(!menu_.paused);
+            if (replay_)
+                replay_->setHeld(menu_.paused);
+            else
+                game_.setTimerEnabled(!menu_.paused);
             break;
         case 5:  // hi-scores
             pause();
             services_.showRankView();
             break;
         case 10:  // end
+            finishRecording();
             services_.endProgram();
             return;
         default:
@@ -415,6 +469,7 @@ void MainFrm::mnu_2_Click(int index) {
     switch (index) {
         case 0:  // sound
             game_.screen.SoundOn = !game_.screen.SoundOn;
+            record_->sound(game_, game_.screen.SoundOn);
             syncMenuChecks();
             break;
         case 1:  // background
@@ -466,6 +521,7 @@ void MainFrm::mnu_4_Click(int index) {
     }
     menu_.level = index;
     syncMenuChecks();
+    record_->level(game_, index);
     game_.chooseLevel(index);
     flushScreen();
 }

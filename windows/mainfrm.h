@@ -10,6 +10,8 @@
 
 #include "core/game.h"
 #include "shell/services.h"
+#include "tools/mirelo_sim/scenario.h"
+#include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
 
 class QAction;
@@ -22,6 +24,7 @@ class SoundPlayer;
 namespace mirelo::windows {
 
 class MainFrmView;
+class GameReplay;
 
 using layout::MenuGroup;
 
@@ -54,6 +57,7 @@ public:
     void unloadGameWindow() override;
     void openNameEntry(int row) override;
     void timerChanged() override;
+    void traceTick(int64_t k) override;
 
     // ---- looking inside (tests, benchmarks) ----
     QAction* menuItem(MenuGroup group, int index) const;
@@ -66,7 +70,21 @@ public:
     int soundsPlayed() const { return soundsPlayed_; }
     bool unloaded() const { return unloaded_; }
     // Replaces the clock seed (scripted games).
-    void seedRandom(uint64_t seed) { rng_.seed(seed); }
+    void seedRandom(uint64_t seed) {
+        rng_.seed(seed);
+        record_->reseeded(seed);
+    }
+    // Every game this window loads from now on is recorded into a new file in `folder`.
+    void recordInto(const QString& folder) { record_->recordInto(folder); }
+    const GameRecording& recording() const { return *record_; }
+    // The program ends with this window's game on: its recording is written as it stands.
+    void finishRecording() {
+        if (loaded_ && !unloaded_) record_->finish(game_);
+    }
+    // Plays `commands` (a recording, checked by readReplay) in this window instead of a game:
+    // the window loads itself, keys and menus are off but for the pause item and the end.
+    void startReplay(std::vector<sim::Command> commands);
+    GameReplay* replay() const { return replay_; }
     // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
@@ -81,6 +99,7 @@ protected:
 
 private:
     friend class MainFrmView;
+    friend class GameReplay;
     struct MenuState {
         bool paused = false;      // mnu_1(1)
         bool background = false;  // mnu_2(1)
@@ -90,6 +109,10 @@ private:
     shell::SoundPlayer& soundPlayer();
     void firstFramePainted();
     void buildMenus();
+    // A fresh game in the loaded window: the menus' design state, the game's load, the timer.
+    void loadGame();
+    void setSoundSwitch(bool on);
+    void showLevelChoice(int level);
     void syncMenuChecks();
     void pause();
     void setBackground(bool shown);
@@ -134,6 +157,9 @@ private:
     std::unique_ptr<shell::SoundPlayer> sound_;
     std::map<std::pair<MenuGroup, int>, QAction*> items_;
     MenuState menu_;
+    // Shared with a name entry still open when the window goes (it stores the name after).
+    std::shared_ptr<GameRecording> record_ = std::make_shared<GameRecording>();
+    GameReplay* replay_ = nullptr;  // a child of the window
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;

@@ -14,7 +14,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "section $(field Section)"
 [[ "$(field Maintainer)" == *@* ]] || fail "maintainer $(field Maintainer)"
 # Computed from the shared libraries: the program's, the viewer's and the sound module's.
-for lib in libc6 libqt6widgets6 libqt6multimedia6 libpulse0; do
+for lib in libc6 libqt6widgets6 libpulse0; do
   [[ ", $(field Depends)" == *", $lib "* ]] || fail "Depends lacks $lib: $(field Depends)"
 done
 contents=$(dpkg-deb -c "$deb")

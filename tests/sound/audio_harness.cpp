@@ -59,9 +59,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Looked up before forking rather than in the child.
-std::string resolve(const std::string& name) {
-    return findProgram(name).value_or(name);
-}
+std::string resolve(const std::string& name) { return findProgram(name).value_or(name); }
 
 int openOut(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -326,6 +324,38 @@ Clock::time_point Recorder::timeOf(std::size_t index) const {
     const auto sampleTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(index) / kRate));
     return Clock::time_point(offset_.value_or(Clock::duration{}) + sampleTime);
+}
+
+std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
+                                           const std::filesystem::path& dir) {
+    Child pactl;
+    const auto out = dir / "pactl.out";
+    if (!pactl.start(
+            {"pactl", "--server=" + server.serverAddress(), "list", "short", "sink-inputs"},
+            environmentWith(server.clientEnvironment()), out, dir / "pactl.err"))
+        return std::nullopt;
+    const auto status = pactl.wait(Clock::now() + 5s);
+    if (!status || *status != 0) return std::nullopt;
+    std::vector<int> indices;
+    std::istringstream lines(readFile(out));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) indices.push_back(std::atoi(line.c_str()));
+    return indices;
+}
+
+long long threadSwitches(const std::string& name) {
+    long long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::string comm = readFile(task.path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm != name) continue;
+        std::istringstream status(readFile(task.path() / "status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return total;
 }
 
 Span loudSpan(const std::vector<float>& s, float threshold) {

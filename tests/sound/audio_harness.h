@@ -21,14 +21,14 @@ using namespace std::chrono_literals;
 
 // A folder that is removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -38,7 +38,7 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 // A child process that dies with the test: killed by the destructor, and by the kernel should
 // the test itself die first.
 class Child {
-  public:
+public:
     Child() = default;
     ~Child() { kill(); }
     Child(const Child&) = delete;
@@ -58,7 +58,7 @@ class Child {
     pid_t pid() const { return pid_; }
     int stdoutFd() const { return stdoutFd_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     int stdoutFd_ = -1;
     std::optional<int> status_;
@@ -72,7 +72,7 @@ std::optional<std::string> findProgram(const std::string& name);
 // pulseaudio with one null sink and a native socket of its own, in a private runtime folder,
 // run as whoever runs the test (root included).
 class PulseServer {
-  public:
+public:
     static constexpr const char* kSink = "mirelo_test";
 
     explicit PulseServer(const std::filesystem::path& dir) : dir_(dir) {}
@@ -85,14 +85,14 @@ class PulseServer {
     Child& process() { return process_; }
     void stop() { process_.kill(); }
 
-  private:
+private:
     std::filesystem::path dir_;
     Child process_;
 };
 
 // Records the sink's monitor through parec as 16-bit mono at kRate, timing each arrival.
 class Recorder {
-  public:
+public:
     static constexpr int kRate = 44100;
 
     ~Recorder() { stop(); }
@@ -108,7 +108,7 @@ class Recorder {
     // arrival fixes the offset between the sink's clock and ours.
     Clock::time_point timeOf(std::size_t index) const;
 
-  private:
+private:
     void readLoop();
 
     Child parec_;
@@ -118,6 +118,16 @@ class Recorder {
     std::vector<std::int16_t> samples_;
     std::optional<Clock::duration> offset_;  // arrival minus sample time, the least seen
 };
+
+// The server's playback streams now, by index (pactl list short sink-inputs); nothing when
+// pactl cannot be run or reach the server.
+std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
+                                           const std::filesystem::path& dir);
+
+// How often the threads of this process named `name` have gone to sleep so far (their voluntary
+// context switches): each one is a wake-up after it. Switches forced by a busy machine are not
+// counted.
+long long threadSwitches(const std::string& name);
 
 // Analysis of recordings, in samples at `rate`.
 struct Span {

@@ -291,6 +291,43 @@ TEST_F(Playback, ANewSoundCutsOffThePlayingOne) {
         << track;
 }
 
+// Every sound goes through one stream, opened with the first sound of the run: sounds played
+// out, cut off or stopped, silences between them, and the next game window's player, never open
+// another.
+TEST_F(Playback, OneStreamCarriesEverySound) {
+    Audio& a = audio();
+    if (!sinkInputs(*a.server, a.dir->path())) GTEST_SKIP() << "pactl cannot list the streams";
+    const Bytes sounds[] = {toneWave({}, kHzA, 120), toneWave({}, kHzB, 200),
+                            toneWave({.size = 16}, kHzA, 60)};
+    std::optional<int> stream;
+    for (int window = 0; window < 2; ++window) {
+        auto player = readyPlayer();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE("player " + std::to_string(window) + ", sound " + std::to_string(i));
+            play(*player, toQt(sounds[i % 3]));
+            if (i % 4 == 3) player->stop();
+            // Cut off by the next one, or played out and the stream stopped.
+            std::this_thread::sleep_for(i % 2 ? 60ms : 500ms);
+            const auto now = sinkInputs(*a.server, a.dir->path());
+            ASSERT_TRUE(now.has_value());
+            ASSERT_EQ(now->size(), 1U);
+            if (!stream) stream = now->front();
+            EXPECT_EQ(now->front(), *stream) << "a new stream for this sound";
+        }
+    }
+}
+
+// Once a sound has played out, the sound thread sleeps: no timer, no polling of the server.
+TEST_F(Playback, TheSoundThreadSleepsWhileSilent) {
+    auto player = readyPlayer();
+    play(*player, toQt(toneWave({}, kHzA, 150)));
+    std::this_thread::sleep_for(800ms);  // played out, and the stream stopped
+    const long long atQuiet = threadSwitches("sound");
+    std::this_thread::sleep_for(2s);
+    const long long woke = threadSwitches("sound") - atQuiet;
+    EXPECT_LE(woke, 2) << "the sound thread woke " << woke << " times in 2 s of silence";
+}
+
 // stop() and the destructor both end what is playing.
 class Silencing : public Playback, public testing::WithParamInterface<bool> {};
 

@@ -1,0 +1,225 @@
+// Shared pieces of the replay tests: a scripted game played in the real game window and recorded,
+// the recordings' checks with mirelo-sim, and a replay watched to its end.
+#include "tests/replay/support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <sstream>
+
+#include "tests/mainfrm/support.h"
+#include "tools/mirelo_sim/dump.h"
+#include "windows/mainfrm_record.h"
+#include "windows/mainfrm_replay.h"
+#include "windows/rank.h"
+
+namespace mirelo::replay_test {
+
+namespace {
+
+constexpr int kSimTimeoutMs = 60000;
+constexpr int kMaxTicks = 8000;
+constexpr uint64_t kSeed = 127;
+constexpr int kReplayTimeoutMs = 240000;
+
+void trigger(windows::MainFrm& frm, windows::MenuGroup group, int index) {
+    frm.menuItem(group, index)->trigger();
+}
+
+// Watches for a modal hi-score window in entry mode while it lives, and hands it to `act` once.
+class NameEntryWatch : public QObject {
+public:
+    explicit NameEntryWatch(std::function<void(windows::Rank&)> act) : act_(std::move(act)) {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* rank = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+            if (!rank || !rank->entryMode() || seen_ || !rank->isVisible()) return;
+            seen_ = true;
+            act_(*rank);
+        });
+        timer_.start();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    std::function<void(windows::Rank&)> act_;
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+void pumpFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QString programPath() { return QStringLiteral(MIRELO_PROGRAM_PATH); }
+
+QString writeFile(const QString& folder, const char* name, const char* text) {
+    const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    return path;
+}
+
+QPointer<windows::MainFrm> startHeldGame(shell::App& app) {
+    app.startGame();
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    // The script runs the ticks; the window's timer would put them wherever it fell.
+    if (frm) frm->gameTimer().blockSignals(true);
+    return frm;
+}
+
+void ticks(Game& game, int n) {
+    for (int i = 0; i < n; ++i) game.Timer1_Timer();
+}
+
+QStringList recordingsIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList({QStringLiteral("*.scn")}, QDir::Files, QDir::Name);
+    for (QString& f : files) f = QDir(folder).filePath(f);
+    return files;
+}
+
+std::string readText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+int verifyWithSim(const QString& file, QString* output) {
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(MIRELO_SIM_PATH), {QStringLiteral("--verify"), file});
+    if (!sim.waitForFinished(kSimTimeoutMs)) return -1;
+    *output = QString::fromUtf8(sim.readAll());
+    return sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+}
+
+std::string recordedFinalState(const std::string& recording) {
+    const size_t at = recording.rfind("# final state\n");
+    if (at == std::string::npos) return {};
+    std::istringstream lines(recording.substr(at + 14));
+    std::string out;
+    for (std::string l; std::getline(lines, l);)
+        out += (l.rfind("# ", 0) == 0 ? l.substr(2) : l) + '\n';
+    return out;
+}
+
+std::string windowDump(const Game& game) {
+    std::ostringstream out;
+    sim::writeDump(game, out, windows::nameAsText);
+    return out.str();
+}
+
+PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs) {
+    PlayedGame played;
+    QPointer<windows::MainFrm> frm = startHeldGame(app);
+    Game& game = app.game();
+    played.recording = frm->recording().fileName();
+    frm->seedRandom(kSeed);
+    frm->setWaitMilliseconds(waitMs);
+    const auto running = [&] { return frm && !frm->unloaded(); };
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n && running(); ++i) {
+            game.Timer1_Timer();
+            if (frm) frm->flushScreen();
+            QCoreApplication::processEvents();
+        }
+    };
+
+    // Before the first spawn of each new game: nothing here draws from the random source.
+    tick(3);
+    input.tap(*frm, QStringLiteral("Right"));
+    input.tap(*frm, QStringLiteral("Right"));
+    tick(2);
+    trigger(*frm, windows::MenuGroup::mnu_1, 0);  // start over
+    tick(2);
+    input.holdDown(*frm);  // the tiles are still falling: the swap moves nothing
+    {
+        test::BoxAnswerer ok(QMessageBox::Ok);
+        trigger(*frm, windows::MenuGroup::mnu_4, 5);
+    }
+    if (input.afterBox) input.afterBox(*frm);
+    input.pauseKey(*frm);
+    played.sawPause = frm->paused() && !game.timerEnabled();
+    tick(3);  // paused: nothing runs
+    input.pauseKey(*frm);
+    trigger(*frm, windows::MenuGroup::mnu_2, 0);  // sound off
+    tick(5);
+    trigger(*frm, windows::MenuGroup::mnu_2, 0);  // and on
+
+    // Keys inside the pauses of ticks: the first two blasts and the first caption.
+    QTimer insideWaits;
+    insideWaits.setInterval(1);
+    bool busy = false;
+    int64_t lastTick = -1;
+    QObject::connect(&insideWaits, &QTimer::timeout, [&] {
+        if (busy || !running() || !game.inTick() || game.ticksRun() == lastTick) return;
+        const bool caption = game.screen.msgLbl[0].visible;
+        int& done = caption ? played.captionWaitsWithKeys : played.blastWaitsWithKeys;
+        if (done >= (caption ? 1 : 2)) return;
+        busy = true;
+        lastTick = game.ticksRun();
+        input.insideWait(*frm, caption);
+        ++done;
+        busy = false;
+    });
+    insideWaits.start();
+    NameEntryWatch name([&](windows::Rank& rank) {
+        played.nameEntry = true;
+        input.typeName(rank);
+    });
+    for (int n = 0; n < kMaxTicks && running(); ++n) tick(1);
+    insideWaits.stop();
+    pumpUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
+    test::settle();
+    return played;
+}
+
+std::string checkScriptedRecording(const PlayedGame& played, const QString& folder) {
+    EXPECT_TRUE(played.sawPause) << "the pause key did not pause";
+    EXPECT_EQ(played.blastWaitsWithKeys, 2);
+    EXPECT_EQ(played.captionWaitsWithKeys, 1);
+    EXPECT_TRUE(played.nameEntry);
+    EXPECT_TRUE(recordingsIn(folder) == QStringList{played.recording})
+        << recordingsIn(folder).join(QLatin1Char(' ')).toStdString();
+    QString out;
+    EXPECT_EQ(verifyWithSim(played.recording, &out), 0) << out.toStdString();
+    return readText(played.recording);
+}
+
+bool watchReplay(shell::App& app, const QString& file,
+                 const std::function<void(windows::Rank&)>& onNameEntry) {
+    NameEntryWatch name([&](windows::Rank& rank) {
+        if (onNameEntry) onNameEntry(rank);
+        rank.closeButton()->click();
+    });
+    if (!app.startReplay(file)) return false;
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    if (!frm || !frm->replay()) return false;
+    frm->setWaitMilliseconds(1);
+    frm->replay()->setTickMilliseconds(1);
+    frm->replay()->setHeld(false);  // the first tick too
+    pumpUntil([&] { return !frm || frm->unloaded() || frm->replay()->finished(); },
+              kReplayTimeoutMs);
+    pumpUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
+    return true;
+}
+
+}  // namespace mirelo::replay_test

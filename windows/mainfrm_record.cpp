@@ -1,0 +1,233 @@
+// Recordings of games played in the game window: every call into the game, as a mirelo-sim
+// scenario.
+#include "windows/mainfrm_record.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <sstream>
+
+#include "mirelo_version.h"
+#include "shell/ranking_file.h"
+#include "tools/mirelo_sim/dump.h"
+
+namespace mirelo::windows {
+
+namespace {
+
+constexpr int kMaxNameTries = 1000;
+
+std::string number(int64_t n) { return std::to_string(n); }
+
+// The program-wide variables a game window takes over from the games before it in the same run
+// (Syokika sets every other one): the scenario starts them at 0.
+struct Carried {
+    const char* name;
+    int16_t Game::*variable;
+    bool truth;
+};
+constexpr Carried kCarried[] = {
+    {"KeyFree", &Game::KeyFree, true},      {"SaruPose", &Game::SaruPose, false},
+    {"AnimFrame", &Game::AnimFrame, false}, {"HitCount", &Game::HitCount, false},
+    {"HitPoints", &Game::HitPoints, false},
+};
+
+// A new file in `folder` named by the local time, with -2, -3, ... when the name is taken.
+std::unique_ptr<QFile> createFile(const QString& folder, const QDateTime& start) {
+    const QString stem =
+        QStringLiteral("mirelo-") + start.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        auto file = std::make_unique<QFile>(QDir(folder).filePath(name + QStringLiteral(".scn")));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+        if (!file->exists()) return nullptr;  // not taken: the folder refuses it
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool prepareRecordFolder(const QString& folder, QString* reason) {
+    if (!QDir().mkpath(folder)) {
+        *reason = QStringLiteral("フォルダを作れません。");
+        return false;
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".mirelo-XXXXXX")));
+    if (!probe.open()) {
+        *reason = probe.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::string nameAsText(const std::string& stored) {
+    return shell::decodeName(stored).toUtf8().toStdString();
+}
+
+GameRecording::~GameRecording() {
+    if (file_ && !finished_) write();
+}
+
+QString GameRecording::fileName() const { return file_ ? file_->fileName() : QString(); }
+
+void GameRecording::loaded(const Game& game, uint64_t seed) {
+    if (file_ && !finished_) write();
+    file_.reset();
+    finished_ = false;
+    if (folder_.isEmpty()) return;
+    const QDateTime start = QDateTime::currentDateTime();
+    file_ = createFile(folder_, start);
+    if (!file_) {
+        std::fprintf(stderr, "mirelo: cannot create a recording in %s\n",
+                     QFile::encodeName(folder_).constData());
+        return;
+    }
+    header_ = "# Mirelo " MIRELO_VERSION_STRING " recording\n# started " +
+              start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() + '\n';
+    carried_.clear();
+    for (const Carried& c : kCarried) {
+        const int16_t value = game.*c.variable;
+        if (value != 0)
+            carried_ += "set " + std::string(c.name) + ' ' + number(c.truth ? 1 : value) + '\n';
+    }
+    seed_ = seed;
+    ranking_.clear();
+    for (int i = 0; i < kRankCount; ++i) {
+        const RankRec& r = game.ranking[static_cast<size_t>(i)];
+        const std::string name = nameAsText(r.Name);
+        ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
+                    (name.empty() ? "" : ' ' + name) + '\n';
+    }
+    body_.clear();
+    final_.clear();
+    ticks_ = {};
+    waits_ = 0;
+    timerOn_ = true;
+    ending_ = false;
+}
+
+void GameRecording::reseeded(uint64_t seed) {
+    if (!active() || ending_) return;
+    // Before the game has done anything the seed at the top is simply another one.
+    if (body_.empty() && ticks_.run == 0 && !ticks_.open) {
+        seed_ = seed;
+        return;
+    }
+    ticks_.close(body_);
+    ticks_.flush(body_);
+    body_ += "seed " + std::to_string(seed) + '\n';
+}
+
+void GameRecording::line(const Game& game, const std::string& text) {
+    if (!active() || ending_) return;
+    if (game.inTick()) {
+        ticks_.before.push_back("during " + number(waits_) + ' ' + text);
+        return;
+    }
+    ticks_.close(body_);
+    ticks_.flush(body_);
+    body_ += text + '\n';
+}
+
+void GameRecording::key(const Game& game, int16_t code) { line(game, "key " + number(code)); }
+
+void GameRecording::release(const Game& game) { line(game, "release"); }
+
+void GameRecording::restart(const Game& game) { line(game, "restart"); }
+
+void GameRecording::level(const Game& game, int level) { line(game, "level " + number(level)); }
+
+void GameRecording::sound(const Game& game, bool on) { line(game, on ? "sound on" : "sound off"); }
+
+void GameRecording::timerChanged(const Game& game) {
+    if (!active() || ending_ || game.timerEnabled() == timerOn_) return;
+    timerOn_ = game.timerEnabled();
+    line(game, timerOn_ ? "timer on" : "timer off");
+}
+
+void GameRecording::tickBegins() {
+    if (!active() || ending_) return;
+    ticks_.close(body_);
+    ticks_.open = true;
+}
+
+void GameRecording::Ticks::close(std::string& body) {
+    if (!open) return;
+    open = false;
+    if (before.empty()) {
+        ++run;
+        return;
+    }
+    // The lines for this tick's Waits go before it: the run so far ends one tick earlier.
+    flush(body);
+    for (const std::string& l : before) body += l + '\n';
+    before.clear();
+    body += "tick 1\n";
+}
+
+void GameRecording::Ticks::flush(std::string& body) {
+    if (run == 0) return;
+    body += "tick " + std::to_string(run) + '\n';
+    run = 0;
+}
+
+void GameRecording::setFinal(const Game& game, bool over) {
+    std::ostringstream dump;
+    if (over) {
+        // The game is over: what is left of it is the ranking (the window is about to go).
+        Game over;
+        over.ranking = game.ranking;
+        sim::writeDump(over, dump, nameAsText);
+    } else {
+        sim::writeDump(game, dump, nameAsText);
+    }
+    final_.clear();
+    std::istringstream lines(dump.str());
+    for (std::string l; std::getline(lines, l);) final_ += "# " + l + '\n';
+}
+
+void GameRecording::unloading(const Game& game) {
+    if (!active() || ending_) return;
+    ending_ = true;
+    // A close leaves chances; the game's end has used the last.
+    setFinal(game, game.Chance < 0);
+    write();
+}
+
+void GameRecording::named(const Game& game, int row) {
+    if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
+    const std::string name = nameAsText(game.ranking[static_cast<size_t>(row)].Name);
+    ticks_.before.push_back(name.empty() ? "name" : "name " + name);
+    setFinal(game, true);
+    write();
+}
+
+void GameRecording::finish(const Game& game) {
+    if (!active()) return;
+    if (!ending_) {
+        ending_ = true;
+        setFinal(game, false);
+    }
+    write();
+    finished_ = true;
+}
+
+void GameRecording::write() {
+    if (!file_) return;
+    // What is still open belongs at the end (the tick running, the run it ends); the name entry
+    // may yet add to it, so it is closed on a copy.
+    std::string body = body_;
+    Ticks ticks = ticks_;
+    ticks.close(body);
+    ticks.flush(body);
+    const std::string text = header_ + carried_ + "seed " + std::to_string(seed_) + '\n' +
+                             ranking_ + "new\n" + body + "# final state\n" + final_;
+    file_->seek(0);
+    file_->resize(0);
+    file_->write(text.data(), static_cast<qint64>(text.size()));
+    file_->flush();
+}
+
+}  // namespace mirelo::windows

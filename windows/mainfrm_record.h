@@ -1,0 +1,99 @@
+// Recordings of games played in the game window: every call into the game, as a mirelo-sim
+// scenario.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game.h"
+
+namespace mirelo::windows {
+
+// Makes the folder recordings go into, and checks that a file can be written there. Returns
+// false with the reason when it cannot.
+bool prepareRecordFolder(const QString& folder, QString* reason);
+
+// The text of a stored ranking name as recordings and dumps show it: CP932 decoded to UTF-8.
+std::string nameAsText(const std::string& stored);
+
+// The recording of one game window. It sees each call the window makes into the game, in the
+// order the game receives it, and writes the file only when the game ends (or the program does):
+// nothing of it costs a tick more than appending a line to memory.
+//
+// Ticks that run are gathered into `tick N` runs. What the window does while a tick is paused
+// in a Wait belongs to that tick and is written as `during K ...` lines just before it (K counts
+// the Waits since the window loaded), the name typed at the end likewise as `name`.
+class GameRecording {
+public:
+    GameRecording() = default;
+    ~GameRecording();
+    GameRecording(const GameRecording&) = delete;
+    GameRecording& operator=(const GameRecording&) = delete;
+
+    // Records into a new file in `folder` from the next load on (an empty folder: no recording).
+    void recordInto(const QString& folder) { folder_ = folder; }
+    bool active() const { return file_ != nullptr && !finished_; }
+    // The file of the current recording (empty when none).
+    QString fileName() const;
+
+    // The window loaded `game` with its random source seeded from `seed`.
+    void loaded(const Game& game, uint64_t seed);
+    // The random source was seeded again.
+    void reseeded(uint64_t seed);
+
+    // ---- calls into the game, recorded just before they are made ----
+    void key(const Game& game, int16_t code);
+    void release(const Game& game);
+    void restart(const Game& game);
+    void level(const Game& game, int level);
+    void sound(const Game& game, bool on);
+
+    // ---- what the game tells its window ----
+    void tickBegins();
+    void waitBegins() { ++waits_; }
+    // The timer was switched or its interval changed: a change of the switch is recorded.
+    void timerChanged(const Game& game);
+    // The window is being unloaded: the game is over or the window closed.
+    void unloading(const Game& game);
+    // The name entry has stored its name in entry `row`.
+    void named(const Game& game, int row);
+    // The program ends (or the window goes) with the game still on: its state now is the end.
+    void finish(const Game& game);
+
+private:
+    // The ticks not yet written out.
+    struct Ticks {
+        std::vector<std::string> before;  // during and name lines of the tick running
+        uint64_t run = 0;                 // ticks gathered into the next `tick N`
+        bool open = false;                // a tick has begun and is not yet gathered
+        // Gathers the open tick: into the run, or, with lines before it, as a `tick 1` of its own.
+        void close(std::string& body);
+        // Writes the run gathered so far.
+        void flush(std::string& body);
+    };
+
+    void line(const Game& game, const std::string& text);
+    // The final state: the game as it stands, or only the ranking once the game is `over`.
+    void setFinal(const Game& game, bool over);
+    void write();
+
+    QString folder_;
+    std::unique_ptr<QFile> file_;
+    std::string header_;   // the comment lines at the top
+    std::string carried_;  // `set` lines of what the game carries from earlier games
+    uint64_t seed_ = 0;
+    std::string ranking_;  // `rank` lines
+    std::string body_;     // after `new`
+    std::string final_;    // the final state, as comment lines
+    Ticks ticks_;
+    int64_t waits_ = 0;
+    bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
+    bool ending_ = false;  // unloading: only the name entry may still come
+    bool finished_ = false;
+};
+
+}  // namespace mirelo::windows
