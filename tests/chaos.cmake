@@ -14,7 +14,8 @@ if(NOT MIRELO_CORE_ONLY)
   add_test(NAME chaos
            COMMAND mirelo-chaos --program $<TARGET_FILE:mirelo>
                    --seconds ${MIRELO_CHAOS_SECONDS} --seed ${MIRELO_CHAOS_SEED}
-                   --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic)
+                   --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic
+                   --replay-corpus ${CMAKE_CURRENT_LIST_DIR}/scenarios/recordings)
   set_tests_properties(chaos PROPERTIES LABELS chaos RUN_SERIAL TRUE TIMEOUT 300)
 endif()
 

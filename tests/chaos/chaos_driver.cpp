@@ -101,6 +101,7 @@ struct Options {
     uint64_t seed = 1;
     std::string helpViewer = "/bin/true";
     std::string backpicCorpus;
+    std::string replayCorpus;  // recordings some copies watch with --replay
     std::string lsanSuppressions;
     bool keep = false;
     bool discard = false;  // remove the scratch folder even after a failure
@@ -275,7 +276,8 @@ private:
     bool makeScratch();
     void removeScratch();
     std::vector<std::string> childEnvironment() const;
-    void spawnCopy();
+    void spawnCopy(const std::string& replay = {});
+    std::string replayChoice(uint64_t r) const;
     // The loop's parts.
     void reapChildren();
     void scanWindows();
@@ -319,6 +321,7 @@ private:
          netWmTypeDialog_ = 0;
     std::string scratch_, runtime_, home_, work_, app_, program_;
     std::vector<std::string> corpus_;
+    std::vector<std::string> recordings_;
     std::map<Window, Win> wins_;
     std::vector<Window> stack_;  // viewable and not, bottom to top
     std::vector<Copy> copies_;
@@ -400,7 +403,19 @@ bool Driver::makeScratch() {
                 corpus_.push_back(entry.path().string());
         std::sort(corpus_.begin(), corpus_.end());
     }
+    if (!o_.replayCorpus.empty()) {
+        for (const auto& entry : fs::directory_iterator(o_.replayCorpus, error))
+            if (entry.is_regular_file() && entry.path().extension() == ".scn")
+                recordings_.push_back(fs::absolute(entry.path()).string());
+        std::sort(recordings_.begin(), recordings_.end());
+    }
     return true;
+}
+
+// A replay shows a recorded game's blasts and captions within seconds, where random play at level
+// 9 takes minutes to lose a chance.
+std::string Driver::replayChoice(uint64_t r) const {
+    return recordings_.empty() ? std::string() : recordings_[r % recordings_.size()];
 }
 
 void Driver::removeScratch() {
@@ -443,7 +458,7 @@ std::vector<std::string> Driver::childEnvironment() const {
     return env;
 }
 
-void Driver::spawnCopy() {
+void Driver::spawnCopy(const std::string& replay) {
     Copy copy;
     copy.number = ++copyCounter_;
     copy.errPath = scratch_ + "/logs/copy-" + std::to_string(copy.number) + ".err";
@@ -464,14 +479,18 @@ void Driver::spawnCopy() {
         ::dup2(null, 0);
         ::dup2(err, 1);
         ::dup2(err, 2);
-        char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
+        char replayOption[] = "--replay";
+        char* argv[] = {const_cast<char*>(program_.c_str()), replayOption,
+                        const_cast<char*>(replay.c_str()), nullptr};
+        if (replay.empty()) argv[1] = nullptr;
         ::execve(program_.c_str(), argv, envp.data());
         ::_exit(127);
     }
     copy.pid = pid;
     copies_.push_back(copy);
     gRunning.push_back(pid);
-    log("start copy " + std::to_string(copy.number) + " (pid " + std::to_string(pid) + ")");
+    log("start copy " + std::to_string(copy.number) + " (pid " + std::to_string(pid) + ")" +
+        (replay.empty() ? "" : " replaying " + fs::path(replay).filename().string()));
 }
 
 Copy* Driver::copyOf(pid_t pid) {
@@ -1081,7 +1100,7 @@ void Driver::nextAction() {
         if (w) clickAt(w->id, kTitleButtonX[2], kTitleButtonY, 1, 0);
     } else if (kind < 95) {  // a second copy
         if (aliveCopies() < kMaxCopies)
-            spawnCopy();
+            spawnCopy(b % 3 == 0 ? replayChoice(c) : std::string());
         else
             log("second copy: already " + std::to_string(kMaxCopies));
     } else if (kind < 96) {  // the background picture beside the program
@@ -1262,7 +1281,8 @@ int Driver::run() {
     std::fflush(stdout);
     start_ = Clock::now();
     nextActionAt_ = start_ + Ms(1500);  // the first window first
-    spawnCopy();
+    // A replay first, when there are recordings: even a short run then sees its captions.
+    spawnCopy(replayChoice(o_.seed));
     const auto end = start_ + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(o_.seconds));
     int lastFailedCopy = -1;
@@ -1271,7 +1291,8 @@ int Driver::run() {
         if (failed_) break;
         if (aliveCopies() == 0) {
             log("no copy runs: start one");
-            spawnCopy();
+            spawnCopy(reactionRng_.below(3) == 0 ? replayChoice(reactionRng_.next())
+                                                 : std::string());
             nextActionAt_ = Clock::now() + Ms(1500);
         }
         handleXEvents();
@@ -1335,7 +1356,9 @@ void usage(std::FILE* to) {
     std::fprintf(
         to,
         "usage: mirelo-chaos --program PATH [--seconds N] [--seed N] [--help-viewer PATH]\n"
-        "                    [--backpic-corpus DIR] [--lsan-suppressions FILE] [--keep] "
+        "                    [--backpic-corpus DIR] [--replay-corpus DIR] [--lsan-suppressions "
+        "FILE]\n"
+        "                    [--keep] "
         "[--discard] [--verbose]\n"
         "Plays the program with random keys, clicks, menus, closes and second copies on an\n"
         "Xvfb of its own; exit status 0 when nothing went wrong, 1 with the seed and the\n"
@@ -1343,6 +1366,7 @@ void usage(std::FILE* to) {
         "  --seconds N        how long (default 60)     --seed N   the generator's seed (1)\n"
         "  --help-viewer P    MIRELO_HELP_VIEWER for the program (default /bin/true)\n"
         "  --backpic-corpus D files put beside the program as BackPic.bmp now and then\n"
+        "  --replay-corpus D  recordings (*.scn) that some copies watch with --replay\n"
         "  --lsan-suppressions F  check leaks, with these suppressions (else leaks are off)\n"
         "  --keep             keep the scratch folder: logs, working folder, caption pictures\n"
         "  --discard          remove it even after a failure (it is kept by default then)\n"
@@ -1373,6 +1397,8 @@ int main(int argc, char** argv) {
                 options.helpViewer = value();
             else if (arg == "--backpic-corpus")
                 options.backpicCorpus = value();
+            else if (arg == "--replay-corpus")
+                options.replayCorpus = value();
             else if (arg == "--lsan-suppressions")
                 options.lsanSuppressions = value();
             else if (arg == "--keep")
