@@ -295,6 +295,7 @@ private:
     void rawKey(unsigned keycode, int afterMs, int holdMs = 20);
     void clickAt(Window target, int x, int y, unsigned button, int afterMs);
     void closeWindow(Window target);
+    void walkToLevel(Window game, int level);
     void focus(Window target);
     void placeBackground(int choice);
     // Findings.
@@ -921,6 +922,17 @@ void Driver::placeBackground(int choice) {
     log("background: " + fs::path(from).filename().string());
 }
 
+// The settings menu, its level submenu, the level's item: Enter. The question comes next.
+void Driver::walkToLevel(Window game, int level) {
+    queue(0, [this, game] { focus(game); });
+    key(XK_s, 4, 10);
+    key(XK_Down, 0, 60);
+    key(XK_Down, 0, 40);
+    key(XK_Right, 0, 40);
+    for (int i = 1; i < level; ++i) key(XK_Down, 0, 40);
+    key(XK_Return, 0, 60);
+}
+
 // ------------------------------------------------------------------ actions
 
 struct KeyChoice {
@@ -970,13 +982,13 @@ void Driver::nextAction() {
     const std::string where = captionUp_ ? " [in caption]" : "";
     if (captionUp_) ++actionsInCaption_;
 
-    // Now and then a calm stretch: only the game's own keys at level 9, so that a game lives
-    // long enough (minutes) to lose a chance; its caption ends the calm, and chaos goes on in it.
+    // Now and then a calm stretch: a game left alone at level 9 fills a column within minutes
+    // (keys would keep the stacks even); its caption ends the calm, and chaos goes on in it.
     const auto now = Clock::now();
     if (!calm_ && c % 300 == 0 && !viewable(Kind::Game).empty()) {
         calm_ = true;
         calmUntil_ = now + std::chrono::seconds(90 + static_cast<int>(a % 150));
-        log("calm: only the game's keys until a caption, for " +
+        log("calm: the game left alone until a caption, for " +
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(calmUntil_ - now).count()) +
             " s at the most");
@@ -991,21 +1003,7 @@ void Driver::nextAction() {
         if (levelNine_) {
             levelNine_ = false;
             log("calm: level 9");
-            queue(0, [this, id = w->id] { focus(id); });
-            key(XK_s, 4, 10);
-            key(XK_Down, 0, 60);
-            key(XK_Down, 0, 40);
-            key(XK_Right, 0, 40);
-            for (int i = 1; i < 9; ++i) key(XK_Down, 0, 40);
-            key(XK_Return, 0, 60);
-        } else if (kind < 60) {
-            constexpr KeySym kGameKeys[] = {XK_Left, XK_Right, XK_Down};
-            const KeySym sym = kGameKeys[a % 3];
-            log(std::string("calm: key ") + (sym == XK_Left    ? "Left"
-                                             : sym == XK_Right ? "Right"
-                                                               : "Down"));
-            queue(0, [this, id = w->id] { focus(id); });
-            key(sym, 0, 0);
+            walkToLevel(w->id, 9);
         }
         nextActionAt_ = std::max(tail_, Clock::now()) + Ms(pause);
         return;
@@ -1109,15 +1107,7 @@ void Driver::nextAction() {
         Win* w = pick(viewable(Kind::Game), a);
         const int level = b % 3 == 0 ? 1 + static_cast<int>(c % 9) : 9;
         log("level " + std::to_string(level) + (w ? "" : " (no game window)") + where);
-        if (w) {
-            queue(0, [this, id = w->id] { focus(id); });
-            key(XK_s, 4, 10);
-            key(XK_Down, 0, 60);
-            key(XK_Down, 0, 40);
-            key(XK_Right, 0, 40);
-            for (int i = 1; i < level; ++i) key(XK_Down, 0, 40);
-            key(XK_Return, 0, 60);
-        }
+        if (w) walkToLevel(w->id, level);
     }
     const auto after = std::max(tail_, Clock::now()) + Ms(pause);
     nextActionAt_ = after;
