@@ -16,7 +16,7 @@ if(NOT MIRELO_CORE_ONLY)
                    --seconds ${MIRELO_CHAOS_SECONDS} --seed ${MIRELO_CHAOS_SEED}
                    --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic
                    --replay-corpus ${CMAKE_CURRENT_LIST_DIR}/scenarios/recordings)
-  set_tests_properties(chaos PROPERTIES LABELS chaos RUN_SERIAL TRUE TIMEOUT 300)
+  set_tests_properties(chaos PROPERTIES LABELS chaos TIMEOUT 300)
 endif()
 
 # The driver itself: a stand-in program that freezes, stops drawing, crashes, reports, hides or
