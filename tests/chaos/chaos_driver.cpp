@@ -552,7 +552,8 @@ void Driver::classify(Win& win) {
     win.y = attributes.y;
     win.w = attributes.width;
     win.h = attributes.height;
-    if (win.firstSeen != Clock::time_point{}) return;  // the rest never changes
+    // The rest never changes, and is all set by the time a window is first mapped.
+    if (win.firstSeen != Clock::time_point{} || !win.viewable) return;
     win.firstSeen = Clock::now();
     Atom type = 0;
     int format = 0;
@@ -583,14 +584,12 @@ void Driver::classify(Win& win) {
     if (data) XFree(data);
     Window transientFor = 0;
     if (XGetTransientForHint(dpy_, win.id, &transientFor) && transientFor) dialog = true;
-    char* name = nullptr;
     std::string title;
     XTextProperty text;
     if (XGetWMName(dpy_, win.id, &text) && text.value) {
         title.assign(reinterpret_cast<char*>(text.value), text.nitems);
         XFree(text.value);
     }
-    (void)name;
     if (attributes.override_redirect)
         win.kind = Kind::Popup;
     else if (title.rfind("Mirelo Ver", 0) == 0)
@@ -602,9 +601,6 @@ void Driver::classify(Win& win) {
     else if (dialog)
         win.kind = Kind::Dialog;
     win.nextAnswer = win.firstSeen + Ms(300 + reactionRng_.below(2200));
-    if (win.pid > 0 && win.viewable && (win.kind != Kind::Other || win.pingable)) {
-        win.damage = XDamageCreate(dpy_, win.id, XDamageReportNonEmpty);
-    }
 }
 
 void Driver::scanWindows() {
