@@ -981,7 +981,7 @@ void Driver::nextAction() {
     // Now and then a calm stretch: a game left alone at level 9 fills a column within minutes
     // (keys would keep the stacks even); its caption ends the calm, and chaos goes on in it.
     const auto now = Clock::now();
-    if (!calm_ && c % 300 == 0 && !viewable(Kind::Game).empty()) {
+    if (!calm_ && c % 150 == 0 && !viewable(Kind::Game).empty()) {
         calm_ = true;
         calmUntil_ = now + std::chrono::seconds(90 + static_cast<int>(a % 150));
         log("calm: the game left alone until a caption, for " +
