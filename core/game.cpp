@@ -25,12 +25,15 @@ int32_t clampTwips(int64_t v) {
 }
 int32_t clampSize(int32_t v) { return std::clamp<int32_t>(v, 0, kTwipsLimit); }
 
-// SaruM's rectangle and the spout marker's, for the repaint bookkeeping.
-constexpr int32_t kSaruTop = 5640, kSaruWidth = 960, kSaruHeight = 735;
-constexpr int32_t kSpoutTop = 840, kSpoutSize = 240;
-// How far a falling tile's image moves in one tick, and a swapped one sideways.
+// How far a falling tile's image moves in one tick, and a swapped one sideways (a column).
 constexpr int32_t kFallStep = 240;
 constexpr int32_t kSwapShift = 720;
+// A lit blast's sprite is stretched over the cells it hits: three columns wide, a blue blast two
+// rows high from the row above; when it fires it goes back to one cell's size.
+constexpr int32_t kBlastWidth = 2000;
+constexpr int32_t kBlueBlastHeight = 960;
+// The caption's shadow stands this far right of it.
+constexpr int32_t kCaptionShadowShift = 50;
 // A tile slid out by GameOver goes once its top reaches row 9's.
 constexpr int32_t kSlideOutTop = 5160;
 constexpr int kSlidePasses = 19;
@@ -94,14 +97,11 @@ void Game::loadWindow(Host& host) {
     unloadWindow();
     host_ = &host;
     screen = Screen{};
-    screen.dirty = {0, 0, 7770, 6600};
-    screen.panelDirty = true;
-    screen.messageDirty = true;
     ticksRun_ = 0;
     pending_.clear();
 
-    screen.PortraitBitmap = 30;
-    screen.BannerBitmap = 31;
+    screen.PortraitBitmap = kPortraitBitmap;
+    screen.BannerBitmap = kFirstBannerBitmap;
     Syokika();
     showChance();
     host.timerChanged();
@@ -221,7 +221,7 @@ void Game::tickBody() {
 bool Game::stageFallAndReact() {
     auto settledSolid = [this](int i, int j) {
         const Cell& c = board[i][j];
-        return c.Kind >= 5 && !c.Falling;
+        return isSolid(c.Kind) && !c.Falling;
     };
     // Bottom-up, so the cell below is always handled before the cell above it.
     for (int i = kRows - 1; i >= 0; --i) {
@@ -236,7 +236,7 @@ bool Game::stageFallAndReact() {
                 } else {
                     Cell& below = board[i + 1][j];
                     const int u = below.Kind;
-                    if (u >= 5 && !below.Falling && Phase) {
+                    if (isSolid(u) && !below.Falling && Phase) {
                         if (u == kEmptyFlask) {
                             WavePlay(kSoundFill);
                             Kawaru(i, j, halfFlask(t));
@@ -255,7 +255,7 @@ bool Game::stageFallAndReact() {
                         }
                     }
                 }
-            } else if (t >= 5) {
+            } else if (isSolid(t)) {
                 if (i == 0 && settledSolid(1, j)) {
                     GameOver();
                     return false;
@@ -286,7 +286,7 @@ bool Game::stageLight() {
     for (int i = 0; i < kRows; ++i) {
         for (int j = 0; j < kColumns; ++j) {
             const int k = board[i][j].Kind;
-            if (k < 15) continue;
+            if (!isSpecial(k)) continue;
             lit = true;
             HitCount = wrap16(HitCount + 1);
             Sprite& sprite = spriteOf(i, j);
@@ -294,27 +294,26 @@ bool Game::stageLight() {
                 case kBlueBlast:
                     // Over the cell, its neighbours and the three cells above them.
                     WavePlay(kSoundBlast);
-                    Bomb(i, j, 14, true, -480, 960, -720, 2000);
+                    Bomb(i, j, pictureOf(kBlueBlast), true, -kCellSize, kBlueBlastHeight,
+                         -kSwapShift, kBlastWidth);
                     HitPoints = wrap16(HitPoints + 100);
                     break;
                 case kRedBlast: {
                     // Across the cell's row, three columns wide.
                     WavePlay(kSoundBlast);
                     const int32_t h = static_cast<int32_t>(roundHalfEven(sprite.height));
-                    Bomb(i, j, 15, true, 0, h, -720, 2000);
+                    Bomb(i, j, pictureOf(kRedBlast), true, 0, h, -kSwapShift, kBlastWidth);
                     HitPoints = wrap16(HitPoints + 100);
                     break;
                 }
                 case kGreenBlast:
                     WavePlay(kSoundBlast);
-                    sprite.picture = 16;
-                    touch(sprite);
+                    sprite.picture = pictureOf(kGreenBlast);
                     HitPoints = wrap16(HitPoints + 100);
                     break;
                 default:  // the gold coin
                     WavePlay(kSoundCoin);
-                    sprite.picture = 17;
-                    touch(sprite);
+                    sprite.picture = pictureOf(kGoldCoin);
                     HitPoints = wrap16(HitPoints + 500);
                     break;
             }
@@ -327,13 +326,14 @@ void Game::stageFire() {
     for (int i = 0; i < kRows; ++i) {
         for (int j = 0; j < kColumns; ++j) {
             const int k = board[i][j].Kind;
-            if (k < 15) continue;
+            if (!isSpecial(k)) continue;
             // Each special's picture stays up until its own turn comes.
             Wait();
             if (!host_) return;
             switch (k) {
                 case kBlueBlast:
-                    Bomb(i, j, 14, false, 480, 480, 720, 480);
+                    Bomb(i, j, pictureOf(kBlueBlast), false, kCellSize, kCellSize, kSwapShift,
+                         kCellSize);
                     if (i > 0) {
                         Bomb2(i - 1, j);
                         if (j > 0) Bomb2(i - 1, j - 1);
@@ -343,7 +343,7 @@ void Game::stageFire() {
                     break;
                 case kRedBlast: {
                     const int32_t h = static_cast<int32_t>(roundHalfEven(spriteOf(i, j).height));
-                    Bomb(i, j, 15, false, 0, h, 720, 480);
+                    Bomb(i, j, pictureOf(kRedBlast), false, 0, h, kSwapShift, kCellSize);
                     if (j > 0) Bomb2(i, j - 1);
                     if (j < kColumns - 1) Bomb2(i, j + 1);
                     Eraser(i, j);
@@ -354,14 +354,12 @@ void Game::stageFire() {
                     cell.Kind = kYellowDrop;
                     cell.Falling = true;
                     Sprite& sprite = spriteOf(i, j);
-                    sprite.picture = 3;
-                    touch(sprite);
+                    sprite.picture = pictureOf(kYellowDrop);
                     break;
                 }
                 default: {  // the gold coin turns, then goes
                     Sprite& sprite = spriteOf(i, j);
                     sprite.picture = kTurnedCoinPicture;
-                    touch(sprite);
                     Wait();
                     Eraser(i, j);
                     if (!host_) return;
@@ -394,13 +392,10 @@ void Game::stageSpawn() {
     }
     board[0][j] = {static_cast<int16_t>(k), kind, true};
     Sprite& sprite = screen.Spright[k];
-    sprite.picture = static_cast<int16_t>(kind - 1);
+    sprite.picture = pictureOf(kind);
     sprite.visible = true;
     setSpriteRect(sprite, columnLeft(j), rowTop(0), sprite.width, sprite.height);
-    const TwipRect oldSpout{screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize};
-    screen.dirty.unite(oldSpout);
     screen.SpoutLeft = spoutLeft(j);
-    screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
     host_->traceSpawn(j, kind, k);
 }
 
@@ -416,9 +411,8 @@ void Game::stageClock() {
     SpawnWait = wrap16(SpawnWait - 1);
     Phase = truth(!Phase);
     if (Phase) {
-        if (AnimFrame > 2) AnimFrame = 0;
-        screen.BannerBitmap = wrap16(31 + AnimFrame);
-        screen.panelDirty = true;
+        if (AnimFrame >= kBannerFrames) AnimFrame = 0;
+        screen.BannerBitmap = wrap16(kFirstBannerBitmap + AnimFrame);
         AnimFrame = wrap16(AnimFrame + 1);
     }
 }
@@ -475,7 +469,6 @@ void Game::swapStacks() {
     if (Phase) Revolve(k, p);
     SaruPose = SaruPose == 0 ? 1 : 0;
     screen.SaruPicture = SaruPose;
-    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
 }
 
 void Game::SaruMove() {
@@ -483,9 +476,7 @@ void Game::SaruMove() {
         SaruPos = 0;
     else if (SaruPos > 5)
         SaruPos = 5;
-    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
     screen.SaruLeft = saruLeft(SaruPos);
-    screen.dirty.unite({screen.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight});
 }
 
 void Game::Revolve(int i, int Uky) {
@@ -519,9 +510,7 @@ void Game::Wait() {
 void Game::Eraser(int i, int j) {
     if (!onBoard(i, j)) return;
     Cell& cell = board[i][j];
-    Sprite& sprite = spriteOf(i, j);
-    touch(sprite);
-    sprite.visible = false;
+    spriteOf(i, j).visible = false;
     cell = Cell{};
 }
 
@@ -530,9 +519,7 @@ void Game::Kawaru(int i, int j, int s) {
     Eraser(i, j);
     Cell& below = board[i + 1][j];
     below.Kind = wrap16(s);
-    Sprite& sprite = spriteOf(i + 1, j);
-    sprite.picture = wrap16(static_cast<int64_t>(s) - 1);
-    touch(sprite);
+    spriteOf(i + 1, j).picture = wrap16(static_cast<int64_t>(s) - 1);
 }
 
 void Game::Bomb(int i, int j, int p, bool s, int32_t t, int32_t h, int32_t l, int32_t w) {
@@ -550,7 +537,7 @@ void Game::Bomb2(int i, int j) {
     if (!onBoard(i, j)) return;
     Cell& cell = board[i][j];
     const int k = cell.Kind;
-    if (k < 5 || k > 14) return;
+    if (!isFlask(k)) return;
     int r;
     if (k == kEmptyFlask || k == kSpoiledFlask) {
         Eraser(i, j);
@@ -560,9 +547,7 @@ void Game::Bomb2(int i, int j) {
         const int e = (k - 5) / 2;
         cell.Kind = static_cast<int16_t>(e);
         HitPoints = wrap16(HitPoints + 50);
-        Sprite& sprite = spriteOf(i, j);
-        sprite.picture = static_cast<int16_t>(e - 1);
-        touch(sprite);
+        spriteOf(i, j).picture = pictureOf(e);
         r = i;
     }
     // Whatever rested on it starts to fall.
@@ -593,7 +578,7 @@ bool Game::placeTile(int i, int j, int kind, bool falling) {
     }
     board[i][j] = {static_cast<int16_t>(k), static_cast<int16_t>(kind), falling};
     Sprite& sprite = screen.Spright[k];
-    sprite.picture = static_cast<int16_t>(kind - 1);
+    sprite.picture = pictureOf(kind);
     sprite.stretch = false;
     sprite.visible = true;
     setSpriteRect(sprite, columnLeft(j), rowTop(i) + (falling && Phase ? kFallStep : 0), kCellSize,
@@ -616,19 +601,16 @@ void Game::ScorePlus(int16_t Plus) {
     screen.ScoreText = std::to_string(Score);
     const int32_t gap = rankInGap();
     screen.RankinText = std::to_string(gap);
-    screen.panelDirty = true;
     if (host_) host_->traceScore(Plus, Score, gap);
 }
 
 void Game::showLevel() {
     screen.LevelText = std::to_string(Level);
-    screen.panelDirty = true;
     if (host_) host_->traceLevel(screen.LevelText);
 }
 
 void Game::showChance() {
     screen.ChanceText = std::to_string(Chance);
-    screen.panelDirty = true;
     if (host_) host_->traceChance(screen.ChanceText);
 }
 
@@ -648,25 +630,21 @@ void Game::Syokika() {
     for (int c = 0; c < kColumns; ++c) {
         board[0][c] = {static_cast<int16_t>(c), kEmptyFlask, true};
         Sprite& sprite = screen.Spright[c];
-        sprite.picture = kEmptyFlask - 1;
+        sprite.picture = pictureOf(kEmptyFlask);
         sprite.visible = true;
         setSpriteRect(sprite, columnLeft(c), rowTop(0), sprite.width, sprite.height);
-        screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
         screen.SpoutLeft = spoutLeft(c);
     }
-    screen.dirty.unite({screen.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize});
 }
 
 void Game::Msg(const std::string& m, int32_t l, int32_t t, int16_t j) {
     if (!host_) return;
     screen.msgLbl[0] = {m, l, t, true};
-    screen.msgLbl[1] = {m, wrap32(static_cast<int64_t>(l) + 50), t, true};
-    screen.messageDirty = true;
+    screen.msgLbl[1] = {m, wrap32(static_cast<int64_t>(l) + kCaptionShadowShift), t, true};
     host_->traceMsg(m);
     for (int n = 0; n < j + 1 && host_; ++n) Wait();
     screen.msgLbl[0].visible = false;
     screen.msgLbl[1].visible = false;
-    screen.messageDirty = true;
 }
 
 void Game::GameOver() {
@@ -704,7 +682,7 @@ void Game::GameOver() {
 
 void Game::WavePlay(int w) {
     if (!host_ || !screen.SoundOn) return;
-    if (w >= 0 && w <= 5) host_->playSound(w);
+    if (w >= 0 && w < kSoundCount) host_->playSound(w);
 }
 
 int placeInRanking(Ranking& ranking, int32_t score, int16_t level) {
@@ -729,15 +707,11 @@ void Game::RankIn() {
 
 // ---------------------------------------------------------------- sprites
 
-void Game::touch(const Sprite& sprite) { screen.dirty.unite(sprite.rect()); }
-
 void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height) {
-    touch(sprite);
     sprite.left = left;
     sprite.top = top;
     sprite.width = width;
     sprite.height = height;
-    touch(sprite);
 }
 
 }  // namespace mirelo

@@ -35,8 +35,17 @@ inline constexpr int16_t specialOf(int colour) { return static_cast<int16_t>(col
 inline constexpr bool isDrop(int kind) { return kind >= 1 && kind <= 4; }
 inline constexpr bool isSolid(int kind) { return kind >= 5; }
 inline constexpr bool isSpecial(int kind) { return kind >= 15; }
+inline constexpr bool isFlask(int kind) { return kind >= 5 && kind <= 14; }
+// The Master picture that shows a tile of `kind`.
+inline constexpr int16_t pictureOf(int kind) { return static_cast<int16_t>(kind - 1); }
 // Master index of the turned gold coin, shown just before a coin goes.
 inline constexpr int16_t kTurnedCoinPicture = 18;
+
+// Bitmap resources of the side panel: the portrait in Img(0), and the banner frames in Img(1),
+// which the step ticks cycle through.
+inline constexpr int16_t kPortraitBitmap = 30;
+inline constexpr int16_t kFirstBannerBitmap = 31;
+inline constexpr int kBannerFrames = 3;
 
 // Sound numbers handed to WavePlay.
 enum Sound : int16_t {
@@ -47,6 +56,7 @@ enum Sound : int16_t {
     kSoundCoin = 4,
     kSoundSwap = 5,
 };
+inline constexpr int kSoundCount = 6;
 
 // Windows virtual-key codes that the game acts on.
 enum KeyCode : int16_t {
@@ -80,24 +90,13 @@ inline constexpr int32_t rowTop(int r) { return 840 + 480 * r; }
 inline constexpr int32_t saruLeft(int p) { return 360 + 720 * p; }
 inline constexpr int32_t spoutLeft(int c) { return 360 + 720 * c; }
 
-// A rectangle in twips, used for the repaint bookkeeping.
+// A rectangle in twips.
 struct TwipRect {
     int32_t left = 0, top = 0, width = 0, height = 0;
     bool empty() const { return width <= 0 || height <= 0; }
     int32_t right() const { return left + width; }
     int32_t bottom() const { return top + height; }
-    void unite(const TwipRect& other) {
-        if (other.empty()) return;
-        if (empty()) {
-            *this = other;
-            return;
-        }
-        const int32_t l = left < other.left ? left : other.left;
-        const int32_t t = top < other.top ? top : other.top;
-        const int32_t r = right() > other.right() ? right() : other.right();
-        const int32_t b = bottom() > other.bottom() ? bottom() : other.bottom();
-        *this = {l, t, r - l, b - t};
-    }
+    bool operator==(const TwipRect&) const = default;
 };
 
 // One tile image of the pool Spright(0..70).
@@ -110,6 +109,7 @@ struct Sprite {
     bool visible = false;
     bool stretch = false;
     TwipRect rect() const { return {left, top, width, height}; }
+    bool operator==(const Sprite&) const = default;
 };
 
 struct MessageLabel {
@@ -117,6 +117,7 @@ struct MessageLabel {
     int32_t left = 0;
     int32_t top = 0;
     bool visible = false;
+    bool operator==(const MessageLabel&) const = default;
 };
 
 // What the game window shows of the game. The windows draw from this and nothing else; the rules
@@ -136,12 +137,6 @@ struct Screen {
     bool TimerEnabled = false;
     int32_t TimerInterval = 0;
     bool SoundOn = true;  // the check mark of the sound menu item
-
-    // Repaint bookkeeping: the union of everything on the board that changed since the window
-    // last took it, and whether the side panel's readouts or banner changed.
-    TwipRect dirty{};
-    bool panelDirty = false;    // readouts, portrait or banner
-    bool messageDirty = false;  // the msgLbl pair
 };
 
 // The outside world as the game sees it. The game window implements it; tests and mirelo-sim
@@ -309,7 +304,6 @@ private:
     void swapStacks();
     void showLevel();
     void setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height);
-    void touch(const Sprite& sprite);
     // The sprite a cell names; a SprNo outside the pool (written by a host) names a sprite that
     // nobody draws.
     Sprite& spriteOf(int i, int j) {

@@ -2,14 +2,17 @@
 #include "shell/resources.h"
 
 #include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 #include <array>
 
+#include "core/game.h"
+
 // Registers the resource collection. Referencing its initialiser from here also makes the linker
 // keep the collection whenever a program uses these accessors from the static library.
-static void initMireloAssets() {
-    Q_INIT_RESOURCE(mirelo_assets);
-}
+static void initMireloAssets() { Q_INIT_RESOURCE(mirelo_assets); }
 
 namespace mirelo::shell {
 
@@ -20,13 +23,43 @@ void ensureRegistered() {
     (void)registered;
 }
 
-QString resourcePath(const QString& file) {
-    return QStringLiteral(":/mirelo/") + file;
+QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") + file; }
+
+// The pictures of the collection are BMP and ICO files, named for their format. Reading them as
+// that format, without letting the reader guess, keeps it from loading every image plugin there
+// is to ask each whether it knows the file.
+QList<QImage> readImages(const QString& file) {
+    ensureRegistered();
+    const QByteArray format = file.endsWith(QLatin1String(".ico")) ? "ico" : "bmp";
+    QImageReader reader(resourcePath(file), format);
+    reader.setAutoDetectImageFormat(false);
+    QList<QImage> images;
+    do {
+        QImage img = reader.read();
+        if (img.isNull()) break;
+        images.append(std::move(img));
+    } while (reader.jumpToNextImage());
+    return images;
+}
+
+// Every picture of a file, decoded the first time it is asked for; later calls share them.
+const QList<QImage>& decodedImages(const QString& file) {
+    static QHash<QString, QList<QImage>> decoded;
+    auto it = decoded.constFind(file);
+    if (it == decoded.constEnd()) it = decoded.insert(file, readImages(file));
+    return *it;
 }
 
 QImage loadImage(const QString& file) {
-    ensureRegistered();
-    return QImage(resourcePath(file));
+    const QList<QImage>& images = decodedImages(file);
+    return images.isEmpty() ? QImage() : images.first();
+}
+
+// An icon of every picture the file holds (the sizes a window manager may choose from).
+QIcon loadIcon(const QString& file) {
+    QIcon icon;
+    for (const QImage& img : decodedImages(file)) icon.addPixmap(QPixmap::fromImage(img));
+    return icon;
 }
 
 // Waku(0..15): the frame piece shown by each element of the frame array.
@@ -49,22 +82,22 @@ constexpr std::array<const char*, 16> kWakuFiles = {
     "icons/waku_spout.ico",         // 15 spout marker
 };
 
-constexpr int kMasterCount = 19;
-constexpr int kSoundFirst = 10;
-constexpr int kSoundLast = 15;
+constexpr int kLastPanelBitmap = kFirstBannerBitmap + kBannerFrames - 1;
 
 }  // namespace
 
 QImage loadBitmapResource(int number) {
-    const bool letterFrame = number >= 21 && number <= 28;
-    const bool sidePanel = number >= 30 && number <= 33;
+    const bool letterFrame =
+        number >= kFirstLetterBitmap && number < kFirstLetterBitmap + kLetterFrames;
+    const bool sidePanel = number >= kPortraitBitmap && number <= kLastPanelBitmap;
     if (!letterFrame && !sidePanel) return QImage();
     return loadImage(QStringLiteral("bitmaps/bitmap%1.bmp").arg(number));
 }
 
 QByteArray loadDataResource(int number, const char* type) {
     if (type == nullptr || qstrcmp(type, "SOUND") != 0) return QByteArray();
-    if (number < kSoundFirst || number > kSoundLast) return QByteArray();
+    if (number < kFirstSoundResource || number >= kFirstSoundResource + kSoundCount)
+        return QByteArray();
     return assetFileBytes(QStringLiteral("sounds/sound%1.wav").arg(number));
 }
 
@@ -78,9 +111,7 @@ QImage saruPicture(int pose) {
     return loadImage(QStringLiteral("icons/saru%1.ico").arg(pose));
 }
 
-QImage trayPicture() {
-    return loadImage(QStringLiteral("icons/sara.ico"));
-}
+QImage trayPicture() { return loadImage(QStringLiteral("icons/sara.ico")); }
 
 QImage wakuPicture(int index) {
     if (index == 16) return loadImage(QStringLiteral("bitmaps/banner.bmp"));
@@ -88,29 +119,17 @@ QImage wakuPicture(int index) {
     return loadImage(QString::fromLatin1(kWakuFiles[static_cast<std::size_t>(index)]));
 }
 
-QImage titleLogoPicture() {
-    return loadImage(QStringLiteral("bitmaps/title_logo.bmp"));
-}
+QImage titleLogoPicture() { return loadImage(QStringLiteral("bitmaps/title_logo.bmp")); }
 
 // The letter's design picture is the first animation frame itself, so the first tick shows no
 // jump.
-QImage titleLetterPicture() {
-    return loadBitmapResource(21);
-}
+QImage titleLetterPicture() { return loadBitmapResource(kFirstLetterBitmap); }
 
-QIcon applicationIcon() {
-    ensureRegistered();
-    return QIcon(resourcePath(QStringLiteral("icons/app.ico")));
-}
+QIcon applicationIcon() { return loadIcon(QStringLiteral("icons/app.ico")); }
 
-QImage applicationIconImage() {
-    return loadImage(QStringLiteral("icons/app.ico"));
-}
+QImage applicationIconImage() { return loadImage(QStringLiteral("icons/app.ico")); }
 
-QIcon rankIcon() {
-    ensureRegistered();
-    return QIcon(resourcePath(QStringLiteral("icons/rank.ico")));
-}
+QIcon rankIcon() { return loadIcon(QStringLiteral("icons/rank.ico")); }
 
 QByteArray assetFileBytes(const QString& path) {
     ensureRegistered();

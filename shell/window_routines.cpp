@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
 #include <cmath>
+#include <iterator>
 
 #include "core/game.h"
 #include "windows/twips.h"
@@ -65,11 +67,39 @@ void installFontSubstitutions() {
     }
 }
 
+QString standInFamily(Face face) {
+    // Looked up once: the font database knows every installed family from its first use on.
+    static QString chosen[std::size(kFaces)];
+    for (size_t i = 0; i < std::size(kFaces); ++i) {
+        const FaceName& f = kFaces[i];
+        if (f.face != face) continue;
+        if (chosen[i].isEmpty()) {
+            QStringList candidates{QString::fromUtf8(f.ipaName)};
+            candidates += kFallbacks;
+            chosen[i] = QString::fromUtf8(f.windowsName);
+            for (const QString& family : candidates)
+                if (QFontDatabase::hasFamily(family)) {
+                    chosen[i] = family;
+                    break;
+                }
+        }
+        return chosen[i];
+    }
+    return {};
+}
+
+QString standInFamily(const QString& windowsName) {
+    for (const FaceName& f : kFaces)
+        if (windowsName == QString::fromUtf8(f.windowsName)) return standInFamily(f.face);
+    return windowsName;
+}
+
 QFont gameFont(Face face, double points, bool bold, bool italic) {
     QFont font;
-    for (const FaceName& f : kFaces)
-        if (f.face == face)
-            font.setFamilies({QString::fromUtf8(f.windowsName), QString::fromUtf8(f.ipaName)});
+    // The face itself, by the one name the font database knows it by: asked for by the window
+    // face's name, or with more than one family, the database first sorts every installed font
+    // to find fallbacks, at each size.
+    font.setFamilies({standInFamily(face)});
     font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     font.setBold(bold);
     font.setItalic(italic);

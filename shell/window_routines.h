@@ -26,5 +26,10 @@ void installFontSubstitutions();
 // points * 96 / 72 rounded, so 15.75 pt is 21 pixels at 1x whatever the screen reports.
 enum class Face { PGothic, Mincho, PMincho };
 QFont gameFont(Face face, double points, bool bold = false, bool italic = false);
+// The family a game font names for a window face: its IPA face, or where that is not installed
+// the first installed Japanese-capable face; the window face's own name when there is none (the
+// substitutions then decide). The second form takes the window face's name.
+QString standInFamily(Face face);
+QString standInFamily(const QString& windowsName);
 
 }  // namespace mirelo::shell

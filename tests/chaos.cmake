@@ -1,13 +1,15 @@
-# The chaos run: random keys, clicks, menus, closes and second copies against the program on an
-# Xvfb of its own, with a hang detector. The suite runs it for a short while with a fixed seed;
-# scripts/chaos runs it for as long as asked.
+# mirelo-chaos (chaos/): random play against a build of the program on an Xvfb of its own, with a
+# hang detector. The suite runs it for a short while with a fixed seed; scripts/chaos runs it
+# against the sanitize-all build for as long as asked.
 if(NOT MIRELO_CORE_ONLY)
-  find_package(X11 REQUIRED COMPONENTS Xtst)
-  find_library(MIRELO_XDAMAGE_LIBRARY Xdamage REQUIRED)
-  add_executable(mirelo-chaos ${CMAKE_CURRENT_LIST_DIR}/chaos/chaos_driver.cpp)
-  target_link_libraries(mirelo-chaos PRIVATE X11::X11 X11::Xtst ${MIRELO_XDAMAGE_LIBRARY}
+  find_package(X11 REQUIRED)
+  if(NOT X11_XTest_FOUND OR NOT X11_Xdamage_FOUND)
+    message(FATAL_ERROR "mirelo-chaos needs XTest and XDamage (libxtst-dev, libxdamage-dev)")
+  endif()
+  add_executable(mirelo-chaos ${PROJECT_SOURCE_DIR}/chaos/chaos_driver.cpp)
+  target_link_libraries(mirelo-chaos PRIVATE mirelo_xvfb_server X11::X11 X11::Xtst X11::Xdamage
                         mirelo_warnings)
-  set_target_properties(mirelo-chaos PROPERTIES AUTOMOC OFF)
+  set_target_properties(mirelo-chaos PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
   set(MIRELO_CHAOS_SECONDS 20 CACHE STRING "How long the suite's chaos run lasts")
   set(MIRELO_CHAOS_SEED 20261220 CACHE STRING "The seed of the suite's chaos run")
@@ -15,13 +17,12 @@ if(NOT MIRELO_CORE_ONLY)
            COMMAND mirelo-chaos --program $<TARGET_FILE:mirelo>
                    --seconds ${MIRELO_CHAOS_SECONDS} --seed ${MIRELO_CHAOS_SEED}
                    --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic
-                   --replay-corpus ${CMAKE_CURRENT_LIST_DIR}/scenarios/recordings)
+                   --replay-corpus ${CMAKE_CURRENT_LIST_DIR}/scenarios/recordings
+                   --lsan-suppressions ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
   set_tests_properties(chaos PROPERTIES LABELS chaos TIMEOUT 300)
-endif()
 
-# The driver itself: a stand-in program that freezes, stops drawing, crashes, reports, hides or
-# litters must be caught, each with its own finding.
-if(NOT MIRELO_CORE_ONLY)
+  # The driver itself: a stand-in program that freezes, stops drawing, crashes, reports, hides or
+  # litters must be caught, each with its own finding.
   add_executable(mirelo_chaos_faulty_program ${CMAKE_CURRENT_LIST_DIR}/chaos/faulty_program.cpp)
   target_link_libraries(mirelo_chaos_faulty_program PRIVATE Qt6::Widgets mirelo_warnings)
   set_target_properties(mirelo_chaos_faulty_program PROPERTIES AUTOMOC OFF)

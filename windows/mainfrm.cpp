@@ -30,8 +30,6 @@ namespace mirelo::windows {
 
 namespace {
 
-constexpr int kSoundCount = 6;
-constexpr int kFirstSoundResource = 10;
 constexpr int kLevelCount = 9;
 
 const char* const kCaption = "Mirelo";
@@ -79,7 +77,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        frm_.paintView(p, event->rect());
+        frm_.paintView(p, event->region());
         if (!painted_) {
             painted_ = true;
             frm_.firstFramePainted();
@@ -114,15 +112,12 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
 
-    renderer_->loadDesignPictures();
     timer_.setTimerType(Qt::PreciseTimer);
     releaseTimer_.setSingleShot(true);
     releaseTimer_.setInterval(kReleaseHoldMilliseconds);
     connect(&releaseTimer_, &QTimer::timeout, this, &MainFrm::releaseHeldKey);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        game_.Timer1_Timer();
-        flushScreen();
-    });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { callGame([](Game& game) { game.Timer1_Timer(); }); });
 }
 
 MainFrm::~MainFrm() {
@@ -145,7 +140,7 @@ void MainFrm::buildMenus() {
             QTimer::singleShot(0, this, [this] {
                 if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
                 setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
-                if (loaded_ && !unloaded_) game_.Form_KeyUp();
+                if (loaded_ && !unloaded_) callGame([](Game& game) { game.Form_KeyUp(); });
             });
         });
     };
@@ -233,8 +228,7 @@ bool MainFrm::load() {
     shell::CenterForm(*this);
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
-        SoundData[k] = shell::loadDataResource(kFirstSoundResource + k, "SOUND");
-    renderer_->loadPanelBitmaps();
+        SoundData[k] = shell::loadDataResource(shell::kFirstSoundResource + k, "SOUND");
     const uint64_t seed = clockSeed();
     rng_.seed(seed);
     loadGame();
@@ -248,10 +242,12 @@ void MainFrm::loadGame() {
     loaded_ = true;
     unloaded_ = false;
     // The design state, the panel pictures, Syokika and the chances.
-    game_.loadWindow(*this);
+    callGame([this](Game& game) { game.loadWindow(*this); });
     syncMenuChecks();
     timerChanged();
-    flushScreen();
+    // A window loaded anew paints itself whole.
+    drawn_ = game_.screen;
+    view_->update();
 }
 
 void MainFrm::startReplay(std::vector<sim::Command> commands) {
@@ -267,7 +263,7 @@ void MainFrm::startReplay(std::vector<sim::Command> commands) {
 }
 
 void MainFrm::setSoundSwitch(bool on) {
-    game_.screen.SoundOn = on;
+    callGame([on](Game& game) { game.screen.SoundOn = on; });
     syncMenuChecks();
 }
 
@@ -379,9 +375,9 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
         }
     }
     const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t shift = shiftState(event->modifiers());
     record_->key(game_, code);
-    game_.Form_KeyDown(code, shiftState(event->modifiers()));
-    flushScreen();
+    callGame([code, shift](Game& game) { game.Form_KeyDown(code, shift); });
 }
 
 void MainFrm::keyReleaseEvent(QKeyEvent* event) {
@@ -395,8 +391,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
         record_->release(game_);
-        game_.Form_KeyUp(code, shift);
-        flushScreen();
+        callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
         return;
     }
     heldRelease_ = {true, event->key(), event->timestamp(), code, shift};
@@ -408,9 +403,9 @@ void MainFrm::releaseHeldKey() {
     if (!heldRelease_.pending) return;
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
+    const int16_t code = heldRelease_.code, shift = heldRelease_.shift;
     record_->release(game_);
-    game_.Form_KeyUp(heldRelease_.code, heldRelease_.shift);
-    flushScreen();
+    callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
 }
 
 void MainFrm::closeEvent(QCloseEvent* event) {
@@ -419,7 +414,9 @@ void MainFrm::closeEvent(QCloseEvent* event) {
         return;
     }
     // Inside a tick the game closes the window once the tick has ended.
-    if (game_.requestClose())
+    bool closes = false;
+    callGame([&closes](Game& game) { closes = game.requestClose(); });
+    if (closes)
         event->accept();
     else
         event->ignore();
@@ -430,7 +427,7 @@ void MainFrm::closeEvent(QCloseEvent* event) {
 void MainFrm::pause() {
     menu_.paused = true;
     syncMenuChecks();
-    game_.setTimerEnabled(false);
+    callGame([](Game& game) { game.setTimerEnabled(false); });
 }
 
 void MainFrm::mnu_1_Click(int index) {
@@ -439,16 +436,18 @@ void MainFrm::mnu_1_Click(int index) {
     switch (index) {
         case 0:  // start over
             record_->restart(game_);
-            game_.startOver();
+            callGame([](Game& game) { game.startOver(); });
             break;
-        case 1:  // pause: the mark first, then the timer from it
+        case 1: {  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
             syncMenuChecks();
+            const bool run = !menu_.paused;
             if (replay_)
                 replay_->setHeld(menu_.paused);
             else
-                game_.setTimerEnabled(!menu_.paused);
+                callGame([run](Game& game) { game.setTimerEnabled(run); });
             break;
+        }
         case 5:  // hi-scores
             pause();
             services_.showRankView();
@@ -460,7 +459,6 @@ void MainFrm::mnu_1_Click(int index) {
         default:
             break;
     }
-    flushScreen();
 }
 
 void MainFrm::mnu_2_Click(int index) {
@@ -468,7 +466,7 @@ void MainFrm::mnu_2_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // sound
-            game_.screen.SoundOn = !game_.screen.SoundOn;
+            callGame([](Game& game) { game.screen.SoundOn = !game.screen.SoundOn; });
             record_->sound(game_, game_.screen.SoundOn);
             syncMenuChecks();
             break;
@@ -508,7 +506,7 @@ void MainFrm::setBackground(bool shown) {
 void MainFrm::mnu_4_Click(int index) {
     if (unloaded_ || index < 1 || index > kLevelCount) return;
     const Busy busy(*this);
-    game_.setTimerEnabled(false);
+    callGame([](Game& game) { game.setTimerEnabled(false); });
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
                     QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
     const int answer = box.exec();
@@ -516,14 +514,13 @@ void MainFrm::mnu_4_Click(int index) {
     if (unloaded_) return;
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
-        game_.setTimerEnabled(true);
+        callGame([](Game& game) { game.setTimerEnabled(true); });
         return;
     }
     menu_.level = index;
     syncMenuChecks();
     record_->level(game_, index);
-    game_.chooseLevel(index);
-    flushScreen();
+    callGame([index](Game& game) { game.chooseLevel(index); });
 }
 
 void MainFrm::mnu_3_Click(int index) {
@@ -545,60 +542,14 @@ void MainFrm::mnu_3_Click(int index) {
 
 // ---------------------------------------------------------------- painting
 
-void MainFrm::paintView(QPainter& p, const QRect& clip) { renderer_->paint(p, game_.screen, clip); }
+void MainFrm::paintView(QPainter& p, const QRegion& region) {
+    renderer_->paint(p, game_.screen, region);
+}
 
 void MainFrm::flushScreen() {
     if (!loaded_ || unloaded_) return;
-    Screen& s = game_.screen;
-    if (!s.dirty.empty()) {
-        view_->update(pxRect(s.dirty.left, s.dirty.top, s.dirty.width, s.dirty.height));
-        s.dirty = {};
-    }
-    if (s.panelDirty) {
-        updatePanel();
-        s.panelDirty = false;
-    }
-    if (s.messageDirty) {
-        updateMessage();
-        s.messageDirty = false;
-    }
-}
-
-void MainFrm::updatePanel() {
-    const Screen& s = game_.screen;
-    struct Readout {
-        layout::Text text;
-        std::string& shown;
-        const std::string& now;
-    };
-    Readout readouts[] = {
-        {layout::Text::Score, shown_.score, s.ScoreText},
-        {layout::Text::Rankin, shown_.rankin, s.RankinText},
-        {layout::Text::Level, shown_.level, s.LevelText},
-        {layout::Text::Chance, shown_.chance, s.ChanceText},
-    };
-    for (Readout& r : readouts) {
-        if (r.shown == r.now && shown_.banner >= 0) continue;
-        for (const layout::Item& item : layout::paintOrder()) {
-            if (item.row->look != layout::Look::Readout || item.row->text != r.text) continue;
-            view_->update(renderer_->readoutRect(item, QString::fromStdString(r.shown)));
-            view_->update(renderer_->readoutRect(item, QString::fromStdString(r.now)));
-        }
-        r.shown = r.now;
-    }
-    if (shown_.portrait != s.PortraitBitmap) view_->update(layoutPx(layout::Element::Img, 0));
-    if (shown_.banner != s.BannerBitmap) view_->update(layoutPx(layout::Element::Img, 1));
-    shown_.portrait = s.PortraitBitmap;
-    shown_.banner = s.BannerBitmap;
-}
-
-void MainFrm::updateMessage() {
-    const Screen& s = game_.screen;
-    for (int i = 0; i < 2; ++i) {
-        const QRect now = s.msgLbl[i].visible ? renderer_->messageRect(s.msgLbl[i]) : QRect();
-        view_->update(shown_.message[i].united(now));
-        shown_.message[i] = now;
-    }
+    for (const QRect& r : renderer_->changedRects(drawn_, game_.screen)) view_->update(r);
+    drawn_ = game_.screen;
 }
 
 }  // namespace mirelo::windows

@@ -89,7 +89,8 @@ public:
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
     void setWaitMilliseconds(int ms) { waitMs_ = ms; }
-    // Hands what the game changed on screen to the repaint.
+    // Hands what changed on screen since the last repaint to the repaint: the rectangles where
+    // the screen model now differs from what was last drawn.
     void flushScreen();
 
 protected:
@@ -116,10 +117,26 @@ private:
     void syncMenuChecks();
     void pause();
     void setBackground(bool shown);
-    void paintView(QPainter& p, const QRect& clip);
-    void updatePanel();
-    void updateMessage();
+    void paintView(QPainter& p, const QRegion& region);
     void releaseHeldKey();
+
+    // Every call into the game goes through here: once the call returns (or throws), what it
+    // changed on screen is repainted.
+    template <class Call>
+    void callGame(Call&& call) {
+        const RepaintAfter repaint(*this);
+        call(game_);
+    }
+    class RepaintAfter {
+    public:
+        explicit RepaintAfter(MainFrm& frm) : frm_(frm) {}
+        ~RepaintAfter() { frm_.flushScreen(); }
+        RepaintAfter(const RepaintAfter&) = delete;
+        RepaintAfter& operator=(const RepaintAfter&) = delete;
+
+    private:
+        MainFrm& frm_;
+    };
 
     // Marks a handler of this window running: while one is (a message box of it may be open,
     // with the game playing on behind it), an unload only hides the window, which goes once the
@@ -167,12 +184,8 @@ private:
     int busy_ = 0;
     bool deleteWhenIdle_ = false;
 
-    // What the panel and the message showed when last handed to the repaint.
-    struct Shown {
-        std::string score, rankin, level, chance;
-        int16_t portrait = -1, banner = -1;
-        std::array<QRect, 2> message{};
-    } shown_;
+    // The screen model as it was last handed to the repaint.
+    Screen drawn_{};
 };
 
 }  // namespace mirelo::windows

@@ -48,7 +48,7 @@ const Row kRows[] = {
     {E::Waku, 11, 11, L::Picture, 1920, 0, 240, 240, 0, P::Waku, -1},
     {E::Waku, 13, 13, L::Picture, 3130, 0, 240, 240, 0, P::Waku, -1},
     {E::Waku, 14, 14, L::Picture, 4560, 0, 240, 240, 0, P::Waku, -1},
-    {E::Waku, 15, 15, L::Spout, 360, 840, 240, 240, 0, P::Waku, -1},
+    {E::Waku, kSpoutIndex, kSpoutIndex, L::Spout, 360, 840, 240, 240, 0, P::Waku, -1},
     {E::Waku, 16, 16, L::Picture, 240, 240, 4815, 735, 0, P::Waku, -1},
     {E::Waku, 0, 0, L::Picture, 0, 240, 240, 6135, 0, P::Waku, -1},
     {E::Master, 18, 14, L::Store, 0, 7680, 480, 480, 480, P::Master, -1},
@@ -73,24 +73,24 @@ using G = MenuGroup;
 const MenuItem kMenuItems[] = {
     {G::mnu, 0, kMenuBar, 0, "メニュー(&M)"},
     {G::mnu_1, 0, G::mnu, 0, "最初からスタート(&S)"},
-    {G::mnu_1, 1, G::mnu, 0, "一時停止(&J)", "F5", true, false},
+    {G::mnu_1, 1, G::mnu, 0, "一時停止(&J)", "F5", false},
     {G::mnu_1, 2, G::mnu, 0, "-"},
     {G::mnu_1, 5, G::mnu, 0, "ハイスコア(&H)"},
     {G::mnu_1, 9, G::mnu, 0, "-"},
     {G::mnu_1, 10, G::mnu, 0, "終了(&X)"},
     {G::mnu, 1, kMenuBar, 0, "設定(&S)"},
-    {G::mnu_2, 0, G::mnu, 1, "WAVE音を鳴らす", nullptr, true, true},
-    {G::mnu_2, 1, G::mnu, 1, "背景をかえる", nullptr, true, false},
+    {G::mnu_2, 0, G::mnu, 1, "WAVE音を鳴らす", nullptr, true},
+    {G::mnu_2, 1, G::mnu, 1, "背景をかえる", nullptr, false},
     {G::mnu_2, 2, G::mnu, 1, "レベル"},
-    {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true, true},
-    {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, true, false},
-    {G::mnu_4, 3, G::mnu_2, 2, "3", nullptr, true, false},
-    {G::mnu_4, 4, G::mnu_2, 2, "4", nullptr, true, false},
-    {G::mnu_4, 5, G::mnu_2, 2, "5", nullptr, true, false},
-    {G::mnu_4, 6, G::mnu_2, 2, "6", nullptr, true, false},
-    {G::mnu_4, 7, G::mnu_2, 2, "7", nullptr, true, false},
-    {G::mnu_4, 8, G::mnu_2, 2, "8", nullptr, true, false},
-    {G::mnu_4, 9, G::mnu_2, 2, "9", nullptr, true, false},
+    {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true},
+    {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, false},
+    {G::mnu_4, 3, G::mnu_2, 2, "3", nullptr, false},
+    {G::mnu_4, 4, G::mnu_2, 2, "4", nullptr, false},
+    {G::mnu_4, 5, G::mnu_2, 2, "5", nullptr, false},
+    {G::mnu_4, 6, G::mnu_2, 2, "6", nullptr, false},
+    {G::mnu_4, 7, G::mnu_2, 2, "7", nullptr, false},
+    {G::mnu_4, 8, G::mnu_2, 2, "8", nullptr, false},
+    {G::mnu_4, 9, G::mnu_2, 2, "9", nullptr, false},
     {G::mnu, 2, kMenuBar, 0, "ヘルプ(&H)"},
     {G::mnu_3, 0, G::mnu, 2, "目次(&C)", "F1"},
     {G::mnu_3, 1, G::mnu, 2, "-"},
@@ -174,7 +174,5 @@ const Item* find(Element e, int index) {
 QFont readoutFont() { return shell::gameFont(shell::Face::PGothic, kReadoutPoints, true); }
 QFont messageFont() { return shell::gameFont(shell::Face::Mincho, kMessagePoints, true); }
 QFont menuFont() { return shell::gameFont(shell::Face::PGothic, kMenuPoints); }
-
-TwipRect panelRect() { return {5280, 240, 2295, 6135}; }
 
 }  // namespace mirelo::windows::layout

@@ -51,6 +51,8 @@ enum class Element {
     BackPic,
 };
 QString elementName(Element e);
+// Waku(15), the spout marker, is the frame piece the game moves.
+inline constexpr int kSpoutIndex = 15;
 
 // How an element is drawn.
 enum class Look {
@@ -130,14 +132,10 @@ struct MenuItem {
     int parentIndex;
     const char* text;  // "&" marks the access key; "-" is a separator
     const char* shortcut = nullptr;
-    bool checkable = false;
     bool checkedAtDesign = false;
 };
 inline constexpr MenuGroup kMenuBar = MenuGroup::mnu;  // parent of the three menus
 // The whole tree in display order.
 std::span<const MenuItem> menuItems();
-
-// The side panel and the parts of it that change, for the repaint bookkeeping.
-TwipRect panelRect();
 
 }  // namespace mirelo::windows::layout

@@ -2,35 +2,90 @@
 #include "windows/mainfrm_render.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "shell/resources.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
 
-using layout::Element;
 using layout::Item;
 using layout::Look;
 using layout::Row;
 
 namespace {
 
-// Bitmap resources the panel can show: the portrait and the three banner frames.
-constexpr int kPanelBitmaps[] = {30, 31, 32, 33};
 // Space around a label's text that italics and bold overhangs may reach.
 constexpr int kTextMargin = 2;
+// A label's cached image leaves more room still, so that no overhang is cut off.
+constexpr int kTextImageMargin = 8;
 constexpr size_t kScaledCacheLimit = 512;
+// Scaled pictures up to this many device pixels are kept: tiles, corners, trays and the frame's
+// bars at every scale, and at 1x the banner and the panel's pictures too. Larger ones (those at
+// 3x) are scaled as they are drawn, where they show.
+constexpr int kCachedPixelsLimit = 1467 * 48;
+// Texts measured per font before the widths are forgotten (the score runs through many).
+constexpr int kWidthCacheLimit = 256;
 
-QImage ready(const QImage& img) { return img.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+// A picture in the format the painter copies fastest: opaque ones without an alpha channel.
+QImage ready(const QImage& img) {
+    QImage argb = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255) return argb;
+    }
+    return argb.convertToFormat(QImage::Format_RGB32);
+}
 
 QRect rectPx(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height); }
 
-void fillFrame(QPainter& p, const QRect& r, const QColor& c) {
-    // One pixel inside the rectangle on every side.
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+}  // namespace
+
+// The painter in whole device pixels. At a whole scale k above 1 the painter's own scaling is
+// undone and every rectangle is multiplied by k here, so that pictures and texts already at
+// device size are copied rather than resampled. At 1x and at fractional scales the painter
+// scales as usual.
+struct MainFrmRenderer::Canvas {
+    QPainter& p;
+    qreal dpr;  // device pixels per logical pixel
+    int k;      // the factor applied here; 1 when the painter scales
+
+    QRect dev(const QRect& r) const {
+        return k == 1 ? r : QRect(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+    }
+    QPoint dev(const QPoint& at) const { return at * k; }
+    // The pixel ratio of a picture made at device size for this canvas.
+    qreal imageDpr() const { return k == 1 ? dpr : 1.0; }
+    void fill(const QRect& logical, const QColor& c) const { p.fillRect(dev(logical), c); }
+    void fillFrame(const QRect& r, const QColor& c) const {
+        // One pixel inside the rectangle on every side.
+        fill(QRect(r.left(), r.top(), r.width(), 1), c);
+        fill(QRect(r.left(), r.bottom(), r.width(), 1), c);
+        fill(QRect(r.left(), r.top(), 1, r.height()), c);
+        fill(QRect(r.right(), r.top(), 1, r.height()), c);
+    }
+};
+
+namespace {
+
+bool drawn(const Sprite& s) { return s.visible && s.picture >= 0 && s.picture < kMasterCount; }
+
+const Row& rowOf(layout::Element e, int index) { return *layout::find(e, index)->row; }
+
+// Adds `r` to a short list of rectangles, merging it with every one it overlaps.
+void addMerged(std::vector<QRect>& list, QRect r) {
+    if (r.isEmpty()) return;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].intersects(r)) {
+            r = r.united(list[i]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    list.push_back(r);
 }
 
 }  // namespace
@@ -41,111 +96,259 @@ MainFrmRenderer::MainFrmRenderer()
       readoutMetrics_(readoutFont_),
       messageMetrics_(messageFont_) {}
 
-void MainFrmRenderer::loadDesignPictures() {
-    for (int i = 0; i < static_cast<int>(waku_.size()); ++i) waku_[i] = ready(shell::wakuPicture(i));
-    for (int i = 0; i < kMasterCount; ++i) master_[i] = ready(shell::masterPicture(i));
-    for (int i = 0; i < 2; ++i) saru_[i] = ready(shell::saruPicture(i));
-    tray_ = ready(shell::trayPicture());
+const QImage& MainFrmRenderer::master(int index) const {
+    QImage& img = master_[static_cast<size_t>(index)];
+    if (img.isNull()) img = ready(shell::masterPicture(index));
+    return img;
 }
 
-void MainFrmRenderer::loadPanelBitmaps() {
-    for (int n : kPanelBitmaps) bitmaps_[n] = ready(shell::loadBitmapResource(n));
-}
-
-void MainFrmRenderer::paintBands() {
-    scaledSurface_ = QPixmap();
-    const QSize size(px(layout::kClientWidth), px(layout::kClientHeight));
-    surface_ = QPixmap(size);
-    surface_.fill(QColor::fromRgb(layout::kFormBackColor));
-    QPainter p(&surface_);
-    // Strokes top to bottom; each is as wide as the surface's line, so neighbours meet.
-    const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
-    for (int k = 0; k < layout::kBandCount; ++k) {
-        const layout::Band b = layout::band(k);
-        p.fillRect(QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels), QColor::fromRgb(b.colour));
+const QImage& MainFrmRenderer::waku(int index) const {
+    QImage& img = waku_[static_cast<size_t>(index)];
+    if (img.isNull()) {
+        // Pieces that show the same picture share one copy, and so their scaled copies.
+        const QImage source = shell::wakuPicture(index);
+        for (size_t j = 0; j < waku_.size() && img.isNull(); ++j)
+            if (!waku_[j].isNull() && wakuSources_[j] == source.cacheKey()) img = waku_[j];
+        if (img.isNull()) img = ready(source);
+        wakuSources_[static_cast<size_t>(index)] = source.cacheKey();
     }
+    return img;
+}
+
+const QImage& MainFrmRenderer::saru(int pose) const {
+    QImage& img = saru_[static_cast<size_t>(pose)];
+    if (img.isNull()) img = ready(shell::saruPicture(pose));
+    return img;
+}
+
+const QImage& MainFrmRenderer::tray() const {
+    if (tray_.isNull()) tray_ = ready(shell::trayPicture());
+    return tray_;
 }
 
 const QImage* MainFrmRenderer::bitmap(int number) const {
     auto it = bitmaps_.find(number);
-    if (it != bitmaps_.end() && !it->second.isNull()) return &it->second;
-    return nullptr;
+    if (it == bitmaps_.end()) {
+        const QImage img = shell::loadBitmapResource(number);
+        it = bitmaps_.emplace(number, img.isNull() ? QImage() : ready(img)).first;
+    }
+    return it->second.isNull() ? nullptr : &it->second;
+}
+
+QPixmap MainFrmRenderer::surface() const {
+    QPixmap pm(px(layout::kClientWidth), px(layout::kClientHeight));
+    QPainter p(&pm);
+    paintSurface(Canvas{p, 1.0, 1}, QRegion(pm.rect()));
+    return pm;
+}
+
+void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region) const {
+    const QColor back = QColor::fromRgb(layout::kFormBackColor);
+    const int x1 = px(layout::kBandLeft), x2 = px(layout::kBandRight);
+    // The strokes lie edge to edge, one under the other: where they are, the background colour
+    // never shows.
+    const int top = px(layout::band(0).y);
+    const int bottom = px(layout::band(layout::kBandCount - 1).y) + layout::kBandStrokePixels;
+    const QRect bands = bandsPainted_ ? QRect(x1, top, x2 - x1, bottom - top) : QRect();
+    for (const QRect& r : region - bands) c.fill(r, back);
+    if (!bandsPainted_) return;
+    // Strokes top to bottom, each as wide as the surface's line, so neighbours meet.
+    struct Stroke {
+        QRect rect;
+        QColor colour;
+    };
+    static const std::vector<Stroke> strokes = [x1, x2] {
+        std::vector<Stroke> all;
+        for (int k = 0; k < layout::kBandCount; ++k) {
+            const layout::Band b = layout::band(k);
+            all.push_back({QRect(x1, px(b.y), x2 - x1, layout::kBandStrokePixels),
+                           QColor::fromRgb(b.colour)});
+        }
+        return all;
+    }();
+    const QRegion shown = region & bands;
+    for (const QRect& r : shown)
+        for (const Stroke& stroke : strokes)
+            if (const QRect part = stroke.rect & r; !part.isEmpty()) c.fill(part, stroke.colour);
+}
+
+QRegion MainFrmRenderer::opaqueCover(const Screen& screen) const {
+    QRegion cover;
+    for (const Item& item : layout::paintOrder()) {
+        const Row& row = *item.row;
+        const QImage* pic = nullptr;
+        switch (row.look) {
+            case Look::Solid:
+            case Look::Hatched:
+                cover += rectPx(item.rect);
+                continue;
+            case Look::Picture:
+                pic = row.picture == layout::Picture::Tray
+                          ? &tray()
+                          : &waku(row.pictureIndex < 0 ? item.index : row.pictureIndex);
+                break;
+            case Look::Bitmap:
+                pic = bitmap(item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap);
+                break;
+            case Look::Backdrop:
+                pic = backPic_.isNull() ? nullptr : &backPic_;
+                break;
+            default:
+                continue;
+        }
+        if (pic && !pic->hasAlphaChannel()) cover += rectPx(item.rect);
+    }
+    return cover;
 }
 
 QString MainFrmRenderer::readoutText(const Row& row, const Screen& screen) {
     switch (row.text) {
-        case layout::Text::Fixed: return QString::fromUtf8(row.fixedText);
-        case layout::Text::Score: return QString::fromStdString(screen.ScoreText);
-        case layout::Text::Rankin: return QString::fromStdString(screen.RankinText);
-        case layout::Text::Level: return QString::fromStdString(screen.LevelText);
-        case layout::Text::Chance: return QString::fromStdString(screen.ChanceText);
-        case layout::Text::Message: return {};
+        case layout::Text::Fixed:
+            return QString::fromUtf8(row.fixedText);
+        case layout::Text::Score:
+            return QString::fromStdString(screen.ScoreText);
+        case layout::Text::Rankin:
+            return QString::fromStdString(screen.RankinText);
+        case layout::Text::Level:
+            return QString::fromStdString(screen.LevelText);
+        case layout::Text::Chance:
+            return QString::fromStdString(screen.ChanceText);
+        case layout::Text::Message:
+            return {};
     }
     return {};
 }
 
+int MainFrmRenderer::textWidth(bool message, const QString& text) const {
+    QHash<QString, int>& widths = message ? messageWidths_ : readoutWidths_;
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd()) return *it;
+    if (widths.size() >= kWidthCacheLimit) widths.clear();
+    const int w = (message ? messageMetrics_ : readoutMetrics_).horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 QRect MainFrmRenderer::readoutRect(const Item& item, const QString& text) const {
     const QPoint at = pxPoint(item.rect.left, item.rect.top);
-    return QRect(at.x() - kTextMargin, at.y(),
-                 readoutMetrics_.horizontalAdvance(text) + 2 * kTextMargin, readoutMetrics_.height());
+    return QRect(at.x() - kTextMargin, at.y(), textWidth(false, text) + 2 * kTextMargin,
+                 readoutMetrics_.height());
 }
 
 QRect MainFrmRenderer::messageRect(const MessageLabel& label) const {
     const QPoint at = pxPoint(label.left, label.top);
     const QString text = QString::fromStdString(label.text);
-    return QRect(at.x() - kTextMargin, at.y(),
-                 messageMetrics_.horizontalAdvance(text) + 2 * kTextMargin, messageMetrics_.height());
+    return QRect(at.x() - kTextMargin, at.y(), textWidth(true, text) + 2 * kTextMargin,
+                 messageMetrics_.height());
 }
 
-QRect MainFrmRenderer::itemRect(const Item& item, const Screen& screen) const {
-    const Row& row = *item.row;
-    switch (row.look) {
-        case Look::Sprite: return rectPx(screen.Spright[item.index].rect());
-        case Look::Spout: return pxRect(screen.SpoutLeft, row.top, row.width, row.height);
-        case Look::Monkey: return pxRect(screen.SaruLeft, row.top, row.width, row.height);
-        case Look::Message: return messageRect(screen.msgLbl[item.index]);
-        case Look::Readout: return readoutRect(item, readoutText(row, screen));
-        default: return rectPx(item.rect);
+std::vector<QRect> MainFrmRenderer::changedRects(const Screen& before, const Screen& after) const {
+    std::vector<QRect> rects;
+    for (int k = 0; k < kSpriteCount; ++k) {
+        const Sprite& a = before.Spright[k];
+        const Sprite& b = after.Spright[k];
+        if (a == b) continue;
+        if (drawn(a)) addMerged(rects, rectPx(a.rect()));
+        if (drawn(b)) addMerged(rects, rectPx(b.rect()));
     }
-}
-
-const QPixmap& MainFrmRenderer::surfaceAt(qreal dpr) const {
-    if (dpr == 1.0) return surface_;
-    if (scaledSurface_.isNull() || scaledSurface_.devicePixelRatio() != dpr ||
-        scaledSurface_.cacheKey() == 0) {
-        scaledSurface_ = surface_.scaled((QSizeF(surface_.size()) * dpr).toSize(), Qt::IgnoreAspectRatio,
-                                         Qt::FastTransformation);
-        scaledSurface_.setDevicePixelRatio(dpr);
+    if (before.SaruLeft != after.SaruLeft || before.SaruPicture != after.SaruPicture) {
+        const Row& monkey = rowOf(layout::Element::SaruM, 0);
+        addMerged(rects, pxRect(before.SaruLeft, monkey.top, monkey.width, monkey.height));
+        addMerged(rects, pxRect(after.SaruLeft, monkey.top, monkey.width, monkey.height));
     }
-    return scaledSurface_;
+    if (before.SpoutLeft != after.SpoutLeft) {
+        const Row& spout = rowOf(layout::Element::Waku, layout::kSpoutIndex);
+        addMerged(rects, pxRect(before.SpoutLeft, spout.top, spout.width, spout.height));
+        addMerged(rects, pxRect(after.SpoutLeft, spout.top, spout.width, spout.height));
+    }
+    if (before.PortraitBitmap != after.PortraitBitmap)
+        addMerged(rects, rectPx(layout::find(layout::Element::Img, 0)->rect));
+    if (before.BannerBitmap != after.BannerBitmap)
+        addMerged(rects, rectPx(layout::find(layout::Element::Img, 1)->rect));
+    for (const Item& item : layout::paintOrder()) {
+        if (item.row->look != Look::Readout || item.row->text == layout::Text::Fixed) continue;
+        const QString was = readoutText(*item.row, before);
+        const QString is = readoutText(*item.row, after);
+        if (was == is) continue;
+        addMerged(rects, readoutRect(item, was));
+        addMerged(rects, readoutRect(item, is));
+    }
+    for (size_t n = 0; n < before.msgLbl.size(); ++n) {
+        const MessageLabel& a = before.msgLbl[n];
+        const MessageLabel& b = after.msgLbl[n];
+        if (a == b) continue;
+        if (a.visible) addMerged(rects, messageRect(a));
+        if (b.visible) addMerged(rects, messageRect(b));
+    }
+    return rects;
 }
 
-const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const {
-    const QSize size = (QSizeF(target.size()) * dpr).toSize();
+const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QSize& size,
+                                             const Canvas& c) const {
     auto key = std::make_tuple(picture.cacheKey(), size.width(), size.height());
     auto it = scaled_.find(key);
-    if (it == scaled_.end()) {
+    if (it == scaled_.end() || it->second.devicePixelRatio() != c.imageDpr()) {
         // Blasts stretch sprites to a handful of sizes; keep the cache from growing without end.
         if (scaled_.size() > kScaledCacheLimit) scaled_.clear();
         QImage img = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        img.setDevicePixelRatio(dpr);
-        it = scaled_.emplace(key, std::move(img)).first;
+        img.setDevicePixelRatio(c.imageDpr());
+        it = scaled_.insert_or_assign(key, std::move(img)).first;
     }
     return it->second;
 }
 
-void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRect& clip) const {
+void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
+                                 const QRect& target) const {
+    const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
+    if (size.width() * size.height() > kCachedPixelsLimit) {
+        // Scaled as it is drawn, and only where it shows: the painter samples as QImage::scaled
+        // does, and a copy of every large piece at 3x would cost megabytes.
+        c.p.drawImage(c.dev(target), picture);
+        return;
+    }
+    c.p.drawImage(c.dev(target.topLeft()), scaledPicture(picture, size, c));
+}
+
+void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // The drawing surface lies behind every element.
-    const QPixmap& surface = surfaceAt(dpr);
-    p.drawPixmap(QRectF(clip), surface, QRectF(QPointF(clip.topLeft()) * dpr, QSizeF(clip.size()) * dpr));
-    for (const Item& item : layout::paintOrder()) paintItem(p, item, screen, clip);
+    const int whole = static_cast<int>(std::lround(dpr));
+    const bool inDevicePixels = whole > 1 && std::abs(dpr - whole) < 1e-9;
+    if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
+    const Canvas c{p, dpr, inDevicePixels ? whole : 1};
+    // The drawing surface lies behind every element: it is painted only where no opaque one
+    // hides it.
+    paintSurface(c, region - opaqueCover(screen));
+    for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region);
+    p.restore();
 }
 
-void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& screen,
-                                const QRect& clip) const {
+void MainFrmRenderer::paintText(const Canvas& c, const Item& item, const QString& text, QPoint at,
+                                bool message) const {
+    TextImage& cached = texts_[&item];
+    if (cached.image.isNull() || cached.text != text || cached.dpr != c.dpr) {
+        const QFontMetrics& metrics = message ? messageMetrics_ : readoutMetrics_;
+        const QSize size(textWidth(message, text) + 2 * kTextImageMargin,
+                         metrics.height() + 2 * kTextImageMargin);
+        QImage img((QSizeF(size) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setFont(message ? messageFont_ : readoutFont_);
+        ip.setPen(QColor::fromRgb(item.row->colour));
+        ip.drawText(QPoint(kTextImageMargin, kTextImageMargin + metrics.ascent()), text);
+        ip.end();
+        img.setDevicePixelRatio(c.imageDpr());
+        cached = {text, c.dpr, std::move(img)};
+    }
+    c.p.drawImage(c.dev(at - QPoint(kTextImageMargin, kTextImageMargin)), cached.image);
+}
+
+void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen& screen,
+                                const QRegion& region) const {
+    QPainter& p = c.p;
     const Row& row = *item.row;
     switch (row.look) {
         case Look::Store:
@@ -153,94 +356,84 @@ void MainFrmRenderer::paintItem(QPainter& p, const Item& item, const Screen& scr
         case Look::Backdrop: {
             if (backPic_.isNull()) return;
             const QRect r = rectPx(item.rect);
-            if (r.intersects(clip)) p.drawImage(r, backPic_);
+            if (region.intersects(r)) p.drawImage(c.dev(r), backPic_);
             return;
         }
         case Look::Sprite: {
             const Sprite& s = screen.Spright[item.index];
-            if (!s.visible || s.picture < 0 || s.picture >= kMasterCount) return;
+            if (!drawn(s)) return;
             const QRect r = rectPx(s.rect());
-            if (!r.intersects(clip)) return;
-            const QImage& pic = master_[s.picture];
-            const qreal dpr = p.device()->devicePixelRatioF();
-            if (s.stretch) {
-                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
-            } else if (r.size() == pic.size()) {
-                p.drawImage(r.topLeft(), scaledPicture(pic, r, dpr));
+            if (!region.intersects(r)) return;
+            const QImage& pic = master(s.picture);
+            if (s.stretch || r.size() == pic.size()) {
+                drawScaled(c, pic, r);
             } else {
                 // An unscaled image shows its picture at its own size from the top-left corner.
                 p.save();
-                p.setClipRect(r, Qt::IntersectClip);
-                p.drawImage(r.topLeft(), scaledPicture(pic, pic.rect(), dpr));
+                p.setClipRect(c.dev(r), Qt::IntersectClip);
+                drawScaled(c, pic, QRect(r.topLeft(), pic.size()));
                 p.restore();
             }
             return;
         }
         case Look::Picture: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
+            if (!region.intersects(r)) return;
             const int piece = row.pictureIndex < 0 ? item.index : row.pictureIndex;
-            const QImage& pic = row.picture == layout::Picture::Tray ? tray_ : waku_[piece];
-            p.drawImage(r.topLeft(), scaledPicture(pic, r, p.device()->devicePixelRatioF()));
+            const QImage& pic = row.picture == layout::Picture::Tray ? tray() : waku(piece);
+            drawScaled(c, pic, r);
             return;
         }
         case Look::Spout: {
-            const QRect r = itemRect(item, screen);
-            if (r.intersects(clip)) p.drawImage(r, waku_[item.index]);
+            const QRect r = pxRect(screen.SpoutLeft, row.top, row.width, row.height);
+            if (region.intersects(r)) p.drawImage(c.dev(r), waku(item.index));
             return;
         }
         case Look::Monkey: {
-            const QRect r = itemRect(item, screen);
+            const QRect r = pxRect(screen.SaruLeft, row.top, row.width, row.height);
             const int pose = screen.SaruPicture == 1 ? 1 : 0;
-            if (r.intersects(clip)) p.drawImage(r, saru_[pose]);
+            if (region.intersects(r)) p.drawImage(c.dev(r), saru(pose));
             return;
         }
         case Look::Bitmap: {
             const QRect r = rectPx(item.rect);
+            if (!region.intersects(r)) return;
             const int number = item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap;
-            const QImage* pic = bitmap(number);
-            if (pic && r.intersects(clip))
-                p.drawImage(r.topLeft(), scaledPicture(*pic, r, p.device()->devicePixelRatioF()));
+            if (const QImage* pic = bitmap(number)) drawScaled(c, *pic, r);
             return;
         }
         case Look::Solid: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
-            p.fillRect(r, QColor::fromRgb(row.colour));
-            fillFrame(p, r, QColor::fromRgb(layout::kBorderColour));
+            if (!region.intersects(r)) return;
+            c.fill(r, QColor::fromRgb(row.colour));
+            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Hatched: {
             const QRect r = rectPx(item.rect);
-            if (!r.intersects(clip)) return;
-            p.fillRect(r, QColor::fromRgb(row.colour));
+            if (!region.intersects(r)) return;
+            c.fill(r, QColor::fromRgb(row.colour));
             const QColor line = QColor::fromRgb(row.lineColour);
             const int period = layout::kHatchPeriod;
             int y = r.top() + ((layout::kHatchPhase - r.top()) % period + period) % period;
-            for (; y <= r.bottom(); y += period) p.fillRect(QRect(r.left(), y, r.width(), 1), line);
-            fillFrame(p, r, QColor::fromRgb(layout::kBorderColour));
+            for (; y <= r.bottom(); y += period) c.fill(QRect(r.left(), y, r.width(), 1), line);
+            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Readout: {
             const QString text = readoutText(row, screen);
-            const QRect r = readoutRect(item, text);
-            if (!r.intersects(clip)) return;
-            p.setFont(readoutFont_);
-            p.setPen(QColor::fromRgb(row.colour));
-            const QPoint at = pxPoint(item.rect.left, item.rect.top);
-            p.drawText(QPoint(at.x(), at.y() + readoutMetrics_.ascent()), text);
+            if (!region.intersects(readoutRect(item, text))) return;
+            paintText(c, item, text, pxPoint(item.rect.left, item.rect.top), false);
             return;
         }
         case Look::Message: {
             const MessageLabel& m = screen.msgLbl[item.index];
-            if (!m.visible) return;
-            const QRect r = messageRect(m);
-            if (!r.intersects(clip)) return;
-            p.setFont(messageFont_);
-            p.setPen(QColor::fromRgb(row.colour));
-            const QPoint at = pxPoint(m.left, m.top);
-            p.drawText(QPoint(at.x(), at.y() + messageMetrics_.ascent()),
-                       QString::fromStdString(m.text));
+            if (!m.visible) {
+                texts_.erase(&item);  // a caption is up for a few seconds a round
+                return;
+            }
+            if (!region.intersects(messageRect(m))) return;
+            paintText(c, item, QString::fromStdString(m.text), pxPoint(m.left, m.top), true);
             return;
         }
     }

@@ -3,12 +3,15 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
+#include <QRegion>
 #include <array>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "core/game.h"
 #include "windows/mainfrm_layout.h"
@@ -21,53 +24,76 @@ class MainFrmRenderer {
 public:
     MainFrmRenderer();
 
-    // The design pictures of the elements (frame, trays, monkey, tiles).
-    void loadDesignPictures();
-    // The numbered bitmaps the panel shows (portrait and banner frames).
-    void loadPanelBitmaps();
-    // The window's persistent drawing surface: its background colour and the 189 bands.
-    void paintBands();
-    const QPixmap& surface() const { return surface_; }
+    // The window's persistent drawing surface: until this is called it shows only the window's
+    // background colour, afterwards the 189 bands on it as well.
+    void paintBands() { bandsPainted_ = true; }
+    // The drawing surface alone at 1x, as the window shows it where no element covers it.
+    QPixmap surface() const;
 
     // BackPic's picture, already fitted to its rectangle; a null image clears it.
     void setBackPicture(const QImage& fitted) { backPic_ = fitted; }
     const QImage& backPicture() const { return backPic_; }
 
-    // Paints everything that overlaps `clip` (logical pixels) onto `p`.
-    void paint(QPainter& p, const Screen& screen, const QRect& clip) const;
+    // Paints everything that overlaps `region` (logical pixels) onto `p`.
+    void paint(QPainter& p, const Screen& screen, const QRegion& region) const;
 
     // Where a label's text lands, in logical pixels.
     QRect readoutRect(const layout::Item& item, const QString& text) const;
     QRect messageRect(const MessageLabel& label) const;
-    // The rectangle an element occupies on screen now, in logical pixels (sprites and moving
-    // elements from the screen model).
-    QRect itemRect(const layout::Item& item, const Screen& screen) const;
+
+    // What differs on screen between two states of the screen model: every element whose look
+    // changed, where it was and where it is, in logical pixels, overlapping pieces merged into one.
+    std::vector<QRect> changedRects(const Screen& before, const Screen& after) const;
 
     static QString readoutText(const layout::Row& row, const Screen& screen);
 
 private:
-    void paintItem(QPainter& p, const layout::Item& item, const Screen& screen,
-                   const QRect& clip) const;
+    // A label's text drawn once into a transparent image at one scale, redrawn only when the
+    // text or the scale changes.
+    struct TextImage {
+        QString text;
+        qreal dpr = 0;
+        QImage image;
+    };
+
+    struct Canvas;
+    void paintSurface(const Canvas& c, const QRegion& region) const;
+    // Where elements of opaque pictures and the shapes hide the drawing surface.
+    QRegion opaqueCover(const Screen& screen) const;
+    void paintItem(const Canvas& c, const layout::Item& item, const Screen& screen,
+                   const QRegion& region) const;
+    void paintText(const Canvas& c, const layout::Item& item, const QString& text, QPoint at,
+                   bool message) const;
     const QImage* bitmap(int number) const;
+    const QImage& master(int index) const;
+    const QImage& waku(int index) const;
+    const QImage& saru(int pose) const;
+    const QImage& tray() const;
+    int textWidth(bool message, const QString& text) const;
 
-    // Scaled copies at the device pixel ratio of the last paint, so that a repaint copies pixels
-    // instead of scaling them again.
-    const QPixmap& surfaceAt(qreal dpr) const;
-    const QImage& scaledPicture(const QImage& picture, const QRect& target, qreal dpr) const;
+    // `picture` scaled to fill `target` (logical pixels) at the canvas's scale.
+    void drawScaled(const Canvas& c, const QImage& picture, const QRect& target) const;
+    // A scaled copy of `size` device pixels, kept so that a repaint copies pixels instead of
+    // scaling them again.
+    const QImage& scaledPicture(const QImage& picture, const QSize& size, const Canvas& c) const;
 
-    QPixmap surface_;
-    mutable QPixmap scaledSurface_;
+    bool bandsPainted_ = false;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
-    std::array<QImage, 17> waku_;
-    std::array<QImage, kMasterCount> master_;
-    std::array<QImage, 2> saru_;
-    QImage tray_;
-    std::map<int, QImage> bitmaps_;
+    // The pictures, each decoded when first painted.
+    mutable std::array<QImage, 17> waku_;
+    mutable std::array<qint64, 17> wakuSources_{};  // the decoded picture each one came from
+    mutable std::array<QImage, kMasterCount> master_;
+    mutable std::array<QImage, 2> saru_;
+    mutable QImage tray_;
+    mutable std::map<int, QImage> bitmaps_;
     QImage backPic_;
     QFont readoutFont_;
     QFont messageFont_;
     QFontMetrics readoutMetrics_;
     QFontMetrics messageMetrics_;
+    // Text widths, measured once for each text.
+    mutable QHash<QString, int> readoutWidths_, messageWidths_;
+    mutable std::map<const layout::Item*, TextImage> texts_;
 };
 
 }  // namespace mirelo::windows

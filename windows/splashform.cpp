@@ -1,7 +1,6 @@
 // The title window SplashForm: black, framed by grey lines, with the animated title and buttons.
 #include "windows/splashform.h"
 
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,8 +25,6 @@ namespace {
 constexpr int kClientWidth = 6780;
 constexpr int kClientHeight = 3975;
 constexpr int kLetterInterval = 200;  // ms per letter frame
-constexpr int kLetterFrames = 8;      // frames 1..8: bitmap resources 21..28
-constexpr int kLetterBitmapBase = 20;
 
 struct ButtonSpec {
     int left, top, width, height;
@@ -93,7 +90,8 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
     imgC_->setObjectName("imgC");
     imgC_->setGeometry(pxRect(kImgC.left, kImgC.top, kImgC.width, kImgC.height));
     imgC_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    imgC_->setPixmap(QPixmap::fromImage(shell::titleLetterPicture()));
+    // The design picture is the first frame of the turn.
+    imgC_->setPixmap(letterFrame(1));
 
     label1_ = new QLabel(legalNotice(), this);
     label1_->setObjectName("Label1");
@@ -133,6 +131,13 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
 SplashForm::~SplashForm() = default;
 
+const QPixmap& SplashForm::letterFrame(int frame) {
+    QPixmap& pm = letterFrames_[static_cast<size_t>(frame - 1)];
+    if (pm.isNull())
+        pm = QPixmap::fromImage(shell::loadBitmapResource(shell::kFirstLetterBitmap + frame - 1));
+    return pm;
+}
+
 void SplashForm::load() {
     shell::CenterForm(*this);
     shell::loadRanking(ranking_, this);
@@ -143,8 +148,8 @@ QPushButton* SplashForm::command1(int index) const {
 }
 
 void SplashForm::advanceLetter() {
-    frame_ = frame_ >= kLetterFrames ? 1 : frame_ + 1;
-    imgC_->setPixmap(QPixmap::fromImage(shell::loadBitmapResource(kLetterBitmapBase + frame_)));
+    frame_ = frame_ >= shell::kLetterFrames ? 1 : frame_ + 1;
+    imgC_->setPixmap(letterFrame(frame_));
 }
 
 void SplashForm::focusWindowChanged(QWindow* focused) {

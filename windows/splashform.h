@@ -1,10 +1,13 @@
 // The title window SplashForm: logo with the turning letter, the notice line and five buttons.
 #pragma once
 
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 #include "core/game.h"
+#include "shell/resources.h"
 
 class QCloseEvent;
 class QLabel;
@@ -64,7 +67,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Frame 1..8 of the letter's turn, each decoded the first time it is shown.
+    const QPixmap& letterFrame(int frame);
+
     Ranking& ranking_;
+    std::array<QPixmap, shell::kLetterFrames> letterFrames_;
     QTimer timer1_;
     int frame_ = 0;
     QPushButton* buttons_[5] = {};

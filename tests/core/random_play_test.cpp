@@ -12,7 +12,7 @@ namespace {
 
 // The player and the menus, driven by their own random source so that a seed replays a run.
 class RandomPlayer {
-  public:
+public:
     RandomPlayer(Game& game, RecordingHost& host, uint64_t seed)
         : game_(game), host_(host), dice_(seed) {}
 
@@ -97,8 +97,7 @@ class RandomPlayer {
         return true;
     }
 
-
-  private:
+private:
     Game& game_;
     RecordingHost& host_;
     SplitMix64 dice_;
@@ -119,21 +118,7 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
 
     game.loadWindow(host);
     game.setTimerEnabled(true);
-    // The window draws what changed at every pause and after every event, as the game window
-    // does; `drawn` is the screen as it was last drawn.
-    Screen drawn = game.screen;
-    std::string repaintMissed;
-    auto draw = [&] {
-        if (std::string why = checkRepaint(drawn, game.screen);
-            !why.empty() && repaintMissed.empty())
-            repaintMissed = why;
-        takeDirty(game.screen);
-        drawn = game.screen;
-    };
-    host.onWait = [&](int) {
-        draw();
-        player.duringWait();
-    };
+    host.onWait = [&](int) { player.duringWait(); };
     auto where = [&](int t, const char* when, const std::string& why) {
         return "seed " + std::to_string(seed) + ", tick " + std::to_string(t) + " (" + when +
                "): " + why + "\n" + asAscii(game.board) + "\nPhase " + std::to_string(game.Phase) +
@@ -142,19 +127,11 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
     for (int t = 1; t <= ticks; ++t) {
         player.betweenTicks();
         player.newWindowIfClosed();
-        draw();
-        if (!repaintMissed.empty()) return where(t, "keys", repaintMissed);
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "keys", why);
         game.Timer1_Timer();
         for (int w : host.sounds) *specialsSeen += w == kSoundBlast || w == kSoundCoin;
         host.sounds.clear();
-        if (game.windowLoaded()) draw();
-        if (player.newWindowIfClosed()) {
-            // A new window paints itself whole.
-            takeDirty(game.screen);
-            drawn = game.screen;
-        }
-        if (!repaintMissed.empty()) return where(t, "tick", repaintMissed);
+        player.newWindowIfClosed();
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "tick", why);
         if (host.noFreeSprites) return where(t, "tick", "a spawn found no free sprite");
     }

@@ -86,9 +86,7 @@ void RecordingHost::noFreeSprite() {
     line("nofree");
 }
 
-void RecordingHost::timerChanged() {
-    ++timerChanges;
-}
+void RecordingHost::timerChanged() { ++timerChanges; }
 
 void RecordingHost::traceTick(int64_t k) {
     if (recordEvents) line("tick " + std::to_string(k));
@@ -290,80 +288,6 @@ std::string checkBetweenTicks(const Game& g) {
     }
     if (shown != occupied || occupied > 70) return "shown sprites and occupied cells differ";
     if (g.freeSprite() < 0) return "no free sprite";
-    return "";
-}
-
-// ---------------------------------------------------------------- repaint bookkeeping
-
-namespace {
-
-// The monkey's and the spout marker's rectangles in the game window.
-constexpr int32_t kSaruTop = 5640, kSaruWidth = 960, kSaruHeight = 735;
-constexpr int32_t kSpoutTop = 840, kSpoutSize = 240;
-
-bool covers(const TwipRect& outer, const TwipRect& r) {
-    return !outer.empty() && outer.left <= r.left && outer.top <= r.top &&
-           outer.right() >= r.right() && outer.bottom() >= r.bottom();
-}
-
-bool sameSprite(const Sprite& a, const Sprite& b) {
-    return a.picture == b.picture && a.left == b.left && a.top == b.top && a.width == b.width &&
-           a.height == b.height && a.visible == b.visible && a.stretch == b.stretch;
-}
-
-std::string rectText(const TwipRect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
-           "x" + std::to_string(r.height);
-}
-
-}  // namespace
-
-void takeDirty(Screen& screen) {
-    screen.dirty = {};
-    screen.panelDirty = false;
-    screen.messageDirty = false;
-}
-
-std::string checkRepaint(const Screen& before, const Screen& after) {
-    const TwipRect& dirty = after.dirty;
-    auto missed = [&](const std::string& what, const TwipRect& r) {
-        return what + " at " + rectText(r) + " lies outside the dirty rectangle " + rectText(dirty);
-    };
-    // Plain pointers: this runs several times a tick in the random games, in Debug builds too.
-    const Sprite* was = before.Spright.data();
-    const Sprite* is = after.Spright.data();
-    for (int k = 0; k < kSpriteCount; ++k) {
-        const Sprite& a = was[k];
-        const Sprite& b = is[k];
-        if (sameSprite(a, b)) continue;
-        const std::string name = "sprite " + std::to_string(k);
-        if (a.visible && !covers(dirty, a.rect())) return missed(name + " as it was", a.rect());
-        if (b.visible && !covers(dirty, b.rect())) return missed(name + " as it is", b.rect());
-    }
-    if (before.SaruLeft != after.SaruLeft || before.SaruPicture != after.SaruPicture) {
-        const TwipRect was{before.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight};
-        const TwipRect is{after.SaruLeft, kSaruTop, kSaruWidth, kSaruHeight};
-        if (!covers(dirty, was)) return missed("the monkey as it was", was);
-        if (!covers(dirty, is)) return missed("the monkey as it is", is);
-    }
-    if (before.SpoutLeft != after.SpoutLeft) {
-        const TwipRect was{before.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize};
-        const TwipRect is{after.SpoutLeft, kSpoutTop, kSpoutSize, kSpoutSize};
-        if (!covers(dirty, was)) return missed("the spout as it was", was);
-        if (!covers(dirty, is)) return missed("the spout as it is", is);
-    }
-    const bool panelChanged =
-        before.ScoreText != after.ScoreText || before.RankinText != after.RankinText ||
-        before.LevelText != after.LevelText || before.ChanceText != after.ChanceText ||
-        before.BannerBitmap != after.BannerBitmap || before.PortraitBitmap != after.PortraitBitmap;
-    if (panelChanged && !after.panelDirty) return "a readout or the banner changed unmarked";
-    bool messageChanged = false;
-    for (int n = 0; n < 2; ++n) {
-        const MessageLabel &a = before.msgLbl[n], &b = after.msgLbl[n];
-        messageChanged |=
-            a.text != b.text || a.left != b.left || a.top != b.top || a.visible != b.visible;
-    }
-    if (messageChanged && !after.messageDirty) return "a caption changed unmarked";
     return "";
 }
 

@@ -15,7 +15,7 @@ namespace mirelo::test {
 // A host with scripted randomness that records everything the game tells it, in the words of the
 // mirelo-sim trace ("tick 3", "sound 0", "score 10 10 0", "spawn 2 5 7", "wait", ...).
 class RecordingHost : public Host {
-  public:
+public:
     // The game this host serves; the hooks below may act on it.
     Game* game = nullptr;
 
@@ -63,7 +63,7 @@ class RecordingHost : public Host {
     void traceSpawn(int column, int kind, int sprite) override;
     void traceMsg(const std::string& text) override;
 
-  private:
+private:
     void line(std::string text);
 };
 
@@ -88,17 +88,9 @@ std::string describeSprites(const Screen& screen);
 // tick, the readouts agree with the variables. Returns "" or the first broken rule.
 std::string checkBetweenTicks(const Game& game);
 
-// The repaint bookkeeping: `after` is the screen some time after `before`, whose dirty marks the
-// window had taken (cleared). Every sprite, the monkey and the spout marker that changed must lie
-// inside the dirty rectangle, both where they were and where they are, and a changed readout,
-// banner or caption must have set its flag. Returns "" or the first thing a repaint would miss.
-std::string checkRepaint(const Screen& before, const Screen& after);
-// Clears the dirty marks, as the window does when it takes them.
-void takeDirty(Screen& screen);
-
 // A game window loaded on a recording host with the timer on, as the start button leaves it.
 class CoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         host.game = &game;
         game.loadWindow(host);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "shell/ranking_file.h"
+#include "shell/window_routines.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {
@@ -130,7 +131,8 @@ TEST(RankLayout, LabelsPlacesTextsFontsColours) {
         EXPECT_EQ(l->font().pixelSize(), pixels(row.points));
         EXPECT_EQ(l->font().bold(), row.bold);
         EXPECT_EQ(l->font().italic(), row.italic);
-        EXPECT_EQ(l->font().families().value(0), QString::fromUtf8(row.family));
+        EXPECT_EQ(l->font().families().value(0),
+                  shell::standInFamily(QString::fromUtf8(row.family)));
         EXPECT_FALSE(l->autoFillBackground());
     }
     // Every entry label is centred, and the prompt starts hidden.
@@ -164,7 +166,8 @@ TEST(RankLayout, NameBoxAndCloseButton) {
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(192, 192, 255));
     EXPECT_EQ(box->font().pixelSize(), pixels(11.25));
     EXPECT_TRUE(box->font().italic());
-    EXPECT_EQ(box->font().families().value(0), QString::fromUtf8(kGothicFace));
+    EXPECT_EQ(box->font().families().value(0),
+              shell::standInFamily(QString::fromUtf8(kGothicFace)));
     QPushButton* close = rank.closeButton();
     EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
     EXPECT_EQ(close->geometry(), pxRect(5280, 3840, 975, 375));

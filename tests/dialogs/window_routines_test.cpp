@@ -89,7 +89,7 @@ TEST(DialogFonts, EveryTextResolvesToItsIpaFace) {
             const QString requested = w->font().families().value(0);
             const char* ipa = nullptr;
             for (const auto& f : faces)
-                if (requested == QString::fromUtf8(f.face)) ipa = f.ipa;
+                if (requested == standInFamily(QString::fromUtf8(f.face))) ipa = f.ipa;
             ASSERT_NE(ipa, nullptr) << requested.toStdString();
             const QFontInfo info(w->font());
             EXPECT_EQ(info.family(), QLatin1String(ipa));

@@ -2,11 +2,16 @@
 // file it cannot show, takes the focus, closes with Esc or Ctrl+W, and runs as its own program.
 #include "tools/mirelo-help/help_viewer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollBar>
@@ -17,12 +22,13 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 // Readable failure output for texts and paths.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -220,6 +226,163 @@ TEST(HelpViewer, SaysWhyAFileCannotBeShown) {
         EXPECT_TRUE(shown.contains(c.path)) << shown.toStdString();
         EXPECT_EQ(viewer.windowTitle(), "Mirelo ヘルプ");
     }
+}
+
+// Opens the pipe's other end once `seconds` have passed without `done`: a viewer blocked on the
+// pipe is then let go, and the test fails instead of hanging.
+struct PipeRelease {
+    std::atomic<bool> done{false};
+    std::thread thread;
+    PipeRelease(const QString& pipe, int seconds) {
+        thread = std::thread([this, pipe, seconds] {
+            for (int i = 0; i < seconds * 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done) return;
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        });
+    }
+    ~PipeRelease() {
+        done = true;
+        thread.join();
+    }
+};
+
+QString makePipe(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
+// Lays the shown document out, as showing the window does, and lets the viewer paint it.
+void layOut(HelpViewer& viewer) {
+    viewer.showAndActivate();
+    (void)viewer.browser()->document()->documentLayout()->documentSize();
+    QApplication::processEvents();
+}
+
+TEST(HelpViewer, APipeOrADeviceIsRefusedWithoutWaitingForIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = makePipe(dir.filePath("Mirelo.hlp"));
+    ASSERT_FALSE(pipe.isEmpty());
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto start = std::chrono::steady_clock::now();
+        HelpViewer viewer;
+        {
+            PipeRelease release(pipe, 10);
+            EXPECT_FALSE(viewer.openFile(path));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(viewer.problem(), "ふつうのファイルではありません。");
+        EXPECT_TRUE(viewer.browser()->toPlainText().contains("ヘルプファイルを表示できません。"));
+    }
+}
+
+TEST(HelpViewer, PicturesComeOnlyFromPlainFilesOfTheHelpFilesFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("help");
+    ASSERT_TRUE(QDir().mkpath(folder + "/pictures"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder + "/pictures/good.png"));
+    ASSERT_TRUE(picture.save(dir.filePath("outside.png")));
+    ASSERT_TRUE(QFile::link(dir.filePath("outside.png"), folder + "/link_out.png"));
+    {
+        QFile big(folder + "/big.png");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(mirelo::help::kMaxHelpImageBytes + 1));
+    }
+    // A picture whose header claims 60000 x 60000 pixels.
+    const QByteArray huge =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000ea600000ea6008020000001d3fa4de");
+    writeFile(folder + "/huge.png", huge);
+    ASSERT_FALSE(makePipe(folder + "/pipe.png").isEmpty());
+    const char* const sources[] = {
+        "pictures/good.png", "file:///dev/zero", "/dev/zero", "../outside.png", "link_out.png",
+        "big.png",           "huge.png",         "pipe.png",  "missing.png",
+    };
+    QByteArray html = "<html><body>";
+    for (const char* src : sources) html += QByteArray("<p><img src=\"") + src + "\"></p>";
+    html += "</body></html>";
+    const QString main = writeFile(folder + "/Mirelo.hlp", html);
+
+    HelpViewer viewer;
+    PipeRelease release(folder + "/pipe.png", 10);
+    ASSERT_TRUE(viewer.openFile(main)) << viewer.problem().toStdString();
+    layOut(viewer);
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        const QVariant loaded =
+            viewer.browser()->document()->resource(QTextDocument::ImageResource, QUrl(src));
+        const QImage image = loaded.value<QImage>();
+        if (src == sources[0]) {
+            EXPECT_EQ(image.size(), QSize(8, 6));
+        } else {
+            EXPECT_TRUE(image.isNull());
+        }
+    }
+}
+
+// Documents that Qt would take minutes or hours to lay out get the window with a message at once.
+TEST(HelpViewer, ADocumentNestedTooDeeplyGetsAMessageInsteadOfALayout) {
+    const auto repeat = [](const char* part, int n) {
+        QByteArray all;
+        for (int i = 0; i < n; ++i) all += part;
+        return all;
+    };
+    const QByteArray tooDeep[] = {
+        repeat("<table><tr><td>", 20) + "x" + repeat("</td></tr></table>", 20),
+        repeat("<table><tr><td>", 20000) + "x",
+        repeat("<TABLE border=\"1\"><tr><td>", 8) + repeat("text ", 100000),
+        repeat("<div>", 20000) + "x" + repeat("</div>", 20000),
+        repeat("<b>", 20000) + "x",
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const QByteArray& bytes : tooDeep) {
+        SCOPED_TRACE(n);
+        const QString path = writeFile(dir.filePath(QString("deep-%1.hlp").arg(n++)), bytes);
+        HelpViewer viewer;
+        EXPECT_FALSE(viewer.openFile(path));
+        layOut(viewer);
+        EXPECT_EQ(viewer.problem(), "文書の入れ子が深すぎるため表示できません。");
+        EXPECT_TRUE(viewer.browser()->toPlainText().contains(viewer.problem()));
+    }
+    // What a help file may well hold is shown.
+    const QByteArray fine[] = {
+        repeat("<table><tr><td>", 6) + "x" + repeat("</td></tr></table>", 6),
+        repeat("<div>", 500) + "x" + repeat("</div>", 500),
+        repeat("<p>text", 20000) + repeat("<br>", 20000) + repeat("<li>item", 20000),
+        "<table><tr><td><!-- <table><table><table> --> 'x' < y > z</td></tr></table>",
+    };
+    for (const QByteArray& bytes : fine) {
+        SCOPED_TRACE(n);
+        const QString path = writeFile(dir.filePath(QString("fine-%1.hlp").arg(n++)), bytes);
+        HelpViewer viewer;
+        EXPECT_TRUE(viewer.openFile(path)) << viewer.problem().toStdString();
+    }
+}
+
+TEST(HelpViewer, ALinkToAPageNestedTooDeeplyShowsTheMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray deep;
+    for (int i = 0; i < 30; ++i) deep += "<table><tr><td>";
+    writeFile(dir.filePath("deep.html"), deep);
+    const QString main =
+        writeFile(dir.filePath("Mirelo.hlp"),
+                  "<html><body><p><a href=\"deep.html\">deep</a></p></body></html>");
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(main));
+    viewer.showAndActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(clickLink(viewer, "deep.html"));
+    layOut(viewer);
+    EXPECT_TRUE(viewer.browser()->toPlainText().contains("このページを表示できません。"));
+    EXPECT_TRUE(
+        viewer.browser()->toPlainText().contains("文書の入れ子が深すぎるため表示できません。"));
 }
 
 TEST(HelpViewer, ShowsFilesThatAreNotGoodHtmlWithoutFailing) {

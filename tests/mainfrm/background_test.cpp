@@ -1,12 +1,20 @@
 // The background picture: the corpus of good and broken files, and the settings item around it.
+#include "shell/background.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
-#include "shell/background.h"
 #include "shell/error_message.h"
 #include "support.h"
 #include "windows/mainfrm_layout.h"
@@ -17,7 +25,9 @@ namespace {
 
 using G = windows::MenuGroup;
 
-QString corpus(const char* name) { return QStringLiteral(MIRELO_BACKPIC_CORPUS "/") + QLatin1String(name); }
+QString corpus(const char* name) {
+    return QStringLiteral(MIRELO_BACKPIC_CORPUS "/") + QLatin1String(name);
+}
 
 struct FileCase {
     const char* name;
@@ -28,6 +38,8 @@ const FileCase kFiles[] = {
     {"good_24bpp.bmp", 0},
     {"good_png_named.bmp", 0},
     {"good_jpeg_named.bmp", 0},
+    {"good_rle8.bmp", 0},
+    {"good_rle4.bmp", 0},
     {"empty.bmp", shell::kErrInvalidPicture},
     {"text.bmp", shell::kErrInvalidPicture},
     {"random_bytes.bmp", shell::kErrInvalidPicture},
@@ -43,6 +55,9 @@ const FileCase kFiles[] = {
     {"huge_claim_topdown.bmp", shell::kErrOutOfMemory},
     {"huge_claim.png", shell::kErrOutOfMemory},
     {"rle8_truncated.bmp", shell::kErrInvalidPicture},
+    {"rle8_overrun.bmp", shell::kErrInvalidPicture},
+    {"rle4_garbage.bmp", shell::kErrInvalidPicture},
+    {"bitfields_zero_masks.bmp", shell::kErrInvalidPicture},
     {"truncated.png", shell::kErrInvalidPicture},
     {"truncated.jpeg.bmp", shell::kErrInvalidPicture},
     {"no_such_file.bmp", shell::kErrFileNotFound},
@@ -59,6 +74,18 @@ TEST(BackgroundFile, GoodPicturesLoadAndBrokenOnesGiveTheirErrorNumber) {
     }
 }
 
+TEST(BackgroundFile, CompressedBitmapsShowTheSamePixelsAsThePlainOne) {
+    QImage plain;
+    ASSERT_EQ(shell::loadBackgroundPicture(corpus("good_4bpp.bmp"), plain), 0);
+    for (const char* name : {"good_rle8.bmp", "good_rle4.bmp"}) {
+        QImage packed;
+        ASSERT_EQ(shell::loadBackgroundPicture(corpus(name), packed), 0) << name;
+        EXPECT_EQ(packed.convertToFormat(QImage::Format_RGB32),
+                  plain.convertToFormat(QImage::Format_RGB32))
+            << name;
+    }
+}
+
 TEST(BackgroundFile, AFolderOrAnUnreadableFileIsAnError) {
     QTemporaryDir dir;
     QImage image;
@@ -71,6 +98,33 @@ TEST(BackgroundFile, AFolderOrAnUnreadableFileIsAnError) {
     QFile probe(locked);
     if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as a user that reads any file";
     EXPECT_EQ(shell::loadBackgroundPicture(locked, image), shell::kErrPermissionDenied);
+}
+
+// Loads `path` on a thread of its own. A load still blocked after a while is released by opening
+// the pipe's other end, and reported as blocked.
+int loadWithoutBlocking(const QString& path, bool& blocked) {
+    auto load = std::async(std::launch::async, [path] {
+        QImage image;
+        return shell::loadBackgroundPicture(path, image);
+    });
+    blocked = load.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    if (blocked) {
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return load.get();
+}
+
+TEST(BackgroundFile, APipeOrADeviceIsRefusedWithoutWaitingForIt) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("BackPic.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        bool blocked = false;
+        EXPECT_EQ(loadWithoutBlocking(path, blocked), shell::kErrPathAccess);
+        EXPECT_FALSE(blocked);
+    }
 }
 
 TEST(BackgroundFile, FittingStretchesPixelForPixel) {
@@ -135,7 +189,8 @@ TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
     rig.trigger(G::mnu_2, 1);
     ASSERT_EQ(ok.count(), 1);
     EXPECT_EQ(ok.box().text,
-              QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"Mirelo10.exe\"と同じフォルダに入れると背景が変えられます。"));
+              QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"Mirelo10."
+                                "exe\"と同じフォルダに入れると背景が変えられます。"));
     EXPECT_EQ(ok.box().caption, QStringLiteral("Mirelo"));
     EXPECT_EQ(ok.box().icon, QMessageBox::NoIcon);
     EXPECT_EQ(ok.box().buttons, QMessageBox::Ok);
@@ -160,6 +215,35 @@ TEST(BackgroundItem, ABrokenFileGivesTheErrorMessageNeverACrash) {
         EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));
         EXPECT_TRUE(rig.frm->renderer().backPicture().isNull());
     }
+}
+
+TEST(BackgroundItem, APipeNamedLikeThePictureGivesTheErrorMessageAtOnce) {
+    BackRig rig;
+    const QString fifo = rig.dir.filePath(QStringLiteral("BackPic.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Were the window to wait on the pipe, this writer would release it after a while, so that
+    // the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done) return;
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    });
+    BoxAnswerer ok(QMessageBox::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    rig.trigger(G::mnu_2, 1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    done = true;
+    release.join();
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    ASSERT_EQ(ok.count(), 1);
+    QString want = shell::errorMessageText(shell::kErrPathAccess);
+    want.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_EQ(ok.box().text, want);
+    EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));
+    EXPECT_TRUE(rig.frm->renderer().backPicture().isNull());
 }
 
 }  // namespace

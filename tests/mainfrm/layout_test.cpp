@@ -370,7 +370,6 @@ TEST(Painting, SpritesShowWhatLiesBehindAndHigherIndexesInFront) {
         s.Spright[k].top = 2400;
         s.Spright[k].visible = true;
     }
-    s.dirty = {0, 0, 7770, 6600};
     const QImage img = grabView(rig);
     const QImage front = shell::masterPicture(4).convertToFormat(QImage::Format_ARGB32);
     const QImage back = shell::masterPicture(0).convertToFormat(QImage::Format_ARGB32);
@@ -399,7 +398,6 @@ TEST(Painting, AStretchedSpriteFillsItsRectangle) {
     rig.emptyBoard();
     Screen& s = rig.game.screen;
     s.Spright[3] = Sprite{14, 960, 1920, 2000, 960, true, true};
-    s.dirty = {0, 0, 7770, 6600};
     const QImage img = grabView(rig);
     const QImage pic = shell::masterPicture(14).convertToFormat(QImage::Format_ARGB32);
     const QRect r = windows::pxRect(960, 1920, 2000, 960);  // 64,128 133 x 64

@@ -31,7 +31,8 @@ Rig::Rig() : frm(new windows::MainFrm(game, services)) {
 }
 
 Rig::~Rig() {
-    if (!frm->unloaded()) delete frm;
+    // The window may be gone already: an unload deletes it.
+    if (frm && !frm->unloaded()) delete frm.data();
     settle();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -62,7 +63,7 @@ struct Rig {
     ~Rig();
     Game game;
     FakeServices services;
-    windows::MainFrm* frm;  // deletes itself when the game unloads it
+    QPointer<windows::MainFrm> frm;  // deletes itself when the game unloads it
     // Starts the game as the start button does, without letting the real timer drive it.
     void start();
     // Empties the board (no falling flasks) for a position set up by the test.

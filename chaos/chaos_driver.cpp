@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/xvfb_server.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -55,7 +57,6 @@ constexpr auto kShutdownLimit = std::chrono::seconds(30);
 constexpr int kMaxCopies = 3;
 constexpr size_t kActionsShown = 40;
 constexpr size_t kStderrLinesShown = 40;
-constexpr auto kServerStartLimit = std::chrono::seconds(15);
 constexpr int kViewHeight = 440;     // the game window's client area below its menu bar
 constexpr int kCaptionColumns = 90;  // of 260: "You lose" spans about 140 pixels
 
@@ -151,49 +152,6 @@ std::optional<std::string> faultIn(const std::string& text) {
 }
 
 // ------------------------------------------------------------------ the X server
-
-struct Server {
-    pid_t pid = 0;
-    int display = -1;
-};
-
-// Xvfb picks a free display itself and says which once it takes connections, so that runs
-// side by side never end up on one server.
-Server startXvfb() {
-    int report[2];
-    if (::pipe(report) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid < 0) return {};
-    if (pid == 0) {
-        ::close(report[0]);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(report[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    std::string number;
-    const auto deadline = Clock::now() + kServerStartLimit;
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-        pollfd fd{report[0], POLLIN, 0};
-        if (::poll(&fd, 1, 100) <= 0) continue;
-        char buffer[16];
-        const ssize_t got = ::read(report[0], buffer, sizeof buffer);
-        if (got <= 0) break;  // it gave up
-        number.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(report[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return {};
-    }
-    return {pid, std::atoi(number.c_str())};
-}
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go under our feet
 
@@ -314,7 +272,7 @@ private:
     // Draws for reactions to the program (dialogs, captions), apart from the actions' own, so
     // that what the program does never shifts the sequence of choices.
     Rng reactionRng_;
-    Server server_;
+    mirelo::testing::XvfbServer* server_ = nullptr;
     Display* dpy_ = nullptr;
     Window root_ = 0;
     int damageEvent_ = 0;
@@ -438,7 +396,7 @@ std::vector<std::string> Driver::childEnvironment() const {
                          [&](const char* d) { return name == d; }))
             env.push_back(entry);
     }
-    env.push_back("DISPLAY=:" + std::to_string(server_.display));
+    env.push_back("DISPLAY=:" + std::to_string(server_->display()));
     env.push_back("XDG_RUNTIME_DIR=" + runtime_);
     env.push_back("HOME=" + home_);
     env.push_back("XDG_DATA_HOME=" + home_ + "/.local/share");
@@ -1195,7 +1153,7 @@ void Driver::checkLeftovers() {
         long parent = 0;
         std::getline(stat, ignored, ')');
         stat >> state >> parent;
-        if (parent == ::getpid() && std::stol(pid) != server_.pid && state != "Z") {
+        if (parent == ::getpid() && std::stol(pid) != server_->pid() && state != "Z") {
             fail("a process is left running: pid " + pid + " (" +
                  readFile("/proc/" + pid + "/comm") + ")");
             return;
@@ -1228,22 +1186,22 @@ int Driver::run() {
                      o_.program.c_str());
         return 2;
     }
-    server_ = startXvfb();
-    if (server_.display < 0) {
+    mirelo::testing::XvfbServer server("1280x1024x24");
+    server_ = &server;
+    if (!server.running()) {
         std::fprintf(stderr, "mirelo-chaos: cannot start Xvfb\n");
         removeScratch();
         return 2;
     }
-    gServerPid = server_.pid;
-    const std::string name = ":" + std::to_string(server_.display);
+    gServerPid = server_->pid();
+    const std::string name = ":" + std::to_string(server_->display());
     dpy_ = XOpenDisplay(name.c_str());
     int base = 0, error = 0, major = 0, minor = 0;
     if (!dpy_ || !XTestQueryExtension(dpy_, &base, &error, &major, &minor) ||
         !XDamageQueryExtension(dpy_, &damageEvent_, &error)) {
         std::fprintf(stderr, "mirelo-chaos: the X server lacks XTEST or DAMAGE\n");
         if (dpy_) XCloseDisplay(dpy_);
-        ::kill(server_.pid, SIGTERM);
-        ::waitpid(server_.pid, nullptr, 0);
+        server.stop();
         removeScratch();
         return 2;
     }
@@ -1316,8 +1274,7 @@ int Driver::run() {
             c.alive = false;
         }
     XCloseDisplay(dpy_);
-    ::kill(server_.pid, SIGTERM);
-    ::waitpid(server_.pid, nullptr, 0);
+    server.stop();
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
 

@@ -1,0 +1,42 @@
+// Fuzzes mirelo-sim: any text parses without fault, and a short scenario runs to the same trace
+// and status twice, with a malformed line reported as such.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "tools/mirelo_sim/scenario.h"
+#include "tools/mirelo_sim/simulator.h"
+
+using mirelo::fuzz::check;
+
+namespace {
+// Enough to reach spawns, landings, blasts and the end of a game; more only slows the search.
+constexpr uint64_t kMaxTicks = 3000;
+constexpr size_t kMaxCommands = 400;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const mirelo::sim::Scenario scenario = mirelo::sim::parseScenario(text);
+    if (scenario.error) check(scenario.error->line >= 1, "an error without its line");
+    if (scenario.commands.size() > kMaxCommands) return 0;
+    uint64_t ticks = 0;
+    for (const mirelo::sim::Command& command : scenario.commands) {
+        if (command.op == mirelo::sim::Command::Op::Tick) ticks += command.count;
+        if (ticks > kMaxTicks) return 0;
+    }
+    std::ostringstream out1, err1, out2, err2;
+    const int first = mirelo::sim::runScenario(text, out1, err1);
+    const int second = mirelo::sim::runScenario(text, out2, err2);
+    check(first == second && out1.str() == out2.str() && err1.str() == err2.str(),
+          "the same scenario gave two different runs");
+    check(first >= mirelo::sim::kExitOk && first <= mirelo::sim::kExitTickCountFull,
+          "an unknown status");
+    if (scenario.error && first == mirelo::sim::kExitOk)
+        check(false, "a malformed line went unreported");
+    return 0;
+}
