@@ -297,6 +297,7 @@ private:
     int copyCounter_ = 0;
     long pingCounter_ = 0;
     bool captionUp_ = false;
+    int captionMisses_ = 0;
     bool calm_ = false;
     bool levelNine_ = false;
     Clock::time_point calmUntil_{};
@@ -787,7 +788,9 @@ void Driver::watchCaption() {
         // Act inside it.
         nextActionAt_ = std::min(nextActionAt_, Clock::now() + Ms(100 + reactionRng_.below(600)));
     }
-    captionUp_ = up;
+    // A scan that misses it (taken in the middle of a repaint) does not end it.
+    captionMisses_ = up ? 0 : captionMisses_ + 1;
+    captionUp_ = up || (captionUp_ && captionMisses_ < 3);
 }
 
 // ------------------------------------------------------------------ input
