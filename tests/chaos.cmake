@@ -26,14 +26,15 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(mirelo_chaos_faulty_program ${CMAKE_CURRENT_LIST_DIR}/chaos/faulty_program.cpp)
   target_link_libraries(mirelo_chaos_faulty_program PRIVATE Qt6::Widgets mirelo_warnings)
   set_target_properties(mirelo_chaos_faulty_program PROPERTIES AUTOMOC OFF)
+  # A sanitizer build turns the crash into its own report.
   foreach(_fault_and_finding IN ITEMS
-          "freeze|hangs: no answer to _NET_WM_PING"
-          "blank|hangs: no repaint 5 s after an expose"
-          "crash|crashed: killed by signal 11"
-          "report|reported: ==1==ERROR: AddressSanitizer: heap-use-after-free"
-          "windowless|runs on with no window"
-          "leftover|left behind in the working folder: Mirelo.Rnk.tmp")
-    string(REPLACE "|" ";" _pair "${_fault_and_finding}")
+          "freeze@hangs: no answer to _NET_WM_PING"
+          "blank@hangs: no repaint 5 s after an expose"
+          "crash@(crashed: killed by signal 11|reported: .*AddressSanitizer: SEGV)"
+          "report@reported: ==1==ERROR: AddressSanitizer: heap-use-after-free"
+          "windowless@runs on with no window"
+          "leftover@left behind in the working folder: Mirelo.Rnk.tmp")
+    string(REPLACE "@" ";" _pair "${_fault_and_finding}")
     list(GET _pair 0 _fault)
     list(GET _pair 1 _finding)
     add_test(NAME chaos.catches_${_fault}
