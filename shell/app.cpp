@@ -1,8 +1,11 @@
 // The program: the one game, its windows, the hand-over between them and the program's end.
 #include "shell/app.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +13,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "shell/error_message.h"
 #include "shell/help.h"
@@ -102,7 +107,14 @@ bool App::startReplay(const QString& file) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
     QString error;
-    auto commands = windows::readReplay(file, &error);
+    std::optional<std::vector<sim::Command>> commands;
+    // Only a regular file (or a link to one) is read: a pipe would hold the program before any
+    // window shows, and a device such as /dev/zero would never end.
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        error = file + QStringLiteral(": not a regular file");
+    else
+        commands = windows::readReplay(file, &error);
     if (!commands) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
                         QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
