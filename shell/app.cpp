@@ -75,8 +75,10 @@ void App::start() {
     bringToFront(*splash);
     checkRecordFolder();
 
+#ifdef MIRELO_TEST_HOOKS
     // The tests of the whole program start it straight into a name entry: the score given is
     // placed (at level 1) as a game that has just ended places it, and its name entry opens.
+    // Only builds with the tests have it, so a packaged game cannot be handed a score.
     bool testEntry = false;
     const int testScore = qEnvironmentVariableIntValue("MIRELO_TEST_RANK_IN", &testEntry);
     if (testEntry) {
@@ -86,6 +88,7 @@ void App::start() {
             if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
         });
     }
+#endif
 }
 
 void App::checkRecordFolder() {
