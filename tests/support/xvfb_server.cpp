@@ -1,80 +1,64 @@
-// Starts Xvfb on a free display and waits for its socket; stops it again.
+// Starts Xvfb on a free display of its own choosing and waits until it takes connections; stops it.
 #include "tests/support/xvfb_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
-
-extern char** environ;
 
 namespace mirelo::testing {
 
 namespace {
-
-constexpr int kFirstDisplay = 71;
-constexpr int kLastDisplay = 199;
-constexpr auto kServerStartTimeout = std::chrono::seconds(10);
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// The process that holds the display's lock file: X servers write their pid into it.
-pid_t lockHolder(const char* lock) {
-    std::FILE* file = std::fopen(lock, "r");
-    if (!file) return 0;
-    long pid = 0;
-    if (std::fscanf(file, "%ld", &pid) != 1) pid = 0;
-    std::fclose(file);
-    return static_cast<pid_t>(pid);
-}
-
+constexpr auto kServerStartTimeout = std::chrono::seconds(15);
 }  // namespace
 
+// Xvfb picks the display itself (-displayfd) and writes its number once it takes connections: a
+// display chosen by looking for a free one first could be taken by a server started beside it in
+// the meantime, and two test programs would then share one.
 XvfbServer::XvfbServer(const char* geometry) {
-    for (int n = kFirstDisplay; n <= kLastDisplay; ++n) {
-        // Formatted rather than concatenated: GCC 12 at -O3 warns falsely on the latter.
-        char socket[64], lock[64], display[16];
-        std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
-        std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
-        std::snprintf(display, sizeof display, ":%d", n);
-        if (exists(socket) || exists(lock)) continue;
-        const char* argv[] = {"Xvfb",      display, "-screen",  "0",    geometry,
-                              "-nolisten", "tcp",   "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc =
-            posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return;  // no Xvfb on this machine
-        const auto deadline = std::chrono::steady_clock::now() + kServerStartTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) break;  // it gave up (display taken)
-            // Another test may have started a server on the same free-looking display at the
-            // same moment: its socket is not ours. Ours is up when the lock names our process.
-            if (exists(socket) && lockHolder(lock) == pid) {
-                pid_ = pid;
-                display_ = n;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    int report[2];
+    if (::pipe(report) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return;
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string fd = std::to_string(report[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry, "-nolisten",
+                 "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::_exit(127);  // no Xvfb on this machine
+    }
+    ::close(report[1]);
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + kServerStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd fd{report[0], POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) continue;
+        char buffer[16];
+        const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+        if (got <= 0) break;  // it gave up
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(report[0]);
+    if (number.find('\n') == std::string::npos) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        return;
     }
+    pid_ = pid;
+    display_ = std::atoi(number.c_str());
 }
 
 XvfbServer::~XvfbServer() { stop(); }

@@ -1,4 +1,4 @@
-// An X server of the test's own: Xvfb on the first free display, stopped with the object.
+// An X server of the test's own: Xvfb on a free display, stopped with the object.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +17,8 @@ public:
     bool running() const { return pid_ > 0; }
     // The display number n of ":n".
     int display() const { return display_; }
+    // The server's process.
+    pid_t pid() const { return pid_; }
     // Ends the server (as a display that goes away).
     void stop();
 
