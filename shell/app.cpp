@@ -1,8 +1,11 @@
 // The program: the one game, its windows, the hand-over between them and the program's end.
 #include "shell/app.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +13,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "shell/error_message.h"
 #include "shell/help.h"
@@ -70,8 +75,10 @@ void App::start() {
     bringToFront(*splash);
     checkRecordFolder();
 
+#ifdef MIRELO_TEST_HOOKS
     // The tests of the whole program start it straight into a name entry: the score given is
     // placed (at level 1) as a game that has just ended places it, and its name entry opens.
+    // Only builds with the tests have it, so a packaged game cannot be handed a score.
     bool testEntry = false;
     const int testScore = qEnvironmentVariableIntValue("MIRELO_TEST_RANK_IN", &testEntry);
     if (testEntry) {
@@ -81,6 +88,7 @@ void App::start() {
             if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
         });
     }
+#endif
 }
 
 void App::checkRecordFolder() {
@@ -102,7 +110,14 @@ bool App::startReplay(const QString& file) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
     QString error;
-    auto commands = windows::readReplay(file, &error);
+    std::optional<std::vector<sim::Command>> commands;
+    // Only a regular file (or a link to one) is read: a pipe would hold the program before any
+    // window shows, and a device such as /dev/zero would never end.
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        error = file + QStringLiteral(": not a regular file");
+    else
+        commands = windows::readReplay(file, &error);
     if (!commands) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
                         QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +

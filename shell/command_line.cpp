@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "mirelo_version.h"
 
@@ -43,6 +45,27 @@ constexpr QtOption kQtOptions[] = {
     {"nograb", nullptr, "Never grab the mouse or the keyboard (X11)."},
     {"dograb", nullptr, "Grab even when running in a debugger (X11)."},
 };
+
+// What NoDisplayGuard needs inside the message handler, which takes no context of its own.
+const char* startingProgram = "";
+QtMessageHandler handlerBefore = nullptr;
+
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (handlerBefore) handlerBefore(type, context, message);
+        return;
+    }
+    // The only fatal message while the application is being made is Qt's "no platform plugin
+    // could be initialized"; the warnings before it have told which display or plugin failed.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is not set)\n", startingProgram);
+    else
+        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is \"%s\")\n", startingProgram,
+                     display.constData());
+    std::fflush(nullptr);
+    std::_Exit(kNoDisplayStatus);
+}
 
 void print(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
@@ -128,6 +151,13 @@ std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringLis
     }
     return std::nullopt;
 }
+
+NoDisplayGuard::NoDisplayGuard(const char* program) {
+    startingProgram = program;
+    handlerBefore = qInstallMessageHandler(endWithoutDisplay);
+}
+
+NoDisplayGuard::~NoDisplayGuard() { qInstallMessageHandler(handlerBefore); }
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;

@@ -30,6 +30,21 @@ struct CommandLineSpec {
 std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringList& arguments,
                                    QCommandLineParser& parser);
 
+// The status a program ends with when no window system can be reached.
+constexpr int kNoDisplayStatus = 1;
+
+// Put in place just before the application is made, dropped once it exists: when Qt cannot reach
+// a window system (no display, a display that refuses, a platform it does not have), the program
+// ends with kNoDisplayStatus and one line naming the display, after Qt's own warnings, instead of
+// Qt's abort (a core dump and the advice to reinstall).
+class NoDisplayGuard {
+public:
+    explicit NoDisplayGuard(const char* program);
+    ~NoDisplayGuard();
+    NoDisplayGuard(const NoDisplayGuard&) = delete;
+    NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
+};
+
 // main()'s arguments as text, before an application exists to decode them.
 QStringList argumentsOf(int argc, char** argv);
 

@@ -1,5 +1,6 @@
 // The mirelo program: the application, the fonts, the single-copy lock, then the title window.
 #include <QApplication>
+#include <optional>
 
 #include "mirelo_version.h"
 #include "shell/app.h"
@@ -15,7 +16,9 @@ int main(int argc, char* argv[]) {
     if (const auto status =
             mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
         return *status;
+    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
     QApplication application(argc, argv);
+    noDisplay.reset();
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "shell/ranking_file.h"
 #include "shell/window_routines.h"
@@ -62,9 +61,14 @@ QString ProgramFiles::backgroundFolder() const {
 }
 
 QString playerDataFolder() {
-    return withTrailingSeparator(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QLatin1String("/mirelo"));
+    // A data home that is not an absolute path counts as unset, as the XDG base folders are
+    // defined (Qt would take it relative to the working folder): the default below the home
+    // folder is used.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = QDir::isAbsolutePath(dataHome)
+                             ? dataHome
+                             : QDir::homePath() + QLatin1String("/.local/share");
+    return withTrailingSeparator(QDir::cleanPath(base + QLatin1String("/mirelo")));
 }
 
 void setStartedFromDesktopEntry(bool fromMenu) {

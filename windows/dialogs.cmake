@@ -17,4 +17,8 @@ if(NOT MIRELO_CORE_ONLY)
     PUBLIC mirelo_mainfrm mirelo_ranking mirelo_help mirelo_assets mirelo_common mirelo_core
            Qt6::Widgets
     PRIVATE mirelo_version mirelo_warnings)
+  # The whole-program tests' way into a name entry (MIRELO_TEST_RANK_IN): never in a package.
+  if(BUILD_TESTING)
+    target_compile_definitions(mirelo_dialogs PRIVATE MIRELO_TEST_HOOKS)
+  endif()
 endif()

@@ -14,8 +14,10 @@ namespace mirelo::shell {
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
-// The program aborted: Qt could not make its application (and printed why).
+// The program crashed (an abort, with a core dump).
 constexpr int kAborted = -1;
+// No window system could be reached: the program says so in one line and ends.
+constexpr int kNoDisplay = 1;
 
 struct Outcome {
     int status = 0;
@@ -93,8 +95,12 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
          nullptr},
         {game, {"-style", "fusion", "-reverse", "--help"}, 0, "Usage: mirelo", nullptr},
         {game, {"--no-such", "-platform", "offscreen"}, 2, nullptr, "Unknown option 'no-such'."},
-        // ... and reach Qt: it is Qt that refuses a platform it does not have.
-        {game, {"-platform", "nosuchplatform"}, kAborted, nullptr, "\"nosuchplatform\""},
+        // ... and reach Qt: it is Qt that refuses a platform it does not have, and the game that
+        // ends plainly, without an abort or Qt's advice to reinstall it.
+        {game, {"-platform", "nosuchplatform"}, kNoDisplay, nullptr, "\"nosuchplatform\""},
+        // Started where there is no display (a text console, ssh without X forwarding).
+        {game, {}, kNoDisplay, nullptr, "mirelo: cannot open a display (DISPLAY is not set)"},
+        {game, {"--replay", "game.scn"}, kNoDisplay, nullptr, "mirelo: cannot open a display"},
         {viewer, {"--help"}, 0, "Usage: mirelo-help [options] file\n", nullptr, "-platform"},
         {viewer, {"--version"}, 0, "mirelo-help " MIRELO_VERSION_STRING "\n", nullptr},
         {viewer,
@@ -104,9 +110,10 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
          "Unknown option 'no-such'.\nUsage: mirelo-help"},
         {viewer,
          {"-platform", "nosuchplatform", "Mirelo.hlp"},
-         kAborted,
+         kNoDisplay,
          nullptr,
          "\"nosuchplatform\""},
+        {viewer, {"Mirelo.hlp"}, kNoDisplay, nullptr, "mirelo-help: cannot open a display"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((QString::fromLocal8Bit(c.program).section(QLatin1Char('/'), -1) +
@@ -127,6 +134,7 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
         if (c.notOut) {
             EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notOut))) << r.out.toStdString();
         }
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Reinstalling"))) << r.err.toStdString();
     }
 }
 

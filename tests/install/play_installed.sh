@@ -35,13 +35,13 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-# Xvfb picks the display itself and writes its number once it takes connections: a display that
-# looks free here can be taken by another test's server started at the same moment.
+# Xvfb takes a free display itself and says which: two of these tests may start at one moment.
+: > "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 pids+=($!)
-display_written() { [ "$(wc -l <"$scratch/display")" -ge 1 ]; }
-wait_for "Xvfb did not start" display_written
-display=$(head -n 1 "$scratch/display")
+wait_for "Xvfb did not start" test -s "$scratch/display"
+display=$(tr -dc 0-9 < "$scratch/display")
+wait_for "Xvfb did not start" test -e /tmp/.X11-unix/X$display
 
 # Nothing of the developer's set-up reaches the game; no sound server is started for it.
 unset MIRELO_HELP_VIEWER MIRELO_SOUND_MODULE MIRELO_RECORD QT_QPA_PLATFORM LD_LIBRARY_PATH

@@ -102,6 +102,17 @@ TEST_F(PathsTest, TheDataFolderFollowsXdgDataHome) {
     EXPECT_EQ(playerDataFolder(), dataHomeFolder());
 }
 
+// A relative or empty XDG_DATA_HOME is no data home at all: the default under the home folder is
+// used, never a folder below wherever the game happened to be started.
+TEST_F(PathsTest, ARelativeOrEmptyXdgDataHomeIsIgnored) {
+    const QString fallback = QDir::homePath() + "/.local/share/mirelo/";
+    for (const char* value : {"rel", "./rel", "../rel/x", ""}) {
+        SCOPED_TRACE(value);
+        qputenv("XDG_DATA_HOME", value);
+        EXPECT_EQ(playerDataFolder().toStdString(), fallback.toStdString());
+    }
+}
+
 TEST_F(PathsTest, FirstUseMakesTheDataFolderWithTheShippedEmptyRanking) {
     const QString shipped = root() + "/Mirelo.Rnk";
     ASSERT_TRUE(QFile::copy(MIRELO_SHIPPED_RANKING, shipped));

@@ -3,6 +3,7 @@
 // scenario fixture replayed in the window to the simulator's end, a malformed file refused.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -290,16 +291,34 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     frm->close();
 }
 
-TEST(Replayed, AMalformedFileIsRefusedWithItsLineAndReason) {
+// A file the window cannot replay is refused with one message that gives the reason, and no
+// window opens. Only a regular file is read: a pipe in its place would hold the program before
+// any window shows (reading it waits for a writer that never comes), a device would never end.
+TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n");
-    MessageBoxAnswerer answerer;
-    shell::App app;
-    EXPECT_FALSE(app.startReplay(file));
-    ASSERT_EQ(answerer.texts().size(), 1);
-    EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("line 3: ")))
-        << answerer.texts().front().toStdString();
-    EXPECT_EQ(app.gameWindow(), nullptr);
+    const QString pipe = dir.filePath(QStringLiteral("game.scn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir.filePath(QStringLiteral("link.scn"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    const struct {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n"), "line 3: "},
+        {pipe, "not a regular file"},
+        {link, "not a regular file"},
+        {QStringLiteral("/dev/null"), "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        MessageBoxAnswerer answerer;
+        shell::App app;
+        EXPECT_FALSE(app.startReplay(c.file));
+        ASSERT_EQ(answerer.texts().size(), 1);
+        EXPECT_TRUE(answerer.texts().front().contains(QString::fromUtf8(c.reason)))
+            << answerer.texts().front().toStdString();
+        EXPECT_EQ(app.gameWindow(), nullptr);
+    }
 }
 
 // A recorded game watched again: the same end, the name shown as typed and not editable, and the

@@ -1,6 +1,7 @@
 // mirelo-help: shows the help file named by its one argument in a window of its own.
 #include <QApplication>
 #include <QStringList>
+#include <optional>
 
 #include "shell/command_line.h"
 #include "tools/mirelo-help/help_viewer.h"
@@ -17,7 +18,9 @@ int main(int argc, char* argv[]) {
     if (const auto status =
             mirelo::shell::readCommandLine(spec, mirelo::shell::argumentsOf(argc, argv), parser))
         return *status;
+    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("mirelo-help"));
 
     // Qt's own options are known to the parser: what is left is the file to show.
