@@ -1,6 +1,7 @@
 // The accessors of the pictures and sounds compiled into the program as Qt resources.
 #include "shell/resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
@@ -30,7 +31,9 @@ QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") +
 // is to ask each whether it knows the file.
 QList<QImage> readImages(const QString& file) {
     ensureRegistered();
-    const QByteArray format = file.endsWith(QLatin1String(".ico")) ? "ico" : "bmp";
+    const QByteArray format = file.endsWith(QLatin1String(".ico"))   ? "ico"
+                              : file.endsWith(QLatin1String(".png")) ? "png"
+                                                                     : "bmp";
     QImageReader reader(resourcePath(file), format);
     reader.setAutoDetectImageFormat(false);
     QList<QImage> images;
@@ -125,7 +128,18 @@ QImage titleLogoPicture() { return loadImage(QStringLiteral("bitmaps/title_logo.
 // jump.
 QImage titleLetterPicture() { return loadBitmapResource(kFirstLetterBitmap); }
 
-QIcon applicationIcon() { return loadIcon(QStringLiteral("icons/app.ico")); }
+// The desktop icon's PNGs, the design of "icons/app.ico" drawn at each size: Qt reads PNG itself,
+// while the ICO reader is a plugin that the first window would wait for.
+QIcon applicationIcon() {
+    ensureRegistered();
+    QIcon icon;
+    // Whatever sizes the collection carries (the generator chooses them).
+    const QString folder = QStringLiteral("hicolor");
+    for (const QString& size : QDir(resourcePath(folder)).entryList(QDir::Dirs))
+        for (const QImage& img : decodedImages(folder + QLatin1Char('/') + size + "/mirelo.png"))
+            icon.addPixmap(QPixmap::fromImage(img));
+    return icon;
+}
 
 QImage applicationIconImage() { return loadImage(QStringLiteral("icons/app.ico")); }
 

@@ -111,6 +111,12 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         button->setAutoDefault(true);  // Enter presses the button that has the focus
+        // The platform's default font at its own size, in the face a Japanese desktop gives
+        // its windows: the captions are kana, which the Latin default face would have to find
+        // in a fallback font, searched through every installed font at each start.
+        QFont face = button->font();
+        face.setFamilies({shell::standInFamily(shell::Face::PGothic)});
+        button->setFont(face);
         buttons_[i] = button;
     }
     for (int i = 4; i >= 0; --i) buttons_[kFrontToBack[i]]->raise();

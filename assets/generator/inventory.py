@@ -60,8 +60,11 @@ def build():
         files[path] = formats.bmp_bytes(canvas, palette)
     for number, make, fmt_size in sounds.SOUNDS:
         files["sounds/sound%d.wav" % number] = formats.wav_bytes(make(), fmt_size)
-    files["mirelo_assets.qrc"] = qrc(sorted(files))
-    # The desktop icon is installed into the icon theme, not compiled into the program.
+    # The window icon is the desktop icon's PNGs at the sizes a window manager asks for: Qt reads
+    # PNG without a plugin, so the first window does not wait for the ICO reader to load.
+    window_icons = ["hicolor/%dx%d/mirelo.png" % (size, size) for size in art.WINDOW_ICON_SIZES]
+    files["mirelo_assets.qrc"] = qrc(sorted(list(files) + window_icons))
+    # The desktop icon is installed into the icon theme at every size.
     for size in art.DESKTOP_ICON_SIZES:
         files["hicolor/%dx%d/mirelo.png" % (size, size)] = formats.png_bytes(art.app_icon(size),
                                                                             STANDARD)

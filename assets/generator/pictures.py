@@ -332,6 +332,8 @@ def app_icon(size=32):
 
 # The sizes of the desktop icon in the hicolor theme.
 DESKTOP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The sizes of it the program carries as its window icon.
+WINDOW_ICON_SIZES = (16, 32, 48, 64)
 
 
 # The hi-score window's own palette: a warm yellow face.

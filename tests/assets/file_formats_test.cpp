@@ -174,6 +174,9 @@ TEST(AssetFormat, CollectionHoldsExactlyTheInventory) {
     for (const PictureFile& f : bitmapFiles()) expected.insert(f.path);
     for (const PictureFile& f : singleIconFiles()) expected.insert(f.path);
     expected.insert(QStringLiteral("icons/rank.ico"));
+    // The window icon: the desktop icon's PNGs at the sizes a window manager asks for.
+    for (const int side : {16, 32, 48, 64})
+        expected.insert(QStringLiteral("hicolor/%1x%1/mirelo.png").arg(side));
     for (const SoundFile& s : soundFiles())
         expected.insert(QStringLiteral("sounds/sound%1.wav").arg(s.number));
     ASSERT_FALSE(assetFileBytes(QStringLiteral("icons/app.ico")).isEmpty());

@@ -118,6 +118,25 @@ TEST(AssetLoading, ElementPicturesAndSharedPieces) {
     EXPECT_FALSE(applicationIcon().isNull());
 }
 
+// The window icon comes from the desktop icon's PNGs: every size a window manager asks for, and
+// at 32 px the very pixels of the application icon resource.
+TEST(AssetLoading, TheWindowIconIsTheApplicationIconAtEverySize) {
+    const QIcon icon = applicationIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 32, 48, 64}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    const QImage drawn =
+        icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage resource = applicationIconImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), resource.size());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb a = drawn.pixel(x, y), b = resource.pixel(x, y);
+            // Transparent pixels may differ in their colour bits only.
+            if (qAlpha(a) == 0 && qAlpha(b) == 0) continue;
+            ASSERT_EQ(a, b) << x << "," << y;
+        }
+}
+
 // Bars are stretched along their length, so every line across them must be the same.
 TEST(AssetLoading, FrameBarsStretchSeamlessly) {
     struct Bar {
