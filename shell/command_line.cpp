@@ -94,59 +94,59 @@ QStringList withQtOptionsDoubleDashed(QStringList arguments) {
     return arguments;
 }
 
-// Sets parser up for spec. Qt's options are listed only by --help-all (which the help option
-// brings along).
-void configure(QCommandLineParser& parser, const CommandLineSpec& spec, bool showQtOptions) {
-    parser.setApplicationDescription(spec.description);
+// Sets parser up for what the program accepts. Qt's options are listed only by --help-all (which
+// the help option brings along).
+void configure(QCommandLineParser& parser, const CommandLineSyntax& syntax, bool showQtOptions) {
+    parser.setApplicationDescription(syntax.description);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions(spec.options);
+    parser.addOptions(syntax.options);
     for (const QtOption& q : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(q.name), QString::fromLatin1(q.description),
                                   q.value ? QString::fromLatin1(q.value) : QString());
         if (!showQtOptions) option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    if (!spec.positionalName.isEmpty())
-        parser.addPositionalArgument(spec.positionalName, spec.positionalDescription);
+    if (!syntax.positionalName.isEmpty())
+        parser.addPositionalArgument(syntax.positionalName, syntax.positionalDescription);
 }
 
 // The parser's help text names the program from the application, which does not exist yet.
-QString helpText(const QCommandLineParser& parser, const CommandLineSpec& spec) {
+QString helpText(const QCommandLineParser& parser, const CommandLineSyntax& syntax) {
     QString text = parser.helpText();
-    text.replace(QStringLiteral("<executable_name>"), spec.program);
+    text.replace(QStringLiteral("<executable_name>"), syntax.program);
     return text;
 }
 
 }  // namespace
 
-std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringList& arguments,
+std::optional<int> readCommandLine(const CommandLineSyntax& syntax, const QStringList& arguments,
                                    QCommandLineParser& parser) {
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
-    configure(parser, spec, false);
+    configure(parser, syntax, false);
     if (!parser.parse(withQtOptionsDoubleDashed(arguments))) {
-        print(stderr, parser.errorText() + QLatin1Char('\n') + helpText(parser, spec));
+        print(stderr, parser.errorText() + QLatin1Char('\n') + helpText(parser, syntax));
         return 2;
     }
     if (parser.isSet(QStringLiteral("help-all"))) {
         QCommandLineParser all;
-        configure(all, spec, true);
-        print(stdout, helpText(all, spec));
+        configure(all, syntax, true);
+        print(stdout, helpText(all, syntax));
         return 0;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        print(stdout, helpText(parser, spec));
+        print(stdout, helpText(parser, syntax));
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        print(stdout, spec.program + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+        print(stdout, syntax.program + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
                           QLatin1Char('\n'));
         return 0;
     }
-    if (spec.positionalName.isEmpty() && !parser.positionalArguments().isEmpty()) {
+    if (syntax.positionalName.isEmpty() && !parser.positionalArguments().isEmpty()) {
         print(stderr, QStringLiteral("Unexpected argument '%1'.\n")
                               .arg(parser.positionalArguments().front()) +
-                          helpText(parser, spec));
+                          helpText(parser, syntax));
         return 2;
     }
     return std::nullopt;
@@ -177,14 +177,14 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Watch the recorded game FILE."),
                                     QStringLiteral("FILE"));
-    const CommandLineSpec spec{
+    const CommandLineSyntax syntax{
         QStringLiteral("mirelo"),
         QStringLiteral("Mirelo, an action puzzle game (its windows are in Japanese)."),
         {desktop, record, replay},
         {},
         {}};
     QCommandLineParser parser;
-    if (const auto status = readCommandLine(spec, arguments, parser)) return status;
+    if (const auto status = readCommandLine(syntax, arguments, parser)) return status;
     options.desktopEntry = parser.isSet(desktop);
     options.recordFolder =
         parser.isSet(record)

@@ -12,7 +12,7 @@
 namespace mirelo::shell {
 
 // What one program accepts besides --help, --help-all, --version and Qt's own options.
-struct CommandLineSpec {
+struct CommandLineSyntax {
     QString program;  // the name shown in the usage line and by --version
     QString description;
     QList<QCommandLineOption> options;
@@ -27,7 +27,7 @@ struct CommandLineSpec {
 // positional argument, a stray one (the reason and the usage on standard error). Returns nothing
 // when the program is to run. Qt's own options (-platform, -style ...) are let through untouched:
 // the application takes them out of argv when it is made.
-std::optional<int> readCommandLine(const CommandLineSpec& spec, const QStringList& arguments,
+std::optional<int> readCommandLine(const CommandLineSyntax& syntax, const QStringList& arguments,
                                    QCommandLineParser& parser);
 
 // The status a program ends with when no window system can be reached.

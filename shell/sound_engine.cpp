@@ -34,15 +34,15 @@ constexpr pa_usec_t kEndCheckDelay = 200 * PA_USEC_PER_MSEC;
 // What is left to play below this counts as played: the stream is corked.
 constexpr pa_usec_t kEndSlack = 2 * PA_USEC_PER_MSEC;
 
-pa_sample_spec specOf(const PcmClip& clip) {
-    pa_sample_spec spec{};
-    spec.format = clip.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(clip.sampleRate);
-    spec.channels = static_cast<std::uint8_t>(clip.channels);
-    return spec;
+pa_sample_spec formatOf(const PcmClip& clip) {
+    pa_sample_spec sample{};
+    sample.format = clip.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = static_cast<std::uint32_t>(clip.sampleRate);
+    sample.channels = static_cast<std::uint8_t>(clip.channels);
+    return sample;
 }
 
-bool sameSpec(const pa_sample_spec& a, const pa_sample_spec& b) {
+bool sameFormat(const pa_sample_spec& a, const pa_sample_spec& b) {
     return a.format == b.format && a.rate == b.rate && a.channels == b.channels;
 }
 
@@ -103,8 +103,8 @@ private:
             if (!context_ && !connectServer()) wanted_.reset(), haveWanted_ = false;
             return;  // the sound waits for the connection, or is dropped when it fails
         }
-        if (!stream_ || !sameSpec(spec_, specOf(*wanted_))) {
-            openStream(specOf(*wanted_));
+        if (!stream_ || !sameFormat(format_, formatOf(*wanted_))) {
+            openStream(formatOf(*wanted_));
             return;
         }
         if (!streamReady_) return;
@@ -125,23 +125,23 @@ private:
         return true;
     }
 
-    void openStream(const pa_sample_spec& spec) {
+    void openStream(const pa_sample_spec& format) {
         closeStream();
-        if (!pa_sample_spec_valid(&spec)) {
+        if (!pa_sample_spec_valid(&format)) {
             wanted_.reset();
             haveWanted_ = false;
             return;
         }
-        stream_ = pa_stream_new(context_, "Mirelo", &spec, nullptr);
+        stream_ = pa_stream_new(context_, "Mirelo", &format, nullptr);
         if (!stream_) return fail();
-        spec_ = spec;
+        format_ = format;
         pa_stream_set_state_callback(stream_, &Engine::onStreamState, this);
         pa_stream_set_underflow_callback(stream_, &Engine::onRunDry, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kStreamBuffer, &spec));
+        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kStreamBuffer, &format));
         attr.prebuf = 0;  // playback is started and stopped by hand, by corking
-        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestSize, &spec));
+        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestSize, &format));
         attr.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -163,7 +163,7 @@ private:
         }
         ++generation_;
         const pa_usec_t length =
-            pa_bytes_to_usec(static_cast<std::uint64_t>(clip->pcm.size()), &spec_);
+            pa_bytes_to_usec(static_cast<std::uint64_t>(clip->pcm.size()), &format_);
         arm(endTimer_, length + kEndCheckDelay, &Engine::onEndCheck);
     }
 
@@ -210,7 +210,7 @@ private:
         if (t) {
             const std::int64_t queued = t->write_index - t->read_index;
             const auto magnitude = pa_bytes_to_usec(
-                static_cast<std::uint64_t>(queued < 0 ? -queued : queued), &e->spec_);
+                static_cast<std::uint64_t>(queued < 0 ? -queued : queued), &e->format_);
             const std::int64_t us = static_cast<std::int64_t>(t->sink_usec) +
                                     (queued < 0 ? -1 : 1) * static_cast<std::int64_t>(magnitude);
             left = us > 0 ? static_cast<pa_usec_t>(us) : 0;
@@ -315,7 +315,7 @@ private:
     pa_time_event* answerTimer_ = nullptr;
 
     pa_stream* stream_ = nullptr;
-    pa_sample_spec spec_{};
+    pa_sample_spec format_{};
     bool streamReady_ = false;
     bool streamBroken_ = false;
     bool corked_ = true;

@@ -52,20 +52,20 @@ def banner():
                                              for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))))
         c.paint(ring, lambda x, y: WHITE if x < 0 else SILVER)
 
-    specs = []
+    flasks = []
     # 1: magenta round flask
     s1 = union(circle(80, 26, 11), rect(76, 6, 84, 17))
-    specs.append((s1, 22, [PURPLE, FUCHSIA, FUCHSIA, WHITE], 72))
+    flasks.append((s1, 22, [PURPLE, FUCHSIA, FUCHSIA, WHITE], 72))
     # 2: yellow conical flask
     s2 = union(polygon([(126, 36), (154, 36), (144, 17), (144, 6), (136, 6), (136, 17)]))
-    specs.append((s2, 22, [OLIVE, YELLOW, YELLOW, WHITE], 128))
+    flasks.append((s2, 22, [OLIVE, YELLOW, YELLOW, WHITE], 128))
     # 3: red tall bottle with a round belly
     s3 = union(ellipse(185, 28, 12, 9), rect(180, 8, 190, 22))
-    specs.append((s3, 23, [MAROON, RED, RED, WHITE], 175))
+    flasks.append((s3, 23, [MAROON, RED, RED, WHITE], 175))
     # 4: teal round flask with a side arm
     s4 = union(circle(236, 25, 11.5), rect(232, 5, 240, 16))
-    specs.append((s4, 21, [NAVY, TEAL, AQUA, WHITE], 228))
-    for shape, level, ramp, xl in specs:
+    flasks.append((s4, 21, [NAVY, TEAL, AQUA, WHITE], 228))
+    for shape, level, ramp, xl in flasks:
         c.paint(shape, lambda x, y: dither(0.25, [BLACK, NAVY], x, y))
         _liquid_vessel(c, shape, level, ramp, SILVER, xl)
         flask_outline(shape)

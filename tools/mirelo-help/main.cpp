@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
-    const mirelo::shell::CommandLineSpec spec{
+    const mirelo::shell::CommandLineSyntax syntax{
         QStringLiteral("mirelo-help"),
         QStringLiteral("Shows Mirelo's help file in a window of its own."),
         {},
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The help file to show.")};
     QCommandLineParser parser;
     if (const auto status =
-            mirelo::shell::readCommandLine(spec, mirelo::shell::argumentsOf(argc, argv), parser))
+            mirelo::shell::readCommandLine(syntax, mirelo::shell::argumentsOf(argc, argv), parser))
         return *status;
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
     QApplication app(argc, argv);
