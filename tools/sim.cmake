@@ -3,6 +3,7 @@ add_library(mirelo_sim_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/mirelo_sim/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirelo_sim/dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirelo_sim/scenario.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirelo_sim/setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirelo_sim/simulator.cpp
 )
 target_include_directories(mirelo_sim_lib PUBLIC ${PROJECT_SOURCE_DIR})

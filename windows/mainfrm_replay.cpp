@@ -23,35 +23,6 @@ std::string lastLine(const std::string& text) {
     return start == std::string::npos ? t : t.substr(start + 1);
 }
 
-// The 16-bit variables `set` may write; Score is the one 32-bit variable.
-int16_t* variable16(Game& g, sim::Variable v) {
-    switch (v) {
-        case sim::Variable::Phase:
-            return &g.Phase;
-        case sim::Variable::SpawnWait:
-            return &g.SpawnWait;
-        case sim::Variable::Level:
-            return &g.Level;
-        case sim::Variable::Chance:
-            return &g.Chance;
-        case sim::Variable::SaruPos:
-            return &g.SaruPos;
-        case sim::Variable::SaruPose:
-            return &g.SaruPose;
-        case sim::Variable::KeyFree:
-            return &g.KeyFree;
-        case sim::Variable::AnimFrame:
-            return &g.AnimFrame;
-        case sim::Variable::HitCount:
-            return &g.HitCount;
-        case sim::Variable::HitPoints:
-            return &g.HitPoints;
-        case sim::Variable::Score:
-            break;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::optional<std::vector<sim::Command>> readReplay(const QString& path, QString* error) {
@@ -95,9 +66,8 @@ void GameReplay::setHeld(bool held) {
 }
 
 double GameReplay::random() {
-    if (!draws_) return splitMix_.next();
     // The file has been played to its end once: its draws are enough.
-    return nextDraw_ < draws_->size() ? (*draws_)[nextDraw_++] : 0.0;
+    return random_.next().value_or(0.0);
 }
 
 void GameReplay::waitBegins() {
@@ -186,12 +156,10 @@ void GameReplay::execute(const sim::Command& c) {
             newGame();
             break;
         case Op::Seed:
-            draws_.reset();
-            splitMix_.seed(c.seed);
+            random_.seed(c.seed);
             break;
         case Op::Draws:
-            draws_ = c.draws;
-            nextDraw_ = 0;
+            random_.useDraws(c.draws);
             break;
         case Op::Rank: {
             RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
@@ -204,15 +172,11 @@ void GameReplay::execute(const sim::Command& c) {
             break;
         }
         case Op::Set:
-            setVariable(c.variable, c.value);
+            sim::setVariable(game_, c.variable, c.value);
             break;
         case Op::Board:
-            if (!loaded) break;
-            game_.clearBoard();
-            for (int i = 0; i < kRows; ++i)
-                for (int j = 0; j < kColumns; ++j)
-                    if (const sim::BoardCell& cell = c.board[i][j]; cell.kind != 0)
-                        game_.placeTile(i, j, cell.kind, cell.falling);
+            // The file has been played to its end once: every cell finds a sprite.
+            if (loaded) sim::placeBoard(game_, c.board);
             break;
         case Op::Sound:
             if (loaded) frm_.setSoundSwitch(c.on);
@@ -246,13 +210,6 @@ void GameReplay::execute(const sim::Command& c) {
             break;
     }
     frm_.flushScreen();
-}
-
-void GameReplay::setVariable(sim::Variable v, int32_t value) {
-    if (int16_t* v16 = variable16(game_, v))
-        *v16 = static_cast<int16_t>(value);  // the parser has checked the range
-    else
-        game_.Score = value;
 }
 
 }  // namespace mirelo::windows

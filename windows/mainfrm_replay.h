@@ -14,6 +14,7 @@
 
 #include "core/game.h"
 #include "tools/mirelo_sim/scenario.h"
+#include "tools/mirelo_sim/setup.h"
 
 namespace mirelo::windows {
 
@@ -59,7 +60,6 @@ private:
     void schedule();
     void execute(const sim::Command& c);
     void newGame();
-    void setVariable(sim::Variable v, int32_t value);
 
     MainFrm& frm_;
     Game& game_;
@@ -73,9 +73,7 @@ private:
     bool stepping_ = false;
     bool finished_ = false;
     bool newDone_ = false;
-    SplitMix64 splitMix_{1};
-    std::optional<std::vector<double>> draws_;
-    size_t nextDraw_ = 0;
+    sim::ScenarioRandom random_;
     int64_t waits_ = 0;
     std::map<int64_t, std::vector<std::shared_ptr<const sim::Command>>> during_;
     std::optional<std::string> typedName_;

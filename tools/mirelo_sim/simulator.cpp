@@ -13,6 +13,7 @@
 
 #include "core/game.h"
 #include "tools/mirelo_sim/dump.h"
+#include "tools/mirelo_sim/setup.h"
 
 namespace mirelo::sim {
 namespace {
@@ -63,9 +64,8 @@ public:
 
     // ---- Host ----
     double random() override {
-        if (!useDraws_) return splitMix_.next();
-        if (nextDraw_ >= draws_.size()) throw DrawsExhausted{};
-        return draws_[nextDraw_++];
+        if (const std::optional<double> r = random_.next()) return *r;
+        throw DrawsExhausted{};
     }
     void playSound(int w) override { out_ << "sound " << w << '\n'; }
     void wait() override {
@@ -127,13 +127,10 @@ private:
                 newGame();
                 break;
             case Op::Seed:
-                useDraws_ = false;
-                splitMix_.seed(c.seed);
+                random_.seed(c.seed);
                 break;
             case Op::Draws:
-                useDraws_ = true;
-                draws_ = c.draws;
-                nextDraw_ = 0;
+                random_.useDraws(c.draws);
                 break;
             case Op::Rank: {
                 RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
@@ -143,10 +140,11 @@ private:
                 break;
             }
             case Op::Set:
-                setVariable(c.variable, c.value);
+                setVariable(game_, c.variable, c.value);
                 break;
             case Op::Board:
-                if (loaded) placeBoard(c.board);
+                // Only a full sprite pool refuses a cell, and noFreeSprite has thrown by then.
+                if (loaded && !placeBoard(game_, c.board)) throw NoFreeSprite{};
                 break;
             case Op::Sound:
                 if (loaded) game_.screen.SoundOn = c.on;
@@ -188,65 +186,10 @@ private:
         }
     }
 
-    void setVariable(Variable v, int32_t value) {
-        const auto v16 = static_cast<int16_t>(value);  // the parser has checked the range
-        switch (v) {
-            case Variable::Phase:
-                game_.Phase = v16;
-                break;
-            case Variable::SpawnWait:
-                game_.SpawnWait = v16;
-                break;
-            case Variable::Level:
-                game_.Level = v16;
-                break;
-            case Variable::Score:
-                game_.Score = value;
-                break;
-            case Variable::Chance:
-                game_.Chance = v16;
-                break;
-            case Variable::SaruPos:
-                game_.SaruPos = v16;
-                break;
-            case Variable::SaruPose:
-                game_.SaruPose = v16;
-                break;
-            case Variable::KeyFree:
-                game_.KeyFree = v16;
-                break;
-            case Variable::AnimFrame:
-                game_.AnimFrame = v16;
-                break;
-            case Variable::HitCount:
-                game_.HitCount = v16;
-                break;
-            case Variable::HitPoints:
-                game_.HitPoints = v16;
-                break;
-        }
-    }
-
-    void placeBoard(const BoardRows& rows) {
-        game_.clearBoard();
-        for (int i = 0; i < kRows; ++i) {
-            for (int j = 0; j < kColumns; ++j) {
-                const BoardCell& cell = rows[static_cast<size_t>(i)][static_cast<size_t>(j)];
-                if (cell.kind == 0) continue;
-                // The cell is empty and the kind valid, so only a full sprite pool refuses it,
-                // and noFreeSprite has thrown by then.
-                if (!game_.placeTile(i, j, cell.kind, cell.falling)) throw NoFreeSprite{};
-            }
-        }
-    }
-
     std::ostream& out_;
     Game game_;
     bool newDone_ = false;
-    SplitMix64 splitMix_{1};
-    bool useDraws_ = false;
-    std::vector<double> draws_;
-    size_t nextDraw_ = 0;
+    ScenarioRandom random_;
     int64_t waitsRun_ = 0;  // Waits since the last new
     std::map<int64_t, std::vector<std::shared_ptr<const Command>>> during_;
     std::optional<std::string> typedName_;  // for the next name entry
