@@ -13,6 +13,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${_mainfrm_test_dir}/main.cpp
     ${_mainfrm_test_dir}/layout_test.cpp
     ${_mainfrm_test_dir}/repaint_test.cpp
+    ${_mainfrm_test_dir}/enlarge_test.cpp
     ${_mainfrm_test_dir}/window_test.cpp
     ${_mainfrm_test_dir}/menu_test.cpp
     ${_mainfrm_test_dir}/background_test.cpp

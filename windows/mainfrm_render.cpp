@@ -2,6 +2,7 @@
 #include "windows/mainfrm_render.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/resources.h"
@@ -40,6 +41,23 @@ QImage ready(const QImage& img) {
 
 QRect rectPx(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height); }
 
+// The smallest rectangle holding every pixel of `img` (premultiplied) that is not fully clear;
+// an empty one when there is none.
+QRect inkBounds(const QImage& img) {
+    int left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (line[x] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 // The painter in whole device pixels. At a whole scale k above 1 the painter's own scaling is
@@ -48,8 +66,9 @@ QRect rectPx(const TwipRect& r) { return pxRect(r.left, r.top, r.width, r.height
 // scales as usual.
 struct MainFrmRenderer::Canvas {
     QPainter& p;
-    qreal dpr;  // device pixels per logical pixel
-    int k;      // the factor applied here; 1 when the painter scales
+    qreal dpr;     // device pixels per logical pixel
+    int k;         // the factor applied here; 1 when the painter scales
+    QRect bounds;  // what is being repainted, logical pixels
 
     QRect dev(const QRect& r) const {
         return k == 1 ? r : QRect(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
@@ -58,12 +77,17 @@ struct MainFrmRenderer::Canvas {
     // The pixel ratio of a picture made at device size for this canvas.
     qreal imageDpr() const { return k == 1 ? dpr : 1.0; }
     void fill(const QRect& logical, const QColor& c) const { p.fillRect(dev(logical), c); }
-    void fillFrame(const QRect& r, const QColor& c) const {
+    // Fills the part of `logical` that lies in `shown`.
+    void fillIn(const QRegion& shown, const QRect& logical, const QColor& c) const {
+        for (const QRect& r : shown)
+            if (const QRect part = logical & r; !part.isEmpty()) fill(part, c);
+    }
+    void fillFrameIn(const QRegion& shown, const QRect& r, const QColor& c) const {
         // One pixel inside the rectangle on every side.
-        fill(QRect(r.left(), r.top(), r.width(), 1), c);
-        fill(QRect(r.left(), r.bottom(), r.width(), 1), c);
-        fill(QRect(r.left(), r.top(), 1, r.height()), c);
-        fill(QRect(r.right(), r.top(), 1, r.height()), c);
+        fillIn(shown, QRect(r.left(), r.top(), r.width(), 1), c);
+        fillIn(shown, QRect(r.left(), r.bottom(), r.width(), 1), c);
+        fillIn(shown, QRect(r.left(), r.top(), 1, r.height()), c);
+        fillIn(shown, QRect(r.right(), r.top(), 1, r.height()), c);
     }
 };
 
@@ -138,7 +162,7 @@ const QImage* MainFrmRenderer::bitmap(int number) const {
 QPixmap MainFrmRenderer::surface() const {
     QPixmap pm(px(layout::kClientWidth), px(layout::kClientHeight));
     QPainter p(&pm);
-    paintSurface(Canvas{p, 1.0, 1}, QRegion(pm.rect()));
+    paintSurface(Canvas{p, 1.0, 1, pm.rect()}, QRegion(pm.rect()));
     return pm;
 }
 
@@ -172,23 +196,33 @@ void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region) const
             if (const QRect part = stroke.rect & r; !part.isEmpty()) c.fill(part, stroke.colour);
 }
 
-QRegion MainFrmRenderer::opaqueCover(const Screen& screen) const {
-    QRegion cover;
-    for (const Item& item : layout::paintOrder()) {
-        const Row& row = *item.row;
+const QRegion& MainFrmRenderer::Cover::inFront(const Item& item) const {
+    static const QRegion none;
+    for (const auto& [shape, hidden] : inFrontOf)
+        if (shape == &item) return hidden;
+    return none;
+}
+
+MainFrmRenderer::Cover MainFrmRenderer::opaqueCover(const Screen& screen) const {
+    // From front to back, so that each shape learns what lies in front of it.
+    Cover cover;
+    const std::vector<Item>& order = layout::paintOrder();
+    for (auto item = order.rbegin(); item != order.rend(); ++item) {
+        const Row& row = *item->row;
         const QImage* pic = nullptr;
         switch (row.look) {
             case Look::Solid:
             case Look::Hatched:
-                cover += rectPx(item.rect);
+                cover.inFrontOf.emplace_back(&*item, cover.all);
+                cover.all += rectPx(item->rect);
                 continue;
             case Look::Picture:
                 pic = row.picture == layout::Picture::Tray
                           ? &tray()
-                          : &waku(row.pictureIndex < 0 ? item.index : row.pictureIndex);
+                          : &waku(row.pictureIndex < 0 ? item->index : row.pictureIndex);
                 break;
             case Look::Bitmap:
-                pic = bitmap(item.index == 0 ? screen.PortraitBitmap : screen.BannerBitmap);
+                pic = bitmap(item->index == 0 ? screen.PortraitBitmap : screen.BannerBitmap);
                 break;
             case Look::Backdrop:
                 pic = backPic_.isNull() ? nullptr : &backPic_;
@@ -196,7 +230,7 @@ QRegion MainFrmRenderer::opaqueCover(const Screen& screen) const {
             default:
                 continue;
         }
-        if (pic && !pic->hasAlphaChannel()) cover += rectPx(item.rect);
+        if (pic && !pic->hasAlphaChannel()) cover.all += rectPx(item->rect);
     }
     return cover;
 }
@@ -301,9 +335,12 @@ void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
                                  const QRect& target) const {
     const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
     if (size.width() * size.height() > kCachedPixelsLimit) {
-        // Scaled as it is drawn, and only where it shows: the painter samples as QImage::scaled
-        // does, and a copy of every large piece at 3x would cost megabytes.
-        c.p.drawImage(c.dev(target), picture);
+        // Scaled as it is drawn, and only where it shows: a copy of every large piece at 3x
+        // would cost megabytes. The painter samples as QImage::scaled does.
+        if (c.k > 1)
+            enlarger_.draw(c.p, c.dev(target), picture, c.dev(c.bounds));
+        else
+            c.p.drawImage(c.dev(target), picture);
         return;
     }
     c.p.drawImage(c.dev(target.topLeft()), scaledPicture(picture, size, c));
@@ -317,11 +354,12 @@ void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& re
     const int whole = static_cast<int>(std::lround(dpr));
     const bool inDevicePixels = whole > 1 && std::abs(dpr - whole) < 1e-9;
     if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
-    const Canvas c{p, dpr, inDevicePixels ? whole : 1};
+    const Canvas c{p, dpr, inDevicePixels ? whole : 1, region.boundingRect()};
     // The drawing surface lies behind every element: it is painted only where no opaque one
-    // hides it.
-    paintSurface(c, region - opaqueCover(screen));
-    for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region);
+    // hides it, and likewise the shapes.
+    const Cover cover = opaqueCover(screen);
+    paintSurface(c, region - cover.all);
+    for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region, cover);
     p.restore();
 }
 
@@ -340,14 +378,19 @@ void MainFrmRenderer::paintText(const Canvas& c, const Item& item, const QString
         ip.setPen(QColor::fromRgb(item.row->colour));
         ip.drawText(QPoint(kTextImageMargin, kTextImageMargin + metrics.ascent()), text);
         ip.end();
-        img.setDevicePixelRatio(c.imageDpr());
-        cached = {text, c.dpr, std::move(img)};
+        // Where the canvas counts in whole image pixels, the blank rim is cut away.
+        const QRect ink = c.imageDpr() == 1.0 ? inkBounds(img) : img.rect();
+        QImage kept = ink == img.rect() ? std::move(img) : img.copy(ink);
+        kept.setDevicePixelRatio(c.imageDpr());
+        cached = {text, c.dpr, std::move(kept), ink.topLeft()};
     }
-    c.p.drawImage(c.dev(at - QPoint(kTextImageMargin, kTextImageMargin)), cached.image);
+    if (cached.image.isNull()) return;
+    c.p.drawImage(c.dev(at - QPoint(kTextImageMargin, kTextImageMargin)) + cached.inkOffset,
+                  cached.image);
 }
 
 void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen& screen,
-                                const QRegion& region) const {
+                                const QRegion& region, const Cover& cover) const {
     QPainter& p = c.p;
     const Row& row = *item.row;
     switch (row.look) {
@@ -405,19 +448,22 @@ void MainFrmRenderer::paintItem(const Canvas& c, const Item& item, const Screen&
         case Look::Solid: {
             const QRect r = rectPx(item.rect);
             if (!region.intersects(r)) return;
-            c.fill(r, QColor::fromRgb(row.colour));
-            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
+            const QRegion shown = (region & r) - cover.inFront(item);
+            c.fillIn(shown, r, QColor::fromRgb(row.colour));
+            c.fillFrameIn(shown, r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Hatched: {
             const QRect r = rectPx(item.rect);
             if (!region.intersects(r)) return;
-            c.fill(r, QColor::fromRgb(row.colour));
+            const QRegion shown = (region & r) - cover.inFront(item);
+            c.fillIn(shown, r, QColor::fromRgb(row.colour));
             const QColor line = QColor::fromRgb(row.lineColour);
             const int period = layout::kHatchPeriod;
             int y = r.top() + ((layout::kHatchPhase - r.top()) % period + period) % period;
-            for (; y <= r.bottom(); y += period) c.fill(QRect(r.left(), y, r.width(), 1), line);
-            c.fillFrame(r, QColor::fromRgb(layout::kBorderColour));
+            for (; y <= r.bottom(); y += period)
+                c.fillIn(shown, QRect(r.left(), y, r.width(), 1), line);
+            c.fillFrameIn(shown, r, QColor::fromRgb(layout::kBorderColour));
             return;
         }
         case Look::Readout: {

@@ -11,9 +11,11 @@
 #include <array>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/game.h"
+#include "windows/mainfrm_enlarge.h"
 #include "windows/mainfrm_layout.h"
 
 class QPainter;
@@ -50,18 +52,27 @@ public:
 private:
     // A label's text drawn once into a transparent image at one scale, redrawn only when the
     // text or the scale changes.
+    // Only the part that holds ink is kept: at 3x the margins would be most of what is blended.
     struct TextImage {
         QString text;
         qreal dpr = 0;
         QImage image;
+        QPoint inkOffset;  // where the kept part lay in the whole image, in its pixels
+    };
+
+    // What the opaque elements hide: the drawing surface behind them all, and for each shape
+    // what the opaque elements in front of it hide of it.
+    struct Cover {
+        QRegion all;
+        std::vector<std::pair<const layout::Item*, QRegion>> inFrontOf;
+        const QRegion& inFront(const layout::Item& item) const;
     };
 
     struct Canvas;
     void paintSurface(const Canvas& c, const QRegion& region) const;
-    // Where elements of opaque pictures and the shapes hide the drawing surface.
-    QRegion opaqueCover(const Screen& screen) const;
+    Cover opaqueCover(const Screen& screen) const;
     void paintItem(const Canvas& c, const layout::Item& item, const Screen& screen,
-                   const QRegion& region) const;
+                   const QRegion& region, const Cover& cover) const;
     void paintText(const Canvas& c, const layout::Item& item, const QString& text, QPoint at,
                    bool message) const;
     const QImage* bitmap(int number) const;
@@ -78,6 +89,7 @@ private:
     const QImage& scaledPicture(const QImage& picture, const QSize& size, const Canvas& c) const;
 
     bool bandsPainted_ = false;
+    mutable Enlarger enlarger_;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
     // The pictures, each decoded when first painted.
     mutable std::array<QImage, 17> waku_;

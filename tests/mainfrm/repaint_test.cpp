@@ -1,5 +1,6 @@
 // What the game window repaints: the rectangles where two screens of the game differ, case by
-// case, and over random games every pixel that changes lies inside them.
+// case, and over random games every pixel that changes lies inside them and comes out as a
+// whole repaint would draw it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -159,6 +160,29 @@ QImage drawnAt(const windows::MainFrmRenderer& renderer, const Screen& screen, i
     return img;
 }
 
+// `was` with only `rects` painted again from `screen`, clipped to them as a window's paint is.
+QImage repaintedIn(const windows::MainFrmRenderer& renderer, const Screen& screen, QImage was,
+                   const std::vector<QRect>& rects) {
+    QRegion region;
+    for (const QRect& r : rects) region += r;
+    if (region.isEmpty()) return was;
+    QPainter p(&was);
+    p.setClipRegion(region);
+    renderer.paint(p, screen, region);
+    return was;
+}
+
+// The first device pixel where two pictures differ, or an empty string.
+std::string firstDifference(const QImage& a, const QImage& b, int scale) {
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (p[x] != q[x]) return std::to_string(x / scale) + "," + std::to_string(y / scale);
+    }
+    return "";
+}
+
 // Every device pixel that differs between the two screens' pictures lies in a repainted
 // rectangle; returns the first that does not, or an empty string.
 std::string firstMissed(const QImage& was, const QImage& is, const std::vector<QRect>& rects,
@@ -175,10 +199,12 @@ std::string firstMissed(const QImage& was, const QImage& is, const std::vector<Q
     return "";
 }
 
-TEST(Repaint, OverRandomGamesEveryChangedPixelIsRepainted) {
+// The repaint of a window is its changed rectangles painted over what it showed; over random
+// games that must give, pixel for pixel, what painting the whole window gives.
+TEST(Repaint, OverRandomGamesRepaintingTheChangesGivesTheWholePicture) {
     windows::MainFrmRenderer renderer;
     renderer.paintBands();
-    for (const int scale : {1, 3}) {
+    for (const int scale : {1, 2, 3}) {
         SCOPED_TRACE(std::to_string(scale) + "x");
         Game game;
         ScriptHost host(7 + scale);
@@ -188,7 +214,7 @@ TEST(Repaint, OverRandomGamesEveryChangedPixelIsRepainted) {
         Screen shown = game.screen;
         QImage picture = drawnAt(renderer, shown, scale);
         int rectsSeen = 0;
-        for (int step = 0; step < (scale == 1 ? 1000 : 200); ++step) {
+        for (int step = 0; step < (scale == 1 ? 1000 : 150); ++step) {
             if (host.unloaded) {
                 host.unloaded = false;
                 game.loadWindow(host);
@@ -216,6 +242,9 @@ TEST(Repaint, OverRandomGamesEveryChangedPixelIsRepainted) {
             const QImage now = drawnAt(renderer, game.screen, scale);
             const std::string missed = firstMissed(picture, now, rects, scale);
             ASSERT_EQ(missed, "") << "step " << step << ": a changed pixel not repainted";
+            const QImage repainted = repaintedIn(renderer, game.screen, picture, rects);
+            ASSERT_EQ(firstDifference(repainted, now, scale), "")
+                << "step " << step << ": the repaint differs from the whole picture";
             shown = game.screen;
             picture = now;
         }

@@ -1,0 +1,42 @@
+// Large pictures enlarged a strip of rows at a time, with the painter's own choice of pixels.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <map>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace mirelo::windows {
+
+// Draws pictures scaled (nearest pixel, no smoothing) to device rectangles under a painter that
+// maps one to one onto device pixels. The painter's own scaling reads each source pixel anew for
+// every device pixel, which at 3x is most of a repaint; here each source row is widened once and
+// copied down the rows that repeat it, into a small strip that is then copied whole. Which source
+// pixel lands where is learnt from the painter itself, once per size, so the pixels are exactly
+// those of `QPainter::drawImage(target, picture)`.
+class Enlarger {
+public:
+    // Device rows in one strip: a few tens of kilobytes for the widest picture.
+    static constexpr int kStripRows = 48;
+
+    // `picture` scaled to `target`, painted where `clip` (device pixels) lies. The picture must be
+    // 32-bit (RGB32 or premultiplied ARGB32).
+    void draw(QPainter& p, const QRect& target, const QImage& picture, const QRect& clip);
+
+private:
+    // For one source size and target size: the source column of each device column and the
+    // source row of each device row; empty when the painter's choice could not be learnt.
+    struct Map {
+        std::vector<int> columns;
+        std::vector<int> rows;
+    };
+    const Map& mapFor(const QSize& source, const QSize& target);
+
+    std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, Map> maps_;
+    QImage strip_;
+};
+
+}  // namespace mirelo::windows
