@@ -1,4 +1,4 @@
-// Large pictures enlarged a strip of rows at a time, with the painter's own choice of pixels.
+// Wide pictures enlarged a strip of rows at a time, with the painter's own choice of pixels.
 #include "windows/mainfrm_enlarge.h"
 
 #include <QPainter>
@@ -14,6 +14,7 @@ namespace {
 constexpr int kIndexBits = 12;
 constexpr quint32 kIndexMask = (1u << kIndexBits) - 1;
 constexpr quint32 kOpaque = 0xff000000u;
+constexpr size_t kMapsLimit = 64;
 
 }  // namespace
 
@@ -22,6 +23,8 @@ const Enlarger::Map& Enlarger::mapFor(const QSize& source, const QSize& target) 
                                     std::make_pair(target.width(), target.height()));
     auto it = maps_.find(key);
     if (it != maps_.end()) return it->second;
+    // Blasts stretch to a handful of sizes; keep the tables from growing without end.
+    if (maps_.size() >= kMapsLimit) maps_.clear();
     Map& map = maps_[key];
     if (source.width() > static_cast<int>(kIndexMask) ||
         source.height() > static_cast<int>(kIndexMask))

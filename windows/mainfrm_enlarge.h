@@ -1,4 +1,4 @@
-// Large pictures enlarged a strip of rows at a time, with the painter's own choice of pixels.
+// Wide pictures enlarged a strip of rows at a time, with the painter's own choice of pixels.
 #pragma once
 
 #include <QImage>

@@ -21,9 +21,13 @@ constexpr int kTextMargin = 2;
 // A label's cached image leaves more room still, so that no overhang is cut off.
 constexpr int kTextImageMargin = 8;
 constexpr size_t kScaledCacheLimit = 512;
-// Scaled pictures up to this many device pixels are kept: tiles, corners, trays and the frame's
-// bars at every scale, and at 1x the banner and the panel's pictures too. Larger ones (those at
-// 3x) are scaled as they are drawn, where they show.
+// Wide pictures (the banner, the panel's pictures, the frame's top and bottom bars, a blast) are
+// enlarged as they are drawn, where they show: their rows are long, so a strip at a time costs
+// little more than copying a kept copy, and kept copies of them would cost a third of a megabyte
+// at 1x and two megabytes at 3x.
+constexpr int kEnlargedWidth = 128;
+// Narrower scaled pictures up to this many device pixels are kept: tiles, corners, trays and the
+// frame's side bars, at every scale.
 constexpr int kCachedPixelsLimit = 1467 * 48;
 // Texts measured per font before the widths are forgotten (the score runs through many).
 constexpr int kWidthCacheLimit = 256;
@@ -334,13 +338,13 @@ const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QSize&
 void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
                                  const QRect& target) const {
     const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
+    if (size != picture.size() && size.width() >= kEnlargedWidth && c.imageDpr() == 1.0) {
+        enlarger_.draw(c.p, c.dev(target), picture, c.dev(c.bounds));
+        return;
+    }
     if (size.width() * size.height() > kCachedPixelsLimit) {
-        // Scaled as it is drawn, and only where it shows: a copy of every large piece at 3x
-        // would cost megabytes. The painter samples as QImage::scaled does.
-        if (c.k > 1)
-            enlarger_.draw(c.p, c.dev(target), picture, c.dev(c.bounds));
-        else
-            c.p.drawImage(c.dev(target), picture);
+        // The painter scales it as it is drawn, where it shows.
+        c.p.drawImage(c.dev(target), picture);
         return;
     }
     c.p.drawImage(c.dev(target.topLeft()), scaledPicture(picture, size, c));

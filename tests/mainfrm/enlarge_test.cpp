@@ -1,4 +1,4 @@
-// Large pictures enlarged in strips: the same pixels as the painter's own scaling, for the
+// Wide pictures enlarged in strips: the same pixels as the painter's own scaling, for the
 // window's pictures at every whole scale, odd sizes, see-through pictures and partial repaints.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,8 @@ struct EnlargeCase {
 const QRect kAll(0, 0, 1600, 1400);
 
 const EnlargeCase kCases[] = {
+    {"the banner's bar at 1x", {321, 41}, {16, 16, 321, 49}, kAll},
+    {"a frame bar from a small piece at 1x", {16, 16}, {16, 424, 489, 16}, kAll},
     {"the banner's bar at 3x", {321, 41}, {48, 48, 963, 147}, kAll},
     {"the portrait at 3x", {149, 121}, {1056, 48, 459, 363}, kAll},
     {"the experiment at 3x", {149, 52}, {1056, 408, 459, 162}, kAll},
