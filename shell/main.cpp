@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
     QApplication::setWindowIcon(mirelo::shell::applicationIcon());
     const bool replay = !options.replayFile.isEmpty();
-    if (!replay) mirelo::shell::takeInstanceLockAtStart();
+    if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
 
     mirelo::shell::App app;
     app.setRecordFolder(options.recordFolder);

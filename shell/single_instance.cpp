@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -122,6 +125,32 @@ Attempt tryTake() {
 }  // namespace
 
 void takeInstanceLockAtStart() { tryTake(); }
+
+void takeInstanceLockOnceDrawn() {
+    // Watches the whole application for its first paint, then lets the drawing reach the
+    // screen before taking the lock.
+    class FirstPaint final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !seen_) {
+                seen_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    tryTake();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        bool seen_ = false;
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new FirstPaint(app));
+    else
+        tryTake();
+}
 
 bool holdsInstanceLock() { return tryTake() != Attempt::Busy; }
 

@@ -4,8 +4,13 @@
 
 namespace mirelo::shell {
 
-// Takes the lock when it is free. Called once at program start; harmless to call again.
+// Takes the lock when it is free. Harmless to call again.
 void takeInstanceLockAtStart();
+// The same, once the program's first window has been drawn: making the lock file syncs it to
+// disk, which on a disk rather than the usual memory folder can hold up the first window by
+// milliseconds. Nothing is lost by the wait: the game window, the only one that needs the lock,
+// asks for it again as it loads.
+void takeInstanceLockOnceDrawn();
 // True when this process holds the lock, taking it now if it has become free. The game
 // window's load asks this; false means another copy is running. A lock that cannot be made in
 // any folder is no other copy: the answer is then true, and standard error says once that the

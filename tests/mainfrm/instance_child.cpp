@@ -2,6 +2,9 @@
 #include "instance_child.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +18,33 @@ void waitForLine() {
     char buffer[16];
     (void)std::fgets(buffer, sizeof buffer, stdin);
 }
+
+// Whether the lock file lies in the runtime folder.
+bool lockFileThere() {
+    return QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                             QStringLiteral("/mirelo.lock"));
+}
+
+int runDrawn() {
+    shell::takeInstanceLockOnceDrawn();
+    std::printf("before=%d\n", lockFileThere() ? 1 : 0);
+    QWidget window;
+    window.resize(100, 100);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!lockFileThere() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::printf("after=%d\n", lockFileThere() ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int runChild(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (std::strcmp(argv[1], kChildDrawn) == 0) return runDrawn();
     shell::takeInstanceLockAtStart();
     if (std::strcmp(argv[1], kChildHold) == 0) {
         std::printf("%s\n", shell::holdsInstanceLock() ? "held" : "busy");

@@ -66,6 +66,14 @@ TEST(SecondInstance, WhileAnotherCopyRunsTheMessageShowsAndLoadFails) {
     EXPECT_TRUE(first.waitForFinished(kProcessTimeoutMs));
 }
 
+TEST(SecondInstance, AtStartTheLockIsTakenOnceTheFirstWindowIsDrawn) {
+    Copies copies;
+    QProcess copy;
+    EXPECT_EQ(copies.start(copy, kChildDrawn), QStringLiteral("before=0"));
+    ASSERT_TRUE(copy.waitForFinished(kProcessTimeoutMs));
+    EXPECT_EQ(QString::fromUtf8(copy.readAll()).trimmed(), QStringLiteral("after=1"));
+}
+
 TEST(SecondInstance, TheLockIsTriedAgainWhenTheGameWindowLoads) {
     Copies copies;
     QProcess first, second;
