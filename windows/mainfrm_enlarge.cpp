@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace mirelo::windows {
@@ -69,13 +70,26 @@ void Enlarger::draw(QPainter& p, const QRect& target, const QImage& picture, con
     const QRect shown = target & clip;
     if (shown.isEmpty() || picture.isNull()) return;
     const Map& map = mapFor(picture.size(), target.size());
-    if (map.rows.empty() || picture.depth() != 32) {
+    const bool indexed = picture.format() == QImage::Format_Indexed8;
+    if (map.rows.empty() || (picture.depth() != 32 && !indexed)) {
         p.drawImage(target, picture);
         return;
     }
+    // A picture of few colours is read through its colour table, premultiplied, as the painter
+    // reads it; an index past the table's end (which the painter leaves undefined) gives black.
+    std::array<quint32, 256> colours;
+    QImage::Format format = picture.format();
+    if (indexed) {
+        colours.fill(kOpaque);
+        const QList<QRgb> table = picture.colorTable();
+        for (qsizetype i = 0; i < std::min<qsizetype>(table.size(), 256); ++i)
+            colours[static_cast<size_t>(i)] = qPremultiply(table[i]);
+        format = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                           : QImage::Format_RGB32;
+    }
     const int width = shown.width();
-    if (strip_.format() != picture.format() || strip_.width() < width)
-        strip_ = QImage(std::max(width, strip_.width()), kStripRows, picture.format());
+    if (strip_.format() != format || strip_.width() < width)
+        strip_ = QImage(std::max(width, strip_.width()), kStripRows, format);
     const int* columns = map.columns.data() + (shown.left() - target.left());
     for (int top = shown.top(); top <= shown.bottom(); top += kStripRows) {
         const int count = std::min(kStripRows, shown.bottom() + 1 - top);
@@ -87,8 +101,13 @@ void Enlarger::draw(QPainter& p, const QRect& target, const QImage& picture, con
                 std::memcpy(out, strip_.constScanLine(i - 1), static_cast<size_t>(width) * 4);
                 continue;
             }
-            const auto* in = reinterpret_cast<const quint32*>(picture.constScanLine(from));
-            for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
+            if (indexed) {
+                const uchar* in = picture.constScanLine(from);
+                for (int x = 0; x < width; ++x) out[x] = colours[in[columns[x]]];
+            } else {
+                const auto* in = reinterpret_cast<const quint32*>(picture.constScanLine(from));
+                for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
+            }
             madeFrom = from;
         }
         p.drawImage(QPoint(shown.left(), top), strip_, QRect(0, 0, width, count));

@@ -19,11 +19,12 @@ namespace mirelo::windows {
 // those of `QPainter::drawImage(target, picture)`.
 class Enlarger {
 public:
-    // Device rows in one strip: a few tens of kilobytes for the widest picture.
-    static constexpr int kStripRows = 48;
+    // Device rows in one strip: some sixty kilobytes for the widest picture at 3x.
+    static constexpr int kStripRows = 16;
 
-    // `picture` scaled to `target`, painted where `clip` (device pixels) lies. The picture must be
-    // 32-bit (RGB32 or premultiplied ARGB32).
+    // `picture` scaled to `target`, painted where `clip` (device pixels) lies. Pictures of 32 bits
+    // (RGB32 or premultiplied ARGB32) and of 8 (a colour table) are enlarged here; others the
+    // painter draws.
     void draw(QPainter& p, const QRect& target, const QImage& picture, const QRect& clip);
 
 private:

@@ -24,16 +24,19 @@ constexpr size_t kScaledCacheLimit = 512;
 // Wide pictures (the banner, the panel's pictures, the frame's top and bottom bars, a blast) are
 // enlarged as they are drawn, where they show: their rows are long, so a strip at a time costs
 // little more than copying a kept copy, and kept copies of them would cost a third of a megabyte
-// at 1x and two megabytes at 3x.
+// at 1x and two megabytes at 3x. At 1x, where the pixels are few, every scaled picture is.
 constexpr int kEnlargedWidth = 128;
 // Narrower scaled pictures up to this many device pixels are kept: tiles, corners, trays and the
-// frame's side bars, at every scale.
+// frame's side bars, above 1x.
 constexpr int kCachedPixelsLimit = 1467 * 48;
 // Texts measured per font before the widths are forgotten (the score runs through many).
 constexpr int kWidthCacheLimit = 256;
 
 // A picture in the format the painter copies fastest: opaque ones without an alpha channel.
+// Pictures of a few colours stay as they are, a quarter of the size: they are the wide ones,
+// which the enlarger reads through their colour table.
 QImage ready(const QImage& img) {
+    if (img.format() == QImage::Format_Indexed8) return img;
     QImage argb = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
@@ -338,7 +341,9 @@ const QImage& MainFrmRenderer::scaledPicture(const QImage& picture, const QSize&
 void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
                                  const QRect& target) const {
     const QSize size = (QSizeF(target.size()) * c.dpr).toSize();
-    if (size != picture.size() && size.width() >= kEnlargedWidth && c.imageDpr() == 1.0) {
+    const bool oneToOne = c.imageDpr() == 1.0;  // the painter maps pixels onto device pixels
+    const bool atOne = oneToOne && c.k == 1;
+    if (oneToOne && size != picture.size() && (atOne || size.width() >= kEnlargedWidth)) {
         enlarger_.draw(c.p, c.dev(target), picture, c.dev(c.bounds));
         return;
     }

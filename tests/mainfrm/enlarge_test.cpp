@@ -16,6 +16,19 @@ namespace {
 QImage noise(QSize size, QImage::Format format, uint64_t seed) {
     SplitMix64 dice(seed);
     QImage img(size, format);
+    if (format == QImage::Format_Indexed8) {
+        // Sixteen colours, the last one half seen through.
+        QList<QRgb> table;
+        for (int i = 0; i < 16; ++i)
+            table << qRgba(17 * i, 255 - 13 * i, 40 + 11 * i, i == 15 ? 100 : 255);
+        img.setColorTable(table);
+        for (int y = 0; y < size.height(); ++y) {
+            uchar* line = img.scanLine(y);
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = static_cast<uchar>(dice.next() * 16);
+        }
+        return img;
+    }
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
@@ -59,6 +72,10 @@ const EnlargeCase kCases[] = {
     {"a repaint elsewhere draws nothing", {321, 41}, {48, 48, 963, 147}, {0, 600, 100, 100}},
     {"taller than a strip, seen through", {7, 200}, {5, 5, 21, 1000}, {0, 300, 30, 500},
      QImage::Format_ARGB32_Premultiplied},
+    {"the portrait in its sixteen colours at 3x", {149, 121}, {1056, 48, 459, 363}, kAll,
+     QImage::Format_Indexed8},
+    {"a picture of few colours, one seen through, in part", {149, 52}, {100, 100, 459, 162},
+     {150, 120, 200, 100}, QImage::Format_Indexed8},
 };
 
 TEST(Enlarge, TheSamePixelsAsThePaintersOwnScaling) {
