@@ -198,9 +198,14 @@ void MainFrmRenderer::paintSurface(const Canvas& c, const QRegion& region) const
         return all;
     }();
     const QRegion shown = region & bands;
-    for (const QRect& r : shown)
-        for (const Stroke& stroke : strokes)
-            if (const QRect part = stroke.rect & r; !part.isEmpty()) c.fill(part, stroke.colour);
+    for (const QRect& r : shown) {
+        // Only the strokes from the first that reaches the rectangle's top down to its bottom.
+        auto stroke = std::lower_bound(
+            strokes.begin(), strokes.end(), r.top(),
+            [](const Stroke& s, int y) { return s.rect.bottom() < y; });
+        for (; stroke != strokes.end() && stroke->rect.top() <= r.bottom(); ++stroke)
+            if (const QRect part = stroke->rect & r; !part.isEmpty()) c.fill(part, stroke->colour);
+    }
 }
 
 const QRegion& MainFrmRenderer::Cover::inFront(const Item& item) const {
