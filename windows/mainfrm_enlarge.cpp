@@ -10,12 +10,36 @@ namespace mirelo::windows {
 
 namespace {
 
-// A learning picture names each of its pixels: column in the low 12 bits, row in the next 12,
-// opaque, so that no pixel of it is ever zero.
-constexpr int kIndexBits = 12;
-constexpr quint32 kIndexMask = (1u << kIndexBits) - 1;
+// A learning picture names its pixels by their place along it, opaque; kUnnamed (past any
+// source's size) marks what the painter left alone. Both pictures are RGB32, the painter's
+// quickest way.
 constexpr quint32 kOpaque = 0xff000000u;
+constexpr quint32 kUnnamed = 0xffffffffu;
+constexpr int kLongestSource = 1 << 20;
 constexpr size_t kMapsLimit = 64;
+
+// Where the painter takes each of `to` pixels from, when it scales `from` pixels to them along
+// a line; empty if it left any of them alone.
+std::vector<int> learnLine(int from, int to, bool across) {
+    QImage names(across ? QSize(from, 1) : QSize(1, from), QImage::Format_RGB32);
+    for (int i = 0; i < from; ++i)
+        names.setPixel(across ? i : 0, across ? 0 : i, kOpaque | static_cast<quint32>(i));
+    const QSize size = across ? QSize(to, 1) : QSize(1, to);
+    QImage landed(size, QImage::Format_RGB32);
+    landed.fill(kUnnamed);
+    {
+        QPainter p(&landed);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRect(QPoint(0, 0), size), names);
+    }
+    std::vector<int> sources(static_cast<size_t>(to));
+    for (int i = 0; i < to; ++i) {
+        const quint32 name = landed.pixel(across ? i : 0, across ? 0 : i);
+        if (name == kUnnamed || (name & ~kOpaque) >= static_cast<quint32>(from)) return {};
+        sources[static_cast<size_t>(i)] = static_cast<int>(name & ~kOpaque);
+    }
+    return sources;
+}
 
 }  // namespace
 
@@ -27,40 +51,13 @@ const Enlarger::Map& Enlarger::mapFor(const QSize& source, const QSize& target) 
     // Blasts stretch to a handful of sizes; keep the tables from growing without end.
     if (maps_.size() >= kMapsLimit) maps_.clear();
     Map& map = maps_[key];
-    if (source.width() > static_cast<int>(kIndexMask) ||
-        source.height() > static_cast<int>(kIndexMask))
-        return map;
-    // Let the painter scale a picture of pixel names the way it scales the real one, and read
-    // back where each name went.
-    QImage names(source, QImage::Format_RGB32);
-    for (int y = 0; y < names.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(names.scanLine(y));
-        for (int x = 0; x < names.width(); ++x)
-            line[x] = kOpaque | (static_cast<quint32>(y) << kIndexBits) | static_cast<quint32>(x);
-    }
-    QImage landed(target, QImage::Format_ARGB32_Premultiplied);
-    landed.fill(0);
-    {
-        QPainter p(&landed);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(QRect(QPoint(0, 0), target), names);
-    }
-    std::vector<int> columns(static_cast<size_t>(target.width()));
-    std::vector<int> rows(static_cast<size_t>(target.height()));
-    const auto* first = reinterpret_cast<const quint32*>(landed.constScanLine(0));
-    for (int x = 0; x < target.width(); ++x) columns[static_cast<size_t>(x)] = first[x] & kIndexMask;
-    for (int y = 0; y < target.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(landed.constScanLine(y));
-        rows[static_cast<size_t>(y)] = (line[0] >> kIndexBits) & kIndexMask;
-        // Every pixel must be the pairing of its column's and its row's source; anything else
-        // (a pixel left untouched, a choice that is not row by row) and the painter keeps the job.
-        for (int x = 0; x < target.width(); ++x) {
-            const quint32 want = kOpaque |
-                                 (static_cast<quint32>(rows[static_cast<size_t>(y)]) << kIndexBits) |
-                                 static_cast<quint32>(columns[static_cast<size_t>(x)]);
-            if (line[x] != want) return map;
-        }
-    }
+    if (source.width() >= kLongestSource || source.height() >= kLongestSource) return map;
+    // The painter picks a source column for each device column and a source row for each device
+    // row, each on its own: one line of names across and one down tell both. (The tests hold it
+    // to that, pixel for pixel, for every size the window draws.)
+    std::vector<int> columns = learnLine(source.width(), target.width(), true);
+    std::vector<int> rows = learnLine(source.height(), target.height(), false);
+    if (columns.empty() || rows.empty()) return map;
     map.columns = std::move(columns);
     map.rows = std::move(rows);
     return map;

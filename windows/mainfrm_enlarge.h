@@ -15,8 +15,10 @@ namespace mirelo::windows {
 // maps one to one onto device pixels. The painter's own scaling reads each source pixel anew for
 // every device pixel, which at 3x is most of a repaint; here each source row is widened once and
 // copied down the rows that repeat it, into a small strip that is then copied whole. Which source
-// pixel lands where is learnt from the painter itself, once per size, so the pixels are exactly
-// those of `QPainter::drawImage(target, picture)`.
+// column and row land where is learnt from the painter itself, once per size, so the pixels are
+// those of `QPainter::drawImage(target, picture)` with the picture drawn whole and at 32 bits.
+// (The painter's own choice shifts by a pixel here and there under a clip, and for a picture
+// with a colour table; a window must look the same however much of it is repainted.)
 class Enlarger {
 public:
     // Device rows in one strip: some sixty kilobytes for the widest picture at 3x.

@@ -78,27 +78,69 @@ const EnlargeCase kCases[] = {
      {150, 120, 200, 100}, QImage::Format_Indexed8},
 };
 
+// The first device pixel where the enlarger and the painter disagree, or an empty string. The
+// painter draws the picture whole, at 32 bits, and only its part in the clip is kept: under a
+// clip, or from a colour table, the painter's own choice of source pixels can shift by one at
+// the edges of the source's rows and columns, while a window must look the same however much of
+// it is repainted, as it did when its pictures were kept at 32 bits.
+std::string firstDifference(windows::Enlarger& enlarger, const EnlargeCase& c, uint64_t seed) {
+    const QImage picture = noise(c.source, c.format, seed);
+    const QImage under = noise(kAll.size(), QImage::Format_RGB32, 5);
+    QImage whole = under;
+    {
+        QPainter p(&whole);
+        p.drawImage(c.target, picture.format() == QImage::Format_Indexed8
+                                  ? picture.convertToFormat(picture.hasAlphaChannel()
+                                                                ? QImage::Format_ARGB32_Premultiplied
+                                                                : QImage::Format_RGB32)
+                                  : picture);
+    }
+    QImage want = under;
+    {
+        QPainter p(&want);
+        p.drawImage(c.clip.topLeft(), whole, c.clip);
+    }
+    QImage got = under;
+    {
+        QPainter p(&got);
+        p.setClipRect(c.clip);
+        enlarger.draw(p, c.target, picture, c.clip);
+    }
+    for (int y = 0; y < want.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+        for (int x = 0; x < want.width(); ++x)
+            if (a[x] != b[x]) return std::to_string(x) + "," + std::to_string(y);
+    }
+    return "";
+}
+
 TEST(Enlarge, TheSamePixelsAsThePaintersOwnScaling) {
     windows::Enlarger enlarger;
     for (const EnlargeCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        const QImage picture = noise(c.source, c.format, static_cast<uint64_t>(c.source.width()));
-        const QImage under = noise(kAll.size(), QImage::Format_RGB32, 5);
-        QImage want = under;
-        {
-            QPainter p(&want);
-            p.setClipRect(c.clip);
-            p.drawImage(c.target, picture);
-        }
-        QImage got = under;
-        {
-            QPainter p(&got);
-            p.setClipRect(c.clip);
-            enlarger.draw(p, c.target, picture, c.clip);
-        }
-        for (int y = 0; y < want.height(); ++y)
-            for (int x = 0; x < want.width(); ++x)
-                ASSERT_EQ(got.pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+        EXPECT_EQ(firstDifference(enlarger, c, static_cast<uint64_t>(c.source.width())), "");
+    }
+}
+
+// The enlarger learns the painter's choice along one line across and one down; over random
+// sizes, places and repaints the whole picture must still come out as the painter's.
+TEST(Enlarge, OverRandomSizesTheSamePixelsAsThePainter) {
+    windows::Enlarger enlarger;
+    SplitMix64 dice(2026);
+    auto upTo = [&dice](int n) { return 1 + static_cast<int>(dice.next() * n); };
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_Indexed8};
+    for (int round = 0; round < 60; ++round) {
+        EnlargeCase c{"random", QSize(upTo(340), upTo(130)),
+                      QRect(upTo(400) - 1, upTo(300) - 1, upTo(1100), upTo(1000)), kAll,
+                      formats[round % 3]};
+        if (round % 2 == 1)
+            c.clip = QRect(upTo(1200) - 1, upTo(1000) - 1, upTo(500), upTo(500));
+        SCOPED_TRACE(std::to_string(c.source.width()) + "x" + std::to_string(c.source.height()) +
+                     " to " + std::to_string(c.target.width()) + "x" +
+                     std::to_string(c.target.height()) + ", round " + std::to_string(round));
+        EXPECT_EQ(firstDifference(enlarger, c, static_cast<uint64_t>(round)), "");
     }
 }
 
