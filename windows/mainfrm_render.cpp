@@ -352,12 +352,26 @@ void MainFrmRenderer::drawScaled(const Canvas& c, const QImage& picture,
         enlarger_.draw(c.p, c.dev(target), picture, c.dev(c.bounds));
         return;
     }
+    // Elsewhere a picture of few colours is scaled at 32 bits, as it always was: the painter
+    // samples a colour table a little differently.
+    const bool resampled = size != picture.size();
+    const QImage& pic =
+        resampled && picture.format() == QImage::Format_Indexed8 ? at32Bits(picture) : picture;
     if (size.width() * size.height() > kCachedPixelsLimit) {
         // The painter scales it as it is drawn, where it shows.
-        c.p.drawImage(c.dev(target), picture);
+        c.p.drawImage(c.dev(target), pic);
         return;
     }
-    c.p.drawImage(c.dev(target.topLeft()), scaledPicture(picture, size, c));
+    c.p.drawImage(c.dev(target.topLeft()), scaledPicture(pic, size, c));
+}
+
+const QImage& MainFrmRenderer::at32Bits(const QImage& picture) const {
+    QImage& wide = at32Bits_[picture.cacheKey()];
+    if (wide.isNull())
+        wide = picture.convertToFormat(picture.hasAlphaChannel()
+                                           ? QImage::Format_ARGB32_Premultiplied
+                                           : QImage::Format_RGB32);
+    return wide;
 }
 
 void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {

@@ -87,10 +87,13 @@ private:
     // A scaled copy of `size` device pixels, kept so that a repaint copies pixels instead of
     // scaling them again.
     const QImage& scaledPicture(const QImage& picture, const QSize& size, const Canvas& c) const;
+    // A picture of few colours at 32 bits, made once: for scales the enlarger does not serve.
+    const QImage& at32Bits(const QImage& picture) const;
 
     bool bandsPainted_ = false;
     mutable Enlarger enlarger_;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
+    mutable std::map<qint64, QImage> at32Bits_;
     // The pictures, each decoded when first painted.
     mutable std::array<QImage, 17> waku_;
     mutable std::array<qint64, 17> wakuSources_{};  // the decoded picture each one came from
