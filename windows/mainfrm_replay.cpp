@@ -151,15 +151,13 @@ void GameReplay::newGame() {
 
 void GameReplay::execute(const sim::Command& c) {
     const bool loaded = newDone_ && game_.windowLoaded();
+    if (sim::playOnGame(game_, random_, c, loaded)) {
+        frm_.flushScreen();
+        return;
+    }
     switch (c.op) {
         case Op::New:
             newGame();
-            break;
-        case Op::Seed:
-            random_.seed(c.seed);
-            break;
-        case Op::Draws:
-            random_.useDraws(c.draws);
             break;
         case Op::Rank: {
             RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
@@ -171,9 +169,6 @@ void GameReplay::execute(const sim::Command& c) {
                 shell::encodeName(shell::storablePart(name), entry.Name);
             break;
         }
-        case Op::Set:
-            sim::setVariable(game_, c.variable, c.value);
-            break;
         case Op::Board:
             // The file has been played to its end once: every cell finds a sprite.
             if (loaded) sim::placeBoard(game_, c.board);
@@ -181,20 +176,8 @@ void GameReplay::execute(const sim::Command& c) {
         case Op::Sound:
             if (loaded) frm_.setSoundSwitch(c.on);
             break;
-        case Op::Timer:
-            if (loaded) game_.setTimerEnabled(c.on);
-            break;
         case Op::Tick:
             break;  // the clock runs them
-        case Op::Key:
-            if (loaded) game_.Form_KeyDown(c.keyCode);
-            break;
-        case Op::Release:
-            if (loaded) game_.Form_KeyUp();
-            break;
-        case Op::Restart:
-            if (loaded) game_.startOver();
-            break;
         case Op::Level:
             if (!loaded) break;
             frm_.showLevelChoice(c.level);
@@ -208,6 +191,14 @@ void GameReplay::execute(const sim::Command& c) {
         case Op::Name:
             typedName_ = c.name;
             break;
+        case Op::Seed:
+        case Op::Draws:
+        case Op::Set:
+        case Op::Timer:
+        case Op::Key:
+        case Op::Release:
+        case Op::Restart:
+            break;  // played on the game above
     }
     frm_.flushScreen();
 }

@@ -2,7 +2,6 @@
 #include "instance_child.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QWidget>
 #include <cstdio>
@@ -31,10 +30,7 @@ int runDrawn() {
     QWidget window;
     window.resize(100, 100);
     window.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!lockFileThere() && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pumpUntil(lockFileThere, 2000);
     std::printf("after=%d\n", lockFileThere() ? 1 : 0);
     std::fflush(stdout);
     return 0;

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -27,12 +26,8 @@ constexpr const char* kPad4 = "83";
 constexpr const char* kPad5 = "84";
 constexpr const char* kPad6 = "85";
 constexpr const char* kNumLock = "77";
-
-void pumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// How long the window has to take the focus, or a menu to open or close.
+constexpr int kWaitMs = 5000;
 
 // What reached the window, as Qt delivered it.
 struct Seen {
@@ -60,10 +55,7 @@ bool xdotool(const QStringList& args) {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
     if (!tool.waitForStarted(kToolTimeoutMs)) return false;
-    QElapsedTimer t;
-    t.start();
-    while (tool.state() != QProcess::NotRunning && t.elapsed() < kToolTimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    pumpUntil([&tool] { return tool.state() == QProcess::NotRunning; }, kToolTimeoutMs);
     pumpFor(kSettleMs);
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
@@ -76,10 +68,7 @@ struct KeyRig : Rig {
         frm->show();
         frm->activateWindow();
         frm->windowHandle()->requestActivate();
-        QElapsedTimer t;
-        t.start();
-        while (QGuiApplication::focusWindow() != frm->windowHandle() && t.elapsed() < 5000)
-            pumpFor(10);
+        pumpUntil([this] { return focused(); }, kWaitMs);
         frm->installEventFilter(&spy);
     }
     bool focused() const { return QGuiApplication::focusWindow() == frm->windowHandle(); }
@@ -195,13 +184,6 @@ TEST(RealKeys, AHeldDownArrowSwapsOnce) {
 
 // ---------------------------------------------------------------- the keyboard after a menu
 
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) pumpFor(10);
-    return done();
-}
-
 QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 // A point of a widget as the X server counts it.
@@ -291,10 +273,10 @@ TEST(RealKeys, AfterAMenuClosesTheGameWindowHasTheKeyboard) {
             if (s.step != Step::Keys) args << QStringLiteral("click") << QStringLiteral("1");
             ASSERT_TRUE(xdotool(args));
             if (&s != &c.steps.back()) {
-                ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }));
+                ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; }, kWaitMs));
             }
         }
-        ASSERT_TRUE(waitUntil([] { return openMenu() == nullptr; }))
+        ASSERT_TRUE(pumpUntil([] { return openMenu() == nullptr; }, kWaitMs))
             << "a menu stayed open: " << openMenu()->title().toStdString();
         pumpFor(200);
         EXPECT_EQ(rig.frm->isChecked(windows::MenuGroup::mnu_2, 0), sound != c.choosesSound);

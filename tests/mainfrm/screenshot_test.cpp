@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -26,12 +25,6 @@ constexpr int kScriptTicks = 260;
 constexpr int kSettleMs = 150;
 constexpr int kChildTimeoutMs = 30000;
 
-void pumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 struct Shot {
     QImage image;
     QRegion textMask;  // text may come out differently where fonts differ: not compared
@@ -41,9 +34,7 @@ struct Shot {
 void showOnScreen(windows::MainFrm& frm) {
     frm.show();
     frm.windowHandle()->requestActivate();
-    QElapsedTimer t;
-    t.start();
-    while (!frm.windowHandle()->isExposed() && t.elapsed() < 5000) pumpFor(10);
+    pumpUntil([&frm] { return frm.windowHandle()->isExposed(); }, 5000);
     pumpFor(kSettleMs);
 }
 

@@ -17,6 +17,11 @@
 
 namespace mirelo::test {
 
+// Handles the program's events for `ms` milliseconds.
+void pumpFor(int ms);
+// Handles events until `done` holds or `ms` milliseconds have passed; returns `done()`.
+bool pumpUntil(const std::function<bool()>& done, int ms);
+
 // Records every call the game window makes on the rest of the program.
 class FakeServices : public shell::ShellServices {
 public:

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPointer>
@@ -311,10 +310,7 @@ TEST(Timer, ItsTickRunsTheGame) {
     Rig rig;
     rig.game.setTimerEnabled(true);
     rig.game.setTimerInterval(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (rig.game.ticksRun() < 3 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pumpUntil([&rig] { return rig.game.ticksRun() >= 3; }, 5000);
     EXPECT_GE(rig.game.ticksRun(), 3);
 }
 

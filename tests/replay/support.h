@@ -9,15 +9,14 @@
 #include <string>
 
 #include "shell/app.h"
+#include "tests/mainfrm/support.h"
 #include "windows/mainfrm.h"
 #include "windows/rank.h"
 
 namespace mirelo::replay_test {
 
-// Handles events for `ms` milliseconds.
-void pumpFor(int ms);
-// Handles events until `done` holds or `ms` milliseconds have passed; returns `done()`.
-bool pumpUntil(const std::function<bool()>& done, int ms);
+using test::pumpFor;
+using test::pumpUntil;
 
 // The mirelo program.
 QString programPath();

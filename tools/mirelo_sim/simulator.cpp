@@ -122,15 +122,10 @@ private:
                                               " since the last new)"}};
         if (!newDone_ && !programWide(c.op) && c.op != Op::New) newGame();
         const bool loaded = game_.windowLoaded();
+        if (playOnGame(game_, random_, c, loaded)) return;
         switch (c.op) {
             case Op::New:
                 newGame();
-                break;
-            case Op::Seed:
-                random_.seed(c.seed);
-                break;
-            case Op::Draws:
-                random_.useDraws(c.draws);
                 break;
             case Op::Rank: {
                 RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
@@ -139,18 +134,12 @@ private:
                 entry.Name = c.rankName;
                 break;
             }
-            case Op::Set:
-                setVariable(game_, c.variable, c.value);
-                break;
             case Op::Board:
                 // Only a full sprite pool refuses a cell, and noFreeSprite has thrown by then.
                 if (loaded && !placeBoard(game_, c.board)) throw NoFreeSprite{};
                 break;
             case Op::Sound:
                 if (loaded) game_.screen.SoundOn = c.on;
-                break;
-            case Op::Timer:
-                if (loaded) game_.setTimerEnabled(c.on);
                 break;
             case Op::Tick:
                 // A tick with the timer off or the window gone does nothing, and nothing in a
@@ -161,15 +150,6 @@ private:
                         throw TickCountFull{};
                     game_.Timer1_Timer();
                 }
-                break;
-            case Op::Key:
-                if (loaded) game_.Form_KeyDown(c.keyCode);
-                break;
-            case Op::Release:
-                if (loaded) game_.Form_KeyUp();
-                break;
-            case Op::Restart:
-                if (loaded) game_.startOver();
                 break;
             case Op::Level:
                 if (loaded) game_.chooseLevel(c.level);
@@ -183,6 +163,14 @@ private:
             case Op::Name:
                 typedName_ = c.name;
                 break;
+            case Op::Seed:
+            case Op::Draws:
+            case Op::Set:
+            case Op::Timer:
+            case Op::Key:
+            case Op::Release:
+            case Op::Restart:
+                break;  // played on the game above
         }
     }
 
