@@ -36,8 +36,8 @@ namespace {
 constexpr int kQuitRecheckMs = 50;
 
 constexpr char kRecordFolderFailed[] =
-    "記録用のフォルダに書き込めないため、ゲームは記録されません。";
-constexpr char kReplayFailed[] = "この記録は再生できません。";
+    QT_TRANSLATE_NOOP("App", "記録用のフォルダに書き込めないため、ゲームは記録されません。");
+constexpr char kReplayFailed[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -99,7 +99,7 @@ void App::checkRecordFolder() {
     const QString folder = recordFolder_;
     recordFolder_.clear();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                    QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                    QCoreApplication::translate("App", kRecordFolderFailed) + QStringLiteral("\n") + folder +
                         QStringLiteral("\n") + reason,
                     QMessageBox::Ok, splash_);
     box.exec();
@@ -121,7 +121,7 @@ bool App::startReplay(const QString& file) {
         commands = windows::readReplay(file, &error);
     if (!commands) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                        QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                        QCoreApplication::translate("App", kReplayFailed) + QStringLiteral("\n") + file +
                             QStringLiteral("\n") + error,
                         QMessageBox::Ok);
         box.exec();

@@ -34,8 +34,9 @@ namespace {
 constexpr int kLevelCount = 9;
 
 const char* const kCaption = "Mirelo";
-const char* const kSecondCopyText = "２つ同時には起動できません。";
-const char* const kLevelQuestion = "レベルを変更してもう一度はじめからやり直しますか？";
+const char* const kSecondCopyText = QT_TRANSLATE_NOOP("MainFrm", "２つ同時には起動できません。");
+const char* const kLevelQuestion =
+    QT_TRANSLATE_NOOP("MainFrm", "レベルを変更してもう一度はじめからやり直しますか？");
 
 // The modifier state as the game's key handlers take it: Shift 1, Ctrl 2, Alt 4.
 int16_t shiftState(Qt::KeyboardModifiers m) {
@@ -149,7 +150,7 @@ void MainFrm::buildMenus() {
     bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
     for (const layout::MenuItem& def : layout::menuItems()) {
-        const QString text = QString::fromUtf8(def.text);
+        const QString text = QCoreApplication::translate("Menu", def.text);
         const bool opensMenu =
             def.group == MenuGroup::mnu || (def.group == MenuGroup::mnu_2 && def.index == 2);
         QMenu* owner =
@@ -222,7 +223,7 @@ bool MainFrm::load() {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
-                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok);
+                        QCoreApplication::translate("MainFrm", kSecondCopyText), QMessageBox::Ok);
         box.exec();
         return false;
     }
@@ -509,7 +510,7 @@ void MainFrm::mnu_4_Click(int index) {
     const Busy busy(*this);
     callGame([](Game& game) { game.setTimerEnabled(false); });
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
-                    QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
+                    QCoreApplication::translate("MainFrm", kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
     const int answer = box.exec();
     // The game may have gone on under the box (inside a tick that was already running) and ended.
     if (unloaded_) return;

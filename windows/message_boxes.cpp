@@ -21,7 +21,8 @@ void showErrorMessage(QWidget* parent, int number) {
 
 void showBackgroundError(QWidget* parent, int error) {
     if (error == kErrFileNotFound) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), backgroundMissingText(),
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"),
+                        backgroundMissingText(ProgramFiles::running().backgroundFolder()),
                         QMessageBox::Ok, parent);
         box.exec();
         return;

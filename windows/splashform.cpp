@@ -2,6 +2,7 @@
 #include "windows/splashform.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,9 +34,9 @@ struct ButtonSpec {
 };
 // Command1(0..4) by index.
 constexpr ButtonSpec kButtons[5] = {
-    {2280, 3480, 2175, 375, "ゲーム スタート"}, {5520, 3480, 1095, 375, "End"},
-    {120, 3480, 1095, 375, "ハイスコア"},       {1200, 3480, 1095, 375, "バージョン"},
-    {4440, 3480, 1095, 375, "ヘルプ"},
+    {2280, 3480, 2175, 375, QT_TRANSLATE_NOOP("SplashForm", "ゲーム スタート")}, {5520, 3480, 1095, 375, "End"},
+    {120, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ハイスコア")},       {1200, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "バージョン")},
+    {4440, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ヘルプ")},
 };
 // The drawing order, front to back: where neighbours overlap by a pixel, the earlier one covers.
 constexpr int kFrontToBack[5] = {SplashForm::kEnd, SplashForm::kHelp, SplashForm::kStart,
@@ -108,7 +109,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
     for (int i = 0; i < 5; ++i) {
         const ButtonSpec& item = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(item.caption), this);
+        auto* button = new QPushButton(QCoreApplication::translate("SplashForm", item.caption), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         button->setAutoDefault(true);  // Enter presses the button that has the focus
