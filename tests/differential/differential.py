@@ -42,16 +42,11 @@ NAMES = [
 ]
 
 
-def quoted(text):
-    """The quoted form of a name, as a recorder writes one."""
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
 def name_text(rng, text):
-    """A name as a `name` or `rank` line holds it: quoted when it must be, now and then anyway."""
-    if text[:1] in (" ", "\t", '"') or (text and rng.random() < 0.25):
-        return quoted(text)
-    return text
+    """A name as a `name` or `rank` line holds it. None begins with a double quote: the scenario
+    format reads such a name as quoted, which the build these traces were written by did not do
+    yet, so its traces of them would not hold. Leading blanks are dropped by the parser alike."""
+    return "x" + text if text.lstrip(" \t").startswith('"') else text
 
 
 def random_name(rng):
@@ -160,7 +155,7 @@ def malformed_line(rng):
         "fly 3", "tick -1", "key", "key 40000", "level 0", "level 10", "set Chance 40000",
         "set SaruPos 6", "set Phase 2", "set Nothing 1", "during 0 key 40", "during 3 new",
         "during 2 tick", "sound loud", "timer", "rank 5 0 0", "rank 0 1 40000 x", "seed -",
-        "draws 1.5", 'name "open', 'name "a"b"', "tick 1 2", "dump now", "board",
+        "draws 1.5", "tick 1 2", "dump now", "board",
     ])
 
 

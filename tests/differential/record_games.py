@@ -93,6 +93,13 @@ def windows(display):
     return found
 
 
+def is_dialog(seen, wid, game):
+    """A window of the program's other than the title and the game window: a box or the
+    hi-score window."""
+    name, _, _, w, h = seen[wid]
+    return wid != game and not name.startswith("Mirelo Ver") and w > 100 and h > 60
+
+
 def wait_for(what, timeout_s):
     end = time.time() + timeout_s
     while time.time() < end:
@@ -192,20 +199,22 @@ def main():
             if time.time() - last_look > 2:
                 last_look = time.time()
                 seen = windows(display)
-                if game not in seen:
+                if game not in seen or [wid for wid in seen if is_dialog(seen, wid, game)]:
                     break
-                entry = [wid for wid, v in seen.items() if wid != game and v[0] != "Mirelo Ver1.00"
-                         and v[3] > 100 and v[4] > 100]
-                if entry:
-                    reached_entry = True
-                    time.sleep(0.5)
-                    xdotool(display, "windowfocus", entry[0])
-                    time.sleep(0.3)
-                    xdotool(display, "key", "ctrl+a", "BackSpace")
-                    xdotool(display, "type", "--delay", "60", o.name)
-                    time.sleep(0.3)
-                    xdotool(display, "key", "Return")
-                    break
+        # The game's end: the window goes, and the name entry opens.
+        seen = wait_for(lambda: (lambda s: s if [w for w in s if is_dialog(s, w, game)] else None)(
+            windows(display)), 15)
+        if seen:
+            entry = [wid for wid in seen if is_dialog(seen, wid, game)][0]
+            reached_entry = True
+            print("name entry: window %s %s" % (entry, seen[entry]), file=log)
+            time.sleep(0.5)
+            xdotool(display, "windowfocus", entry)
+            time.sleep(0.3)
+            xdotool(display, "key", "ctrl+a", "BackSpace")
+            xdotool(display, "type", "--delay", "80", o.name)
+            time.sleep(0.5)
+            xdotool(display, "key", "Return")
         # Whatever is still open is answered, then the title window's End.
         for _ in range(10):
             time.sleep(1)
