@@ -20,6 +20,7 @@
 #include "platform/help.h"
 #include "platform/ranking_file.h"
 #include "platform/signals.h"
+#include "platform/single_instance.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/mainfrm_record.h"
@@ -295,6 +296,7 @@ void App::endOnSignal(int signalNumber) {
         exit_(128 + signalNumber);
         return;
     }
+    releaseInstanceLock();
     endBySignal(signalNumber);
 }
 
@@ -303,6 +305,8 @@ void App::exitAtOnce(int code) {
         exit_(code);
         return;
     }
+    // std::_Exit runs no destructor, so the lock file would stay behind.
+    releaseInstanceLock();
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -184,6 +185,63 @@ TEST(ProgramEnd, ASecondCopyEndsAtOnceWritingNothing) {
     EXPECT_TRUE(first.waitForFinished(5000));
 }
 
+// The ends that skip the normal return from main() (the game menu's end item ends the process
+// at once, a signal ends it as the signal would) take the single-copy lock file with them, as
+// the normal end does: a copy run as a child process, with a runtime folder of its own, starts
+// a game, so that it holds the lock, and ends that way.
+TEST(ProgramEnd, TheEndsAtOnceLeaveNoLockFile) {
+    struct Case {
+        const char* how;
+        QProcess::ExitStatus status;
+        int code;
+    };
+    for (const Case& c : {Case{"end-item", QProcess::NormalExit, 0},
+                          Case{"signal", QProcess::CrashExit, SIGTERM}}) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        ScratchFolder folder;
+        QProcess copy;
+        copy.setProcessEnvironment(env);
+        copy.setWorkingDirectory(folder.path());
+        copy.start(QCoreApplication::applicationFilePath(), {"--end-at-once", c.how});
+        ASSERT_TRUE(copy.waitForFinished(20000));
+        const QString out = QString::fromUtf8(copy.readAllStandardOutput());
+        EXPECT_TRUE(out.contains("holding the lock")) << out.toStdString();
+        EXPECT_FALSE(out.contains("returned")) << out.toStdString();
+        EXPECT_EQ(copy.exitStatus(), c.status);
+        EXPECT_EQ(copy.exitCode(), c.code);
+        EXPECT_FALSE(QFile::exists(runtime.filePath("mirelo.lock")));
+    }
+}
+
+// The copy above: the title window, the start button, then the end item or SIGTERM's end.
+int endAtOnce(int argc, char** argv) {
+    const bool byItem = argc > 2 && std::string(argv[2]) == "end-item";
+    MessageBoxAnswerer answers(true);  // the missing ranking's message at the start
+    App app;
+    QTimer::singleShot(0, [&] {
+        app.start();
+        QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
+        after([&] { return app.gameWindow() != nullptr; }, [&, byItem] {
+            std::printf("%s\n", holdsInstanceLock() ? "holding the lock" : "no lock");
+            std::fflush(stdout);
+            if (byItem)
+                app.gameWindow()->menuItem(windows::MenuGroup::mnu_1, 10)->trigger();
+            else
+                app.endOnSignal(SIGTERM);
+            std::printf("returned\n");
+            QCoreApplication::exit(3);
+        });
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(4); });
+    const int code = QApplication::exec();
+    app.finish();
+    return code;
+}
+
 // The second copy: the title window comes up, the start button is pressed, the message box
 // is answered, and the program must end then and there.
 int runSecondCopy() {
@@ -222,6 +280,7 @@ int secondCopy(int /*argc*/, char** /*argv*/) {
 
 const testing::ChildMode kHoldLock("--hold-lock", holdLock, false);
 const testing::ChildMode kSecondCopy("--second-copy", secondCopy, true);
+const testing::ChildMode kEndAtOnce("--end-at-once", endAtOnce, true);
 
 }  // namespace
 }  // namespace mirelo::shell
