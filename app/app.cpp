@@ -134,7 +134,9 @@ bool App::startReplay(const QString& file) {
         openMessage(nullptr, QMessageBox::Warning,
                     QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
                         QStringLiteral("\n") + error,
-                    QMessageBox::Ok, [this](int) { exitAtOnce(2); });
+                    QMessageBox::Ok, [self = QPointer<App>(this)](int) {
+                        if (self) self->exitAtOnce(2);
+                    });
         return false;
     }
     auto* window = new windows::MainFrm(game_, *this);
@@ -151,7 +153,9 @@ void App::startGame() {
         gameWindow_ = window;
         window->recordInto(recordFolder_);
         // Another copy runs: once its message is answered, the program ends without any saving.
-        const bool loaded = window->load([this] { exitAtOnce(0); });
+        const bool loaded = window->load([self = QPointer<App>(this)] {
+            if (self) self->exitAtOnce(0);
+        });
         if (!loaded) {
             ending_ = true;
             if (splash_) splash_->setSaveOnClose(false);

@@ -769,25 +769,27 @@ private:
     QString previous_;
 };
 
-// Runs `action`, answering every message box it shows with OK; returns their captions and texts.
+// Runs `action`, answering every message box it shows with OK as it shows (the answer is
+// posted, and given once the action has returned); returns their captions and texts.
 template <typename Action>
 std::vector<std::pair<QString, QString>> answeringBoxes(Action action) {
-    std::vector<std::pair<QString, QString>> seen;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible()) {
+    struct Answerer : QObject {
+        std::vector<std::pair<QString, QString>> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && event->type() == QEvent::Show) {
                 seen.emplace_back(box->windowTitle(), box->text());
-                box->done(QMessageBox::Ok);
+                QMetaObject::invokeMethod(
+                    box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
             }
+            return false;
         }
-    });
-    timer.start();
+    } answerer;
+    qApp->installEventFilter(&answerer);
     action();
-    timer.stop();
-    return seen;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    qApp->removeEventFilter(&answerer);
+    return answerer.seen;
 }
 
 TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
