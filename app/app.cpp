@@ -36,6 +36,9 @@ namespace {
 constexpr char kRecordFolderFailed[] =
     "記録用のフォルダに書き込めないため、ゲームは記録されません。";
 constexpr char kReplayFailed[] = "この記録は再生できません。";
+constexpr char kNoDataFolder[] =
+    "ハイスコアを保存するフォルダがありません。\n"
+    "環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。";
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -102,6 +105,16 @@ void App::start() {
         });
     }
 #endif
+}
+
+void App::refuseWithoutDataFolder() {
+    ending_ = true;
+    std::fprintf(stderr, "mirelo: no data folder for the ranking: neither HOME nor "
+                         "XDG_DATA_HOME is set to an absolute path\n");
+    openMessage(nullptr, QMessageBox::Critical, QString::fromUtf8(kNoDataFolder), QMessageBox::Ok,
+                [self = QPointer<App>(this)](int) {
+                    if (self) self->exitAtOnce(1);
+                });
 }
 
 void App::checkRecordFolder() {

@@ -49,6 +49,9 @@ public:
 
     // The program's start: the title window is built, loaded (the ranking is read) and shown.
     void start();
+    // Instead of start() when started from the menu entry without any data folder (no HOME, no
+    // XDG_DATA_HOME): a message says so, and the program ends with status 1 at its answer.
+    void refuseWithoutDataFolder();
     // After the event loop has returned: the final write of the ranking (see above).
     void finish();
 

@@ -30,7 +30,9 @@ int main(int argc, char* argv[]) {
     mirelo::shell::App app;
     app.setRecordFolder(options.recordFolder);
     // A replay that cannot be played says so; the program ends with status 2 at the answer.
-    if (!replay)
+    if (!replay && options.desktopEntry && mirelo::shell::playerDataFolder().isEmpty())
+        app.refuseWithoutDataFolder();
+    else if (!replay)
         app.start();
     else
         app.startReplay(options.replayFile);
