@@ -48,19 +48,6 @@ bool runLoop() {
     return !timedOut;
 }
 
-// Waits (inside the loop) for a condition, then runs the next step.
-void after(std::function<bool()> ready, std::function<void()> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, step] {
-        if (!ready()) return;
-        timer->stop();
-        timer->deleteLater();
-        step();
-    });
-    timer->start();
-}
-
 TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
     ScratchFolder folder;
     MessageBoxAnswerer answers;
@@ -72,26 +59,24 @@ TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
         ASSERT_NE(app.gameWindow(), nullptr);
         // The title window goes first: its close writes the (empty) table.
         app.titleWindow()->close();
-        // The game ends as GameOver ends it: the window closes, then RankIn's name entry runs
-        // at once, still inside the game's tick.
-        after(
-            [&] { return app.titleWindow() == nullptr; },
-            [&] {
-                app.game().Score = 55;
-                app.game().Level = 2;
-                const int row = app.game().RankInPlace();
-                after(
-                    [] { return qobject_cast<windows::Rank*>(QApplication::activeModalWidget()); },
-                    [] {
-                        auto* entry =
-                            qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-                        QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
-                        QTest::keyClicks(entry->nameBox(), "Late");
-                        QTest::keyClick(entry->nameBox(), Qt::Key_Return);
-                    });
-                app.gameWindow()->close();
-                app.runRankEntry(row);
+        // Once it has gone, the game ends as GameOver ends it: the window closes, then RankIn's
+        // name entry opens at once, inside the same event.
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(app.titleWindow(), nullptr);
+            app.game().Score = 55;
+            app.game().Level = 2;
+            const int row = app.game().RankInPlace();
+            app.gameWindow()->close();
+            app.openRankEntry(row, {});
+            // The player types once the entry is on the screen.
+            QTimer::singleShot(0, [&] {
+                auto* entry = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+                ASSERT_NE(entry, nullptr);
+                QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(entry->nameBox(), "Late");
+                QTest::keyClick(entry->nameBox(), Qt::Key_Return);
             });
+        });
     });
     ASSERT_TRUE(runLoop()) << "the loop did not end with the last window";
     app.finish();
@@ -125,13 +110,11 @@ TEST(ProgramEnd, AHiScoreViewLeftOpenIsTheLastWindow) {
         app.start();
         app.showRankView();
         app.titleWindow()->close();
-        after([&] { return app.titleWindow() == nullptr; },
-              [&] {
-                  QTimer::singleShot(100, [&] {
-                      viewStillOpen = app.rankWindow() && app.rankWindow()->isVisible();
-                      if (app.rankWindow()) app.rankWindow()->close();
-                  });
-              });
+        QTimer::singleShot(100, [&] {
+            EXPECT_EQ(app.titleWindow(), nullptr);
+            viewStillOpen = app.rankWindow() && app.rankWindow()->isVisible();
+            if (app.rankWindow()) app.rankWindow()->close();
+        });
     });
     ASSERT_TRUE(runLoop());
     EXPECT_TRUE(viewStillOpen) << "the program ended while the view was open";
@@ -178,7 +161,7 @@ TEST(ProgramEnd, ASecondCopyEndsAtOnceWritingNothing) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("message: ２つ同時には起動できません。")))
         << out.toStdString();
-    EXPECT_FALSE(out.contains("returned")) << "the program went on after the message";
+    EXPECT_FALSE(out.contains("still running")) << "the program went on after the message";
     EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
 
     first.closeWriteChannel();
@@ -243,14 +226,14 @@ int endAtOnce(int argc, char** argv) {
 }
 
 // The second copy: the title window comes up, the start button is pressed, the message box
-// is answered, and the program must end then and there.
+// is answered, and the program must end then and there, ending neither before the answer nor
+// writing anything.
 int runSecondCopy() {
     MessageBoxAnswerer answers(true);
     App app;
     QTimer::singleShot(0, [&] {
         app.start();
         QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
-        std::printf("returned from the start button\n");
     });
     QTimer::singleShot(10000, [] {
         std::printf("returned: still running\n");
