@@ -11,6 +11,12 @@
         <source>この記録は再生できません。</source>
         <translation>This recording cannot be played back.</translation>
     </message>
+    <message>
+        <source>ハイスコアを保存するフォルダがありません。
+環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。</source>
+        <translation>There is no folder to keep the hi-scores in.
+Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</translation>
+    </message>
 </context>
 <context>
     <name>Background</name>
