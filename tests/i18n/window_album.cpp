@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBrowser>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -87,26 +86,25 @@ void checkChildren(QWidget& window, const QString& name) {
     }
 }
 
-// Runs `open`, which shows a modal box; the box is saved, its texts seen, then closed.
+// Runs `open`, which opens a message box (modal to the program, returning at once); the box is
+// saved, its texts seen, then dismissed as Cancel or Esc would.
 void modalBox(const QString& name, const std::function<void()>& open,
               const std::function<void(QMessageBox&)>& check = {}) {
-    bool found = false;
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [&found, timer, name, check] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer->stop();
-        found = true;
-        checkChildren(*box, name);
-        if (check) check(*box);
-        save(*box, name);
-        box->reject();
-    });
-    timer->start();
     open();
-    delete timer;
-    if (!found) fail(name + QStringLiteral(": no message box came up"));
+    QApplication::processEvents();
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible())
+            box = candidate;
+    if (!box) {
+        fail(name + QStringLiteral(": no message box came up"));
+        return;
+    }
+    checkChildren(*box, name);
+    if (check) check(*box);
+    save(*box, name);
+    box->reject();
+    QApplication::processEvents();
 }
 
 void album(mirelo::test::Rig& rig) {
