@@ -208,7 +208,9 @@ int endAtOnce(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         app.start();
         QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
-        after([&] { return app.gameWindow() != nullptr; }, [&, byItem] {
+        // The start button opens the game window, which takes the lock, within its click.
+        QTimer::singleShot(0, [&, byItem] {
+            if (!app.gameWindow()) std::printf("no game window\n");
             std::printf("%s\n", holdsInstanceLock() ? "holding the lock" : "no lock");
             std::fflush(stdout);
             if (byItem)
