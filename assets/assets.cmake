@@ -25,8 +25,8 @@ if(NOT MIRELO_CORE_ONLY)
 
   qt_add_resources(_mirelo_assets_qrc_sources ${CMAKE_CURRENT_LIST_DIR}/mirelo_assets.qrc)
   add_library(mirelo_assets STATIC
-    ${PROJECT_SOURCE_DIR}/shell/resources.cpp
-    ${PROJECT_SOURCE_DIR}/shell/resources.h
+    ${PROJECT_SOURCE_DIR}/platform/resources.cpp
+    ${PROJECT_SOURCE_DIR}/platform/resources.h
     ${_mirelo_assets_qrc_sources}
   )
   target_include_directories(mirelo_assets PUBLIC ${PROJECT_SOURCE_DIR})

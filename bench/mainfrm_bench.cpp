@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/game.h"
-#include "shell/services.h"
+#include "windows/services.h"
 #include "windows/mainfrm.h"
 
 namespace {

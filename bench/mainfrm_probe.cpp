@@ -16,7 +16,7 @@
 
 #include "bench/probe_support.h"
 #include "core/game.h"
-#include "shell/services.h"
+#include "windows/services.h"
 #include "windows/mainfrm.h"
 
 namespace {

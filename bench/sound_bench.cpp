@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/sound.h"
+#include "platform/sound.h"
 #include "tests/sound/audio_harness.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // The game itself: board, shared variables, screen model and every rule, with no window toolkit.
+// The rules layer: uses the C++ standard library only, never Qt, a clock or a global random
+// source; time, randomness, sound and the windows reach it through Host.
 #pragma once
 
 #include <array>

@@ -9,8 +9,8 @@
 
 #include "fuzz/check.h"
 #include "fuzz/support.h"
-#include "shell/background.h"
-#include "shell/error_message.h"
+#include "platform/background.h"
+#include "platform/errors.h"
 
 using mirelo::fuzz::check;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "shell/ranking_number.h"
+#include "platform/ranking_number.h"
 
 using mirelo::fuzz::check;
 

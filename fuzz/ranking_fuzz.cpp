@@ -9,8 +9,8 @@
 #include "core/game.h"
 #include "fuzz/check.h"
 #include "fuzz/support.h"
-#include "shell/error_message.h"
-#include "shell/ranking_file.h"
+#include "platform/errors.h"
+#include "platform/ranking_file.h"
 
 using mirelo::fuzz::check;
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "tools/mirelo_sim/scenario.h"
-#include "tools/mirelo_sim/simulator.h"
+#include "scenario/scenario.h"
+#include "scenario/simulator.h"
 
 using mirelo::fuzz::check;
 

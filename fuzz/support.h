@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/error_message.h"
+#include "platform/errors.h"
 
 namespace mirelo::fuzz {
 

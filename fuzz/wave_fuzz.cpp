@@ -10,7 +10,7 @@
 #include <span>
 
 #include "fuzz/check.h"
-#include "shell/wave.h"
+#include "platform/wave.h"
 
 using mirelo::fuzz::check;
 

@@ -1,9 +1,5 @@
 # Tests of the ranking file: the numeric-value rule (also in core-only builds, under the
 # sanitizers) and the file, its names and its error messages (with Qt).
-if(NOT TARGET mirelo_ranking_number)
-  include(${PROJECT_SOURCE_DIR}/shell/ranking.cmake)
-endif()
-
 add_executable(ranking_number_test ${CMAKE_CURRENT_LIST_DIR}/ranking/number_test.cpp)
 target_link_libraries(ranking_number_test PRIVATE mirelo_ranking_number GTest::gtest_main
                       mirelo_warnings)

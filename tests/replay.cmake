@@ -4,7 +4,7 @@ if(NOT MIRELO_CORE_ONLY)
   set(_replay_test_dir ${CMAKE_CURRENT_LIST_DIR}/replay)
   add_library(mirelo_replay_test_support STATIC ${_replay_test_dir}/support.cpp)
   target_link_libraries(mirelo_replay_test_support PUBLIC
-    mirelo_dialogs mirelo_mainfrm_test_support mirelo_sim_lib Qt6::Widgets GTest::gtest PRIVATE mirelo_warnings)
+    mirelo_app mirelo_dialogs mirelo_mainfrm_test_support mirelo_scenario Qt6::Widgets GTest::gtest PRIVATE mirelo_warnings)
   target_compile_definitions(mirelo_replay_test_support PRIVATE
     MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>" MIRELO_PROGRAM_PATH="$<TARGET_FILE:mirelo>")
   add_dependencies(mirelo_replay_test_support mirelo-sim mirelo)

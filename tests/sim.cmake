@@ -6,7 +6,7 @@ add_executable(mirelo_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/verify_test.cpp
 )
-target_link_libraries(mirelo_sim_tests PRIVATE mirelo_sim_lib mirelo_version GTest::gtest_main
+target_link_libraries(mirelo_sim_tests PRIVATE mirelo_scenario mirelo_version GTest::gtest_main
   mirelo_warnings)
 target_compile_definitions(mirelo_sim_tests PRIVATE
   MIRELO_SCENARIO_DIR="${CMAKE_CURRENT_LIST_DIR}/scenarios"

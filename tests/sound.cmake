@@ -1,7 +1,7 @@
 # Sound layer tests: the WAVE parser (also in the sanitizer build) and playback on a real server.
 add_executable(sound_wave_test
   ${CMAKE_CURRENT_LIST_DIR}/sound/wave_test.cpp
-  ${PROJECT_SOURCE_DIR}/shell/wave.cpp
+  ${PROJECT_SOURCE_DIR}/platform/wave.cpp
 )
 target_include_directories(sound_wave_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(sound_wave_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

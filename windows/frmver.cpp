@@ -10,8 +10,8 @@
 #include <QWindow>
 
 #include "mirelo_version.h"
-#include "shell/resources.h"
-#include "shell/window_routines.h"
+#include "platform/resources.h"
+#include "windows/window_routines.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {

@@ -16,15 +16,16 @@
 #include <QPointer>
 #include <chrono>
 
-#include "shell/background.h"
-#include "shell/paths.h"
-#include "shell/resources.h"
-#include "shell/single_instance.h"
-#include "shell/sound.h"
-#include "shell/window_routines.h"
+#include "platform/background.h"
+#include "platform/paths.h"
+#include "platform/resources.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+#include "windows/window_routines.h"
 #include "windows/mainfrm_keys.h"
 #include "windows/mainfrm_replay.h"
 #include "windows/twips.h"
+#include "windows/message_boxes.h"
 
 namespace mirelo::windows {
 

@@ -1,4 +1,6 @@
 // The game window MainFrm: board, side panel, menus; drawn from the game's screen model.
+// The windows layer: uses the core, the scenario library, the platform services and Qt Widgets;
+// it reaches the rest of the program only through windows/services.h.
 #pragma once
 
 #include <QByteArray>
@@ -9,10 +11,11 @@
 #include <memory>
 
 #include "core/game.h"
-#include "shell/services.h"
-#include "tools/mirelo_sim/scenario.h"
+#include "windows/services.h"
+#include "scenario/scenario.h"
 #include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
+#include "platform/paths.h"
 
 class QAction;
 class QMenu;

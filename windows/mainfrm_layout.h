@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/game.h"
-#include "shell/window_routines.h"
+#include "windows/window_routines.h"
 
 namespace mirelo::windows::layout {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "mirelo_version.h"
-#include "shell/ranking_file.h"
-#include "tools/mirelo_sim/dump.h"
+#include "platform/ranking_file.h"
+#include "scenario/dump.h"
 
 namespace mirelo::windows {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/resources.h"
+#include "platform/resources.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <sstream>
 
-#include "shell/ranking_file.h"
-#include "tools/mirelo_sim/simulator.h"
+#include "platform/ranking_file.h"
+#include "scenario/simulator.h"
 #include "windows/mainfrm.h"
 
 namespace mirelo::windows {

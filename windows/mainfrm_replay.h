@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/game.h"
-#include "tools/mirelo_sim/scenario.h"
-#include "tools/mirelo_sim/setup.h"
+#include "scenario/scenario.h"
+#include "scenario/setup.h"
 
 namespace mirelo::windows {
 

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <string>
 
-#include "shell/ranking_file.h"
-#include "shell/resources.h"
-#include "shell/window_routines.h"
+#include "platform/ranking_file.h"
+#include "platform/resources.h"
+#include "windows/window_routines.h"
 #include "windows/colours.h"
 #include "windows/twips.h"
 

@@ -11,12 +11,13 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "shell/ranking_file.h"
-#include "shell/resources.h"
-#include "shell/window_routines.h"
+#include "platform/ranking_file.h"
+#include "platform/resources.h"
+#include "windows/window_routines.h"
 #include "windows/colours.h"
 #include "windows/frmver.h"
 #include "windows/twips.h"
+#include "windows/message_boxes.h"
 
 namespace mirelo::windows {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "core/game.h"
-#include "shell/resources.h"
+#include "platform/resources.h"
 
 class QCloseEvent;
 class QLabel;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "shell/resources.h"
+#include "platform/resources.h"
 #include "tests/assets/asset_table.h"
 
 namespace mirelo::tests {

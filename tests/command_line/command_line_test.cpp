@@ -1,6 +1,6 @@
 // The command lines of mirelo and mirelo-help, run as a player runs them: with no display at all,
 // so that --help, --version and a mistyped option are answered before any window system is needed.
-#include "shell/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // App: the hand-over between the title, game, hi-score and version windows, and the writes of
 // the ranking when the program ends.
-#include "shell/app.h"
+#include "app/app.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <csignal>
 #include <vector>
 
-#include "shell/ranking_file.h"
+#include "platform/ranking_file.h"
 #include "support.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"

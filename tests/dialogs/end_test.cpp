@@ -15,10 +15,10 @@
 #include <iostream>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/ranking_file.h"
-#include "shell/single_instance.h"
-#include "shell/window_routines.h"
+#include "app/app.h"
+#include "platform/ranking_file.h"
+#include "platform/single_instance.h"
+#include "windows/window_routines.h"
 #include "support.h"
 #include "tests/support/qt_offscreen_main.h"
 #include "windows/mainfrm.h"

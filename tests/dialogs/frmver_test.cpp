@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "shell/resources.h"
+#include "platform/resources.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {

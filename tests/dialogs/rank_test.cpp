@@ -18,8 +18,8 @@
 #include <iterator>
 #include <string>
 
-#include "shell/ranking_file.h"
-#include "shell/window_routines.h"
+#include "platform/ranking_file.h"
+#include "windows/window_routines.h"
 #include "windows/twips.h"
 
 namespace mirelo::windows {

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QWindow>
 
-#include "shell/ranking_file.h"
-#include "shell/resources.h"
+#include "platform/ranking_file.h"
+#include "platform/resources.h"
 #include "support.h"
 #include "windows/frmver.h"
 #include "windows/splashform.h"

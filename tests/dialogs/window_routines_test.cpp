@@ -1,6 +1,6 @@
 // The shared window routines: centring with halves to even, the program folder's separator, and
 // the game's faces as the three dialogs use them.
-#include "shell/window_routines.h"
+#include "windows/window_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 #include "windows/twips.h"
+#include "platform/paths.h"
 
 namespace mirelo::shell {
 namespace {

@@ -18,8 +18,10 @@
 #include <optional>
 #include <ostream>
 
-#include "shell/help.h"
-#include "shell/window_routines.h"
+#include "platform/help.h"
+#include "windows/window_routines.h"
+#include "windows/message_boxes.h"
+#include "platform/paths.h"
 
 // Readable failure output for paths.
 void PrintTo(const QString& text, std::ostream* os) {

@@ -1,5 +1,5 @@
 // The background picture: the corpus of good and broken files, and the settings item around it.
-#include "shell/background.h"
+#include "platform/background.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-#include "shell/error_message.h"
+#include "platform/errors.h"
 #include "support.h"
 #include "windows/mainfrm_layout.h"
 #include "windows/twips.h"

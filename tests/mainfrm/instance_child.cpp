@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 #include "support.h"
 
 namespace mirelo::test {

@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "shell/resources.h"
+#include "platform/resources.h"
 #include "support.h"
 #include "windows/mainfrm_keys.h"
 #include "windows/mainfrm_layout.h"

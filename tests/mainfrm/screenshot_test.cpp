@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "shell/resources.h"
+#include "platform/resources.h"
 #include "support.h"
 #include "windows/mainfrm_layout.h"
 #include "xvfb_support.h"

@@ -1,6 +1,6 @@
 // Where the program finds its files and keeps the player's: installed trees under any prefix,
 // the build folder, the per-user data folder made on first use, and the ranking file's place.
-#include "shell/paths.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "shell/ranking_file.h"
-#include "shell/window_routines.h"
+#include "platform/ranking_file.h"
+#include "windows/window_routines.h"
+#include "windows/message_boxes.h"
 
 namespace mirelo::shell {
 namespace {

@@ -27,9 +27,10 @@
 #include <thread>
 #include <vector>
 
-#include "shell/error_message.h"
-#include "shell/ranking_file.h"
+#include "platform/errors.h"
+#include "platform/ranking_file.h"
 #include "tests/support/qt_offscreen_main.h"
+#include "windows/message_boxes.h"
 
 namespace mirelo::shell {
 namespace {

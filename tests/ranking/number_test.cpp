@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/ranking_number.h"
+#include "platform/ranking_number.h"
 
 namespace mirelo::shell {
 namespace {

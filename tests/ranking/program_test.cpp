@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/ranking_file.h"
+#include "platform/ranking_file.h"
 #include "tests/support/xvfb_server.h"
 
 namespace mirelo::shell {

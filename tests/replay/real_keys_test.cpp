@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include "shell/ranking_file.h"
+#include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
 #include "tests/mainfrm/xvfb_support.h"
 #include "tests/replay/support.h"

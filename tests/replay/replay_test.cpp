@@ -16,11 +16,11 @@
 #include <QTemporaryDir>
 #include <sstream>
 
-#include "shell/ranking_file.h"
+#include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
 #include "tests/mainfrm/support.h"
 #include "tests/replay/support.h"
-#include "tools/mirelo_sim/simulator.h"
+#include "scenario/simulator.h"
 #include "windows/mainfrm_replay.h"
 
 namespace mirelo::replay_test {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "tests/mainfrm/support.h"
-#include "tools/mirelo_sim/dump.h"
+#include "scenario/dump.h"
 #include "windows/mainfrm_record.h"
 #include "windows/mainfrm_replay.h"
 #include "windows/rank.h"

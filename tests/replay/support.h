@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/app.h"
+#include "app/app.h"
 #include "tests/mainfrm/support.h"
 #include "windows/mainfrm.h"
 #include "windows/rank.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mirelo_sim/simulator.h"
+#include "scenario/simulator.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "tools/mirelo_sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/game.h"
-#include "tools/mirelo_sim/dump.h"
-#include "tools/mirelo_sim/simulator.h"
+#include "scenario/dump.h"
+#include "scenario/simulator.h"
 
 namespace {
 

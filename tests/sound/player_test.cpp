@@ -13,8 +13,8 @@
 #include <regex>
 #include <thread>
 
-#include "shell/sound.h"
-#include "shell/wave.h"
+#include "platform/sound.h"
+#include "platform/wave.h"
 #include "tests/sound/audio_harness.h"
 #include "tests/sound/wave_builder.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/sound.h"
+#include "platform/sound.h"
 #include "tests/sound/wave_builder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The WAVE parser against good, odd and hostile file images.
-#include "shell/wave.h"
+#include "platform/wave.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/window_routines.h"
+#include "windows/window_routines.h"
 
 namespace mirelo::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "shell/command_line.h"
+#include "app/command_line.h"
 #include "tools/mirelo-help/help_viewer.h"
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,338 @@
+// The program: the one game, its windows, the hand-over between them and the program's end.
+#include "app/app.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/help.h"
+#include "platform/ranking_file.h"
+#include "platform/signals.h"
+#include "windows/frmver.h"
+#include "windows/mainfrm.h"
+#include "windows/mainfrm_record.h"
+#include "windows/mainfrm_replay.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
+#include "windows/message_boxes.h"
+
+namespace mirelo::shell {
+
+namespace {
+
+// How long to look again when a game tick is still running as the last window goes.
+constexpr int kQuitRecheckMs = 50;
+
+constexpr char kRecordFolderFailed[] =
+    "記録用のフォルダに書き込めないため、ゲームは記録されません。";
+constexpr char kReplayFailed[] = "この記録は再生できません。";
+
+void bringToFront(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+App::App(QObject* parent) : QObject(parent) {}
+
+App::~App() {
+    destroying_ = true;
+    // Windows go without their close handling: nothing is written from here.
+    if (splash_) splash_->setSaveOnClose(false);
+    delete gameWindow_.data();
+    delete rank_.data();
+    delete version_.data();
+    delete splash_.data();
+}
+
+void App::start() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    connect(new EndSignals(this), &EndSignals::received, this, &App::endOnSignal);
+
+    auto* splash = new windows::SplashForm(game_.ranking);
+    splash_ = splash;
+    connect(splash, &windows::SplashForm::startRequested, this, &App::startGame);
+    connect(splash, &windows::SplashForm::hiScoreRequested, this, &App::showRankModal);
+    connect(splash, &windows::SplashForm::versionRequested, this, &App::showVersion);
+    connect(splash, &windows::SplashForm::helpRequested, this, &App::openHelp);
+    if (!rankingWrites_) splash->setSaveOnClose(false);
+    connect(splash, &QObject::destroyed, this, &App::maybeQuit);
+    splash->load();
+    bringToFront(*splash);
+    checkRecordFolder();
+
+#ifdef MIRELO_TEST_HOOKS
+    // The tests of the whole program start it straight into a name entry: the score given is
+    // placed (at level 1) as a game that has just ended places it, and its name entry opens.
+    // Only builds with the tests have it, so a packaged game cannot be handed a score.
+    bool testEntry = false;
+    const int testScore = qEnvironmentVariableIntValue("MIRELO_TEST_RANK_IN", &testEntry);
+    if (testEntry) {
+        QTimer::singleShot(0, this, [this, testScore] {
+            game_.Score = testScore;
+            game_.Level = 1;
+            if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
+        });
+    }
+#endif
+}
+
+void App::checkRecordFolder() {
+    if (recordFolder_.isEmpty()) return;
+    QString reason;
+    if (windows::prepareRecordFolder(recordFolder_, &reason)) return;
+    const QString folder = recordFolder_;
+    recordFolder_.clear();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                    QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                        QStringLiteral("\n") + reason,
+                    QMessageBox::Ok, splash_);
+    box.exec();
+}
+
+bool App::startReplay(const QString& file) {
+    setRankingWritesEnabled(false);
+    recordFolder_.clear();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    QString error;
+    std::optional<std::vector<sim::Command>> commands;
+    // Only a regular file (or a link to one) is read: a pipe would hold the program before any
+    // window shows, and a device such as /dev/zero would never end.
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        error = file + QStringLiteral(": not a regular file");
+    else
+        commands = windows::readReplay(file, &error);
+    if (!commands) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                        QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                            QStringLiteral("\n") + error,
+                        QMessageBox::Ok);
+        box.exec();
+        return false;
+    }
+    auto* window = new windows::MainFrm(game_, *this);
+    gameWindow_ = window;
+    window->startReplay(std::move(*commands));
+    if (gameWindow_) bringToFront(*window);
+    return true;
+}
+
+void App::startGame() {
+    if (ending_) return;
+    if (!gameWindow_) {
+        auto* window = new windows::MainFrm(game_, *this);
+        gameWindow_ = window;
+        window->recordInto(recordFolder_);
+        if (!window->load()) {
+            // Another copy runs: its message has been shown; end without any saving.
+            ending_ = true;
+            if (splash_) splash_->setSaveOnClose(false);
+            exitAtOnce(0);
+            delete window;  // only reached when the exit was replaced (tests)
+            return;
+        }
+    }
+    game_.setTimerEnabled(true);
+    bringToFront(*gameWindow_);
+}
+
+void App::showRankModal() {
+    if (ending_) return;
+    // A view opened from the game menu is reopened here, modally.
+    if (rank_) rank_->close();
+    auto* dialog = new windows::Rank(game_.ranking, splash_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rank_ = dialog;
+    ++modalDepth_;
+    dialog->exec();
+    --modalDepth_;
+    activateTitle();
+    maybeQuit();
+}
+
+void App::showRankView() {
+    if (ending_) return;
+    if (rank_ && rank_->isVisible()) {
+        bringToFront(*rank_);
+        return;
+    }
+    auto* dialog = new windows::Rank(game_.ranking);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    // It may be the last window the program has open.
+    connect(dialog, &QObject::destroyed, this, &App::maybeQuit);
+    rank_ = dialog;
+    bringToFront(*dialog);
+}
+
+void App::runRankEntry(int row) { rankEntry(row, nullptr); }
+
+void App::showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
+    rankEntry(row, &typed);
+}
+
+void App::rankEntry(int row, const std::optional<std::string>* typed) {
+    if (ending_) return;
+    ++modalDepth_;
+    // A view still open (from the game menu, or the title window's modal one under this tick)
+    // closes; view mode stores nothing. The entry window is built anew on the updated table.
+    if (rank_) {
+        rank_->close();
+        rank_ = nullptr;
+    }
+    QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
+    auto* dialog = new windows::Rank(game_.ranking, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
+    rank_ = dialog;
+    dialog->placeNameBox(row);
+    if (typed) {
+        // A replay shows the name as it was typed.
+        if (*typed) dialog->nameBox()->setText(QString::fromUtf8(**typed));
+        dialog->nameBox()->setReadOnly(true);
+    }
+    dialog->exec();
+    --modalDepth_;
+    // The player has just closed it, so the program is in front: its title window (if still
+    // open) becomes the active window again.
+    activateTitle();
+    maybeQuit();
+}
+
+void App::showVersion() {
+    if (ending_) return;
+    // A window that has just closed itself (a press on another window of the program closes it
+    // before that press's click asks for it again) is on its way out: a new one takes its place.
+    if (!version_ || !version_->isVisible()) version_ = new windows::FrmVer();
+    bringToFront(*version_);
+}
+
+void App::openHelp() {
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) parent = splash_;
+    openHelpContents(parent);
+}
+
+void App::endProgram() {
+    if (ending_) return;
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+    exitAtOnce(0);
+}
+
+void App::gameWindowClosed() {
+    // The game window was in front: the title window takes over as the active window, as the
+    // owner of a closed window would, so that its letter turns again.
+    const bool wasInFront = gameWindow_ && gameWindow_->windowHandle() &&
+                            QGuiApplication::focusWindow() == gameWindow_->windowHandle();
+    gameWindow_ = nullptr;
+    if (wasInFront) activateTitle();
+    maybeQuit();
+}
+
+void App::activateTitle() {
+    if (!splash_ || !splash_->isVisible() || QApplication::activeModalWidget()) return;
+    splash_->activateWindow();
+    splash_->activatedByProgram();
+}
+
+void App::finish() {
+    if (ending_) return;
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+}
+
+void App::finalSave() {
+    if (!programRankingFile(game_.ranking).changed(game_.ranking)) return;
+    saveRankingNow();
+}
+
+void App::nameStored(int row) {
+    // The new entry is this run's own: a save keeps it whatever the file holds by then.
+    programRankingFile(game_.ranking).entryAdded(game_.ranking[static_cast<size_t>(row)]);
+    saveRankingNow();
+}
+
+int App::saveRankingNow() {
+    if (!rankingWrites_) return 0;
+    const int e = programRankingFile(game_.ranking).save(game_.ranking);
+    if (e != 0 && !quiet_) {
+        QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
+        showErrorMessage(parent, e);
+    }
+    return e;
+}
+
+void App::endOnSignal(int signalNumber) {
+    if (ending_) return;
+    quiet_ = true;
+    if (gameWindow_) gameWindow_->finishRecording();
+    // A name being typed is stored (and written) as the window's close would store it.
+    if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave();
+    if (exit_) {
+        exit_(128 + signalNumber);
+        return;
+    }
+    endBySignal(signalNumber);
+}
+
+void App::exitAtOnce(int code) {
+    if (exit_) {
+        exit_(code);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+void App::maybeQuit() {
+    if (destroying_ || quitCheckPending_) return;
+    quitCheckPending_ = true;
+    // Looked at once the event that closed a window has run to its end.
+    QTimer::singleShot(0, this, [this] {
+        quitCheckPending_ = false;
+        checkQuit();
+    });
+}
+
+void App::checkQuit() {
+    if (ending_ || quitting_ || destroying_) return;
+    if (modalDepth_ > 0 || anyWindowOpen()) return;
+    if (game_.inTick()) {
+        QTimer::singleShot(kQuitRecheckMs, this, &App::maybeQuit);
+        return;
+    }
+    quitting_ = true;
+    QCoreApplication::quit();
+}
+
+bool App::anyWindowOpen() const {
+    if (gameWindow_) return true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) return true;
+    return false;
+}
+
+}  // namespace mirelo::shell

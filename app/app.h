@@ -1,0 +1,118 @@
+// The program: the one game, its four windows and the hand-over between them.
+// The application layer: wires the core, the windows and the platform services together.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "core/game.h"
+#include "windows/services.h"
+#include "windows/frmver.h"
+#include "windows/mainfrm.h"
+#include "windows/rank.h"
+#include "windows/splashform.h"
+
+namespace mirelo::shell {
+
+// Owns the program-wide game and the windows, and answers what the windows ask of the program.
+//
+// How the program ends:
+// - A name entry writes the ranking as soon as the name is stored.
+// - The title window's close writes the ranking.
+// - The program ends when no window that keeps it running is left (the version window does
+//   not keep it running). Qt's own quit on the last window is off: App checks, after the event
+//   that closed a window, that no window is open, no hi-score window is being waited for and no
+//   game tick is running, then quits the event loop. After the loop, finish() writes the ranking
+//   once more, but only when it has changed since it was last read or written, so a failing
+//   write shows its message once, not twice.
+// - The game menu's end item writes the ranking the same way, then ends the process at once.
+// - SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C, a closed terminal): a name entry
+//   still open stores what has been typed, the ranking is written the same way (no message box
+//   on failure, nobody may be there to answer it), and the process ends by that signal.
+// - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
+// Every write goes through the program's RankingFile, which keeps what other copies wrote.
+class App : public QObject, public ShellServices {
+    Q_OBJECT
+public:
+    using ExitFunction = std::function<void(int)>;
+
+    explicit App(QObject* parent = nullptr);
+    ~App() override;
+
+    // The program's start: the title window is built, loaded (the ranking is read) and shown.
+    void start();
+    // After the event loop has returned: the final write of the ranking (see above).
+    void finish();
+
+    // The title window's start button: the game window is created and loaded when there is
+    // none, its timer enabled, and it is shown in front.
+    void startGame();
+    // The title window's hi-score button: the hi-score window in view mode, modally.
+    void showRankModal();
+
+    // Every game window of this run records its game into `folder` (empty: none). start()
+    // checks the folder once; one that cannot be written is said so and nothing is recorded.
+    void setRecordFolder(const QString& folder) { recordFolder_ = folder; }
+    QString recordFolder() const { return recordFolder_; }
+    // Instead of start(): the game window plays the recording `file`, without the title window
+    // and without reading or writing the ranking file. A file that cannot be played is said so
+    // in a message box; then it returns false and the program ends.
+    bool startReplay(const QString& file);
+
+    // ShellServices
+    void showRankView() override;
+    void runRankEntry(int row) override;
+    void showRecordedNameEntry(int row, const std::optional<std::string>& typed) override;
+    void showVersion() override;
+    void openHelp() override;
+    void endProgram() override;
+    void gameWindowClosed() override;
+
+    Game& game() { return game_; }
+    windows::SplashForm* titleWindow() const { return splash_; }
+    windows::MainFrm* gameWindow() const { return gameWindow_; }
+    windows::Rank* rankWindow() const { return rank_; }
+    windows::FrmVer* versionWindow() const { return version_; }
+    bool ending() const { return ending_; }
+
+    // How the process ends at once (the end item, a second copy). By default std::_Exit after
+    // the ranking has been written where wanted; tests put a recorder here.
+    // A signal's end calls it with 128 + the signal's number.
+    void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
+    // Off: nothing of this run writes the ranking file (it is still read at start). Set before
+    // start().
+    void setRankingWritesEnabled(bool enabled) { rankingWrites_ = enabled; }
+    // SIGTERM, SIGINT or SIGHUP has arrived (the orderly end above).
+    void endOnSignal(int signalNumber);
+
+private:
+    void activateTitle();
+    void rankEntry(int row, const std::optional<std::string>* typed);
+    void checkRecordFolder();
+    void finalSave();
+    void nameStored(int row);
+    int saveRankingNow();
+    void exitAtOnce(int code);
+    void maybeQuit();
+    void checkQuit();
+    bool anyWindowOpen() const;
+
+    Game game_;
+    QPointer<windows::SplashForm> splash_;
+    QPointer<windows::MainFrm> gameWindow_;
+    QPointer<windows::Rank> rank_;
+    QPointer<windows::FrmVer> version_;
+    ExitFunction exit_;
+    QString recordFolder_;
+    int modalDepth_ = 0;
+    bool ending_ = false;
+    bool quitting_ = false;
+    bool quitCheckPending_ = false;
+    bool destroying_ = false;
+    bool rankingWrites_ = true;
+    bool quiet_ = false;  // no message boxes: the program ends on a signal
+};
+
+}  // namespace mirelo::shell

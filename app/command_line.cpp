@@ -1,0 +1,197 @@
+// The command lines of the game's programs, read with Qt's parser before the application exists.
+#include "app/command_line.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mirelo_version.h"
+
+namespace mirelo::shell {
+
+namespace {
+
+// The options QApplication takes out of argv on this platform (Qt 6.4, xcb and offscreen). The
+// parser only needs to know them, and whether a value follows, so that it does not call them
+// unknown; it leaves them in place for the application.
+struct QtOption {
+    const char* name;
+    const char* value;  // nullptr: a switch
+    const char* description;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", "name", "The window system plugin to use (xcb, wayland, offscreen ...)."},
+    {"platformpluginpath", "path", "A folder to look for window system plugins in."},
+    {"platformtheme", "name", "The platform theme to use."},
+    {"plugin", "name", "An extra input plugin to load."},
+    {"qwindowgeometry", "geometry", "The main window's geometry, as in X11's -geometry."},
+    {"geometry", "geometry", "The same as -qwindowgeometry (X11)."},
+    {"qwindowtitle", "title", "The main window's title."},
+    {"title", "title", "The same as -qwindowtitle (X11)."},
+    {"qwindowicon", "file", "The main window's icon."},
+    {"icon", "file", "The same as -qwindowicon (X11)."},
+    {"display", "display", "The X server to connect to."},
+    {"name", "name", "The X11 instance name of the windows."},
+    {"visual", "id", "The X11 visual to use."},
+    {"session", "id", "Restore the session with this id."},
+    {"style", "style", "The widget style to use."},
+    {"stylesheet", "file", "A style sheet to apply to every widget."},
+    {"qmljsdebugger", "options", "Qt's QML debugger's options."},
+    {"reverse", nullptr, "Lay the windows out from right to left."},
+    {"widgetcount", nullptr, "Print the number of widgets left at exit."},
+    {"testability", nullptr, "Load the testability plugin."},
+    {"nograb", nullptr, "Never grab the mouse or the keyboard (X11)."},
+    {"dograb", nullptr, "Grab even when running in a debugger (X11)."},
+};
+
+// What NoDisplayGuard needs inside the message handler, which takes no context of its own.
+const char* startingProgram = "";
+QtMessageHandler handlerBefore = nullptr;
+
+void endWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (handlerBefore) handlerBefore(type, context, message);
+        return;
+    }
+    // The only fatal message while the application is being made is Qt's "no platform plugin
+    // could be initialized"; the warnings before it have told which display or plugin failed.
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is not set)\n", startingProgram);
+    else
+        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is \"%s\")\n", startingProgram,
+                     display.constData());
+    std::fflush(nullptr);
+    std::_Exit(kNoDisplayStatus);
+}
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+bool isQtOption(const QString& name) {
+    for (const QtOption& q : kQtOptions)
+        if (name == QLatin1String(q.name)) return true;
+    return false;
+}
+
+// Qt's options are words behind one dash (-platform); the parser reads one dash as a run of
+// one-letter switches (-hv), as every program of the game does. Qt's get their second dash for
+// the parse only: argv itself goes to the application as it came.
+QStringList withQtOptionsDoubleDashed(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString& arg = arguments[i];
+        if (arg == QLatin1String("--")) break;
+        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) &&
+            !arg.startsWith(QLatin1String("--")) &&
+            isQtOption(arg.mid(1).section(QLatin1Char('='), 0, 0)))
+            arg.prepend(QLatin1Char('-'));
+    }
+    return arguments;
+}
+
+// Sets parser up for what the program accepts. Qt's options are listed only by --help-all (which
+// the help option brings along).
+void configure(QCommandLineParser& parser, const CommandLineSyntax& syntax, bool showQtOptions) {
+    parser.setApplicationDescription(syntax.description);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions(syntax.options);
+    for (const QtOption& q : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(q.name), QString::fromLatin1(q.description),
+                                  q.value ? QString::fromLatin1(q.value) : QString());
+        if (!showQtOptions) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    if (!syntax.positionalName.isEmpty())
+        parser.addPositionalArgument(syntax.positionalName, syntax.positionalDescription);
+}
+
+// The parser's help text names the program from the application, which does not exist yet.
+QString helpText(const QCommandLineParser& parser, const CommandLineSyntax& syntax) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), syntax.program);
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> readCommandLine(const CommandLineSyntax& syntax, const QStringList& arguments,
+                                   QCommandLineParser& parser) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRELO_VERSION_STRING));
+    configure(parser, syntax, false);
+    if (!parser.parse(withQtOptionsDoubleDashed(arguments))) {
+        print(stderr, parser.errorText() + QLatin1Char('\n') + helpText(parser, syntax));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        QCommandLineParser all;
+        configure(all, syntax, true);
+        print(stdout, helpText(all, syntax));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        print(stdout, helpText(parser, syntax));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(stdout, syntax.program + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                          QLatin1Char('\n'));
+        return 0;
+    }
+    if (syntax.positionalName.isEmpty() && !parser.positionalArguments().isEmpty()) {
+        print(stderr, QStringLiteral("Unexpected argument '%1'.\n")
+                              .arg(parser.positionalArguments().front()) +
+                          helpText(parser, syntax));
+        return 2;
+    }
+    return std::nullopt;
+}
+
+NoDisplayGuard::NoDisplayGuard(const char* program) {
+    startingProgram = program;
+    handlerBefore = qInstallMessageHandler(endWithoutDisplay);
+}
+
+NoDisplayGuard::~NoDisplayGuard() { qInstallMessageHandler(handlerBefore); }
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options) {
+    const QCommandLineOption desktop(
+        QStringLiteral("desktop-entry"),
+        QStringLiteral("Work in the per-user data folder (as the menu entry starts the game)."));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Record every game of this run into FOLDER (also MIRELO_RECORD)."),
+        QStringLiteral("FOLDER"));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Watch the recorded game FILE."),
+                                    QStringLiteral("FILE"));
+    const CommandLineSyntax syntax{
+        QStringLiteral("mirelo"),
+        QStringLiteral("Mirelo, an action puzzle game (its windows are in Japanese)."),
+        {desktop, record, replay},
+        {},
+        {}};
+    QCommandLineParser parser;
+    if (const auto status = readCommandLine(syntax, arguments, parser)) return status;
+    options.desktopEntry = parser.isSet(desktop);
+    options.recordFolder =
+        parser.isSet(record)
+            ? parser.value(record)
+            : QProcessEnvironment::systemEnvironment().value(QStringLiteral("MIRELO_RECORD"));
+    options.replayFile = parser.value(replay);
+    return std::nullopt;
+}
+
+}  // namespace mirelo::shell

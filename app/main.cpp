@@ -1,0 +1,39 @@
+// The mirelo program: the application, the fonts, the single-copy lock, then the title window.
+#include <QApplication>
+#include <optional>
+
+#include "mirelo_version.h"
+#include "app/app.h"
+#include "app/command_line.h"
+#include "platform/paths.h"
+#include "platform/resources.h"
+#include "platform/single_instance.h"
+#include "windows/window_routines.h"
+
+int main(int argc, char* argv[]) {
+    // Read before the application is made: --help and --version need no display.
+    mirelo::shell::StartOptions options;
+    if (const auto status =
+            mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
+        return *status;
+    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    QApplication application(argc, argv);
+    noDisplay.reset();
+    mirelo::shell::installFontSubstitutions();
+    QApplication::setApplicationName(QStringLiteral("Mirelo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
+    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
+    QApplication::setWindowIcon(mirelo::shell::applicationIcon());
+    const bool replay = !options.replayFile.isEmpty();
+    if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
+
+    mirelo::shell::App app;
+    app.setRecordFolder(options.recordFolder);
+    if (!replay)
+        app.start();
+    else if (!app.startReplay(options.replayFile))
+        return 2;
+    const int code = QApplication::exec();
+    app.finish();
+    return code;
+}

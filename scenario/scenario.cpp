@@ -1,0 +1,470 @@
+// Parser of mirelo-sim scenarios: splits the file into lines and checks every command in full.
+#include "scenario/scenario.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace mirelo::sim {
+namespace {
+
+// Digits, optionally followed by a point and digits.
+bool isDrawSyntax(std::string_view token);
+
+struct Line {
+    int number = 0;
+    std::string_view text;  // without the line feed and a CR before it
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    std::vector<Line> lines;
+    int number = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        // A CR that ends the last line without a line feed is the same line ending cut short.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back({++number, line});
+    }
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool ignored(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    return i == line.size() || line[i] == '#';
+}
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= static_cast<size_t>(extra)) return false;
+        for (int k = 1; k <= extra; ++k) {
+            auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The magnitude of a digit string, saturated at the largest uint64_t; nullopt when not digits.
+std::optional<uint64_t> magnitude(std::string_view digits, bool* overflow) {
+    if (!allDigits(digits)) return std::nullopt;
+    uint64_t value = 0;
+    *overflow = false;
+    for (char c : digits) {
+        auto d = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - d) / 10) {
+            *overflow = true;
+            return std::numeric_limits<uint64_t>::max();
+        }
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+
+    Scenario run() {
+        Scenario scenario;
+        while (next_ < lines_.size()) {
+            const Line& line = lines_[next_++];
+            if (ignored(line.text)) continue;
+            Command command;
+            command.line = line.number;
+            std::string reason;
+            if (!parseCommand(line, command, reason)) {
+                scenario.error = ParseError{errorLine_ ? errorLine_ : line.number, reason};
+                return scenario;
+            }
+            scenario.commands.push_back(std::move(command));
+        }
+        return scenario;
+    }
+
+private:
+    bool parseCommand(const Line& line, Command& c, std::string& reason) {
+        if (!validUtf8(line.text)) return fail(reason, "not UTF-8");
+        auto t = tokens(line.text);
+        std::string_view word = t[0];
+        size_t args = t.size() - 1;
+        using Op = Command::Op;
+
+        auto noArgs = [&](Op op) {
+            if (args != 0) return fail(reason, std::string(word) + " takes no arguments");
+            c.op = op;
+            return true;
+        };
+        auto oneArg = [&]() {
+            if (args != 1) return fail(reason, std::string(word) + " takes one argument");
+            return true;
+        };
+
+        if (word == "new") return noArgs(Op::New);
+        if (word == "release") return noArgs(Op::Release);
+        if (word == "restart") return noArgs(Op::Restart);
+        if (word == "dump") return noArgs(Op::Dump);
+        if (word == "seed") {
+            if (!oneArg()) return false;
+            auto v = parseUnsigned64(t[1]);
+            if (!v) return numberFail(reason, t[1], "seed", "0 to 18446744073709551615");
+            c.op = Op::Seed;
+            c.seed = *v;
+            return true;
+        }
+        if (word == "draws") {
+            c.op = Op::Draws;
+            for (size_t k = 1; k < t.size(); ++k) {
+                auto v = parseDraw(t[k]);
+                if (!v) {
+                    if (isDrawSyntax(t[k]))
+                        return fail(reason, "draw " + std::string(t[k]) + " is not below 1");
+                    return fail(reason, "draw '" + std::string(t[k]) + "' is not a number");
+                }
+                c.draws.push_back(*v);
+            }
+            return true;
+        }
+        if (word == "rank") return parseRank(line.text, t, c, reason);
+        if (word == "set") return parseSet(t, c, reason);
+        if (word == "board") {
+            if (args != 0) return fail(reason, "board takes no arguments");
+            c.op = Op::Board;
+            return parseBoard(line, c, reason);
+        }
+        if (word == "sound" || word == "timer") {
+            if (!oneArg()) return false;
+            if (t[1] != "on" && t[1] != "off")
+                return fail(reason, std::string(word) + " takes on or off");
+            c.op = word == "sound" ? Op::Sound : Op::Timer;
+            c.on = t[1] == "on";
+            return true;
+        }
+        if (word == "tick") {
+            if (args > 1) return fail(reason, "tick takes at most one argument");
+            c.op = Op::Tick;
+            c.count = 1;
+            if (args == 1) {
+                // Any count of at least 0 is well formed: a count past 2^64 - 1 is read as that,
+                // which no run reaches (the ticks stop with the timer or the window).
+                std::string_view digits = t[1];
+                const bool negative = !digits.empty() && digits[0] == '-';
+                if (negative) digits.remove_prefix(1);
+                bool overflow = false;
+                auto v = magnitude(digits, &overflow);
+                if (!v || (negative && *v != 0))
+                    return numberFail(reason, t[1], "tick count", "0 or more");
+                c.count = *v;
+            }
+            return true;
+        }
+        if (word == "key") {
+            if (!oneArg()) return false;
+            auto v = parseSigned(t[1], -32768, 32767);
+            if (!v) return numberFail(reason, t[1], "key code", "-32768 to 32767");
+            c.op = Op::Key;
+            c.keyCode = static_cast<int16_t>(*v);
+            return true;
+        }
+        if (word == "level") {
+            if (!oneArg()) return false;
+            auto v = parseSigned(t[1], 1, 9);
+            if (!v) return numberFail(reason, t[1], "level", "1 to 9");
+            c.op = Op::Level;
+            c.level = static_cast<int>(*v);
+            return true;
+        }
+        if (word == "during") return parseDuring(line, t, c, reason);
+        if (word == "name") {
+            c.op = Op::Name;
+            c.name = std::string(restAfter(line.text, t[0]));
+            return true;
+        }
+        return fail(reason, "unknown command '" + std::string(word) + "'");
+    }
+
+    // The rest of `text` after `token` (a view into it) and the blanks that follow it.
+    static std::string_view restAfter(std::string_view text, std::string_view token) {
+        std::string_view rest =
+            text.substr(static_cast<size_t>(token.data() + token.size() - text.data()));
+        size_t start = 0;
+        while (start < rest.size() && isBlank(rest[start])) ++start;
+        return rest.substr(start);
+    }
+
+    bool parseDuring(const Line& line, const std::vector<std::string_view>& t, Command& c,
+                     std::string& reason) {
+        if (t.size() < 3) return fail(reason, "during takes a Wait number and a command");
+        auto n = parseSigned(t[1], 1, std::numeric_limits<int64_t>::max());
+        if (!n) return numberFail(reason, t[1], "Wait number", "1 or more");
+        static constexpr std::string_view kInside[] = {"key",   "release", "restart",
+                                                       "level", "sound",   "timer"};
+        bool allowed = false;
+        for (std::string_view w : kInside) allowed = allowed || w == t[2];
+        if (!allowed) return fail(reason, "during cannot carry '" + std::string(t[2]) + "'");
+        Command inner;
+        inner.line = line.number;
+        // Only one-line commands get here, so the inner parse reads no further lines.
+        if (!parseCommand({line.number, restAfter(line.text, t[1])}, inner, reason)) return false;
+        c.op = Command::Op::During;
+        c.waitNumber = *n;
+        c.inner = std::make_shared<const Command>(std::move(inner));
+        return true;
+    }
+
+    bool parseRank(std::string_view text, const std::vector<std::string_view>& t, Command& c,
+                   std::string& reason) {
+        if (t.size() < 4) return fail(reason, "rank takes an entry, a score, a level and a name");
+        auto index = parseSigned(t[1], 0, 4);
+        if (!index) return numberFail(reason, t[1], "rank entry", "0 to 4");
+        auto score = parseSigned(t[2], std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::max());
+        if (!score) return numberFail(reason, t[2], "score", "-2147483648 to 2147483647");
+        auto level = parseSigned(t[3], -32768, 32767);
+        if (!level) return numberFail(reason, t[3], "level", "-32768 to 32767");
+        // The name is what follows the blanks after LEVEL, exactly as written.
+        const std::string_view name = restAfter(text, t[3]);
+        c.op = Command::Op::Rank;
+        c.rankIndex = static_cast<int>(*index);
+        c.rankScore = static_cast<int32_t>(*score);
+        c.rankLevel = static_cast<int16_t>(*level);
+        c.rankName = std::string(name);
+        return true;
+    }
+
+    bool parseSet(const std::vector<std::string_view>& t, Command& c, std::string& reason) {
+        if (t.size() != 3) return fail(reason, "set takes a name and a value");
+        struct Entry {
+            std::string_view name;
+            Variable variable;
+            int64_t min, max;
+            bool truth;
+        };
+        static constexpr Entry kVariables[] = {
+            {"Phase", Variable::Phase, 0, 1, true},
+            {"SpawnWait", Variable::SpawnWait, -32768, 32767, false},
+            {"Level", Variable::Level, -32768, 32767, false},
+            {"Score", Variable::Score, std::numeric_limits<int32_t>::min(),
+             std::numeric_limits<int32_t>::max(), false},
+            {"Chance", Variable::Chance, -32768, 32767, false},
+            {"SaruPos", Variable::SaruPos, 0, 5, false},
+            {"SaruPose", Variable::SaruPose, 0, 1, false},
+            {"KeyFree", Variable::KeyFree, 0, 1, true},
+            {"AnimFrame", Variable::AnimFrame, -32768, 32767, false},
+            {"HitCount", Variable::HitCount, -32768, 32767, false},
+            {"HitPoints", Variable::HitPoints, -32768, 32767, false},
+        };
+        for (const Entry& e : kVariables) {
+            if (e.name != t[1]) continue;
+            auto v = parseSigned(t[2], e.min, e.max);
+            if (!v)
+                return numberFail(reason, t[2], std::string(e.name),
+                                  std::to_string(e.min) + " to " + std::to_string(e.max));
+            c.op = Command::Op::Set;
+            c.variable = e.variable;
+            c.value = static_cast<int32_t>(e.truth ? -*v : *v);
+            return true;
+        }
+        return fail(reason, "unknown variable '" + std::string(t[1]) + "'");
+    }
+
+    bool parseBoard(const Line& boardLine, Command& c, std::string& reason) {
+        int row = 0;
+        while (row < 10) {
+            if (next_ >= lines_.size()) {
+                errorLine_ = boardLine.number;
+                return fail(reason, "board ends after " + std::to_string(row) + " of 10 rows");
+            }
+            const Line& line = lines_[next_++];
+            if (ignored(line.text)) continue;
+            errorLine_ = line.number;
+            if (!validUtf8(line.text)) return fail(reason, "not UTF-8");
+            auto t = tokens(line.text);
+            if (t.size() != 7)
+                return fail(reason, "board row " + std::to_string(row) + " needs 7 cells, not " +
+                                        std::to_string(t.size()));
+            for (int col = 0; col < 7; ++col) {
+                auto cell = parseCell(t[col]);
+                if (!cell)
+                    return fail(reason, "board row " + std::to_string(row) + ", column " +
+                                            std::to_string(col) + ": bad cell '" +
+                                            std::string(t[col]) + "'");
+                c.board[row][col] = *cell;
+            }
+            ++row;
+        }
+        errorLine_ = 0;
+        return true;
+    }
+
+    static std::optional<BoardCell> parseCell(std::string_view token) {
+        if (token == ".") return BoardCell{};
+        BoardCell cell;
+        if (!token.empty() && token.back() == 'f') {
+            cell.falling = true;
+            token.remove_suffix(1);
+        }
+        if (token.empty() || token.size() > 2 || token[0] == '0' || !allDigits(token))
+            return std::nullopt;
+        int kind = token.size() == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
+        if (kind < 1 || kind > 18) return std::nullopt;
+        cell.kind = static_cast<int16_t>(kind);
+        return cell;
+    }
+
+    static bool fail(std::string& reason, std::string text) {
+        reason = std::move(text);
+        return false;
+    }
+
+    static bool numberFail(std::string& reason, std::string_view token, const std::string& what,
+                           const std::string& range) {
+        bool number = !token.empty() && allDigits(token[0] == '-' ? token.substr(1) : token);
+        if (!number) return fail(reason, what + " '" + std::string(token) + "' is not a number");
+        return fail(reason, what + " " + std::string(token) + " is out of range (" + range + ")");
+    }
+
+    std::vector<Line> lines_;
+    size_t next_ = 0;
+    int errorLine_ = 0;  // set when the error belongs to another line than the command's first
+};
+
+}  // namespace
+
+std::optional<int64_t> parseSigned(std::string_view token, int64_t min, int64_t max) {
+    bool negative = !token.empty() && token[0] == '-';
+    if (negative) token.remove_prefix(1);
+    bool overflow = false;
+    auto m = magnitude(token, &overflow);
+    if (!m || overflow) return std::nullopt;
+    constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    int64_t value;
+    if (negative) {
+        if (*m > kMaxPositive + 1) return std::nullopt;
+        value = *m == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min()
+                                       : -static_cast<int64_t>(*m);
+    } else {
+        if (*m > kMaxPositive) return std::nullopt;
+        value = static_cast<int64_t>(*m);
+    }
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> parseUnsigned64(std::string_view token) {
+    bool negative = !token.empty() && token[0] == '-';
+    if (negative) token.remove_prefix(1);
+    bool overflow = false;
+    auto m = magnitude(token, &overflow);
+    if (!m || overflow) return std::nullopt;
+    if (negative && *m != 0) return std::nullopt;
+    return *m;
+}
+
+namespace {
+bool isDrawSyntax(std::string_view token) {
+    size_t point = token.find('.');
+    if (!allDigits(token.substr(0, point))) return false;
+    return point == std::string_view::npos || allDigits(token.substr(point + 1));
+}
+bool magnitudeIsZero(std::string_view digits) {
+    return digits.find_first_not_of('0') == std::string_view::npos;
+}
+}  // namespace
+
+std::optional<double> parseDraw(std::string_view token) {
+    if (!isDrawSyntax(token)) return std::nullopt;
+    double value = 0;
+    auto [end, ec] =
+        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
+    if (end != token.data() + token.size()) return std::nullopt;
+    // Out of range with a zero integer part is an underflow: the nearest double is 0.
+    if (ec == std::errc::result_out_of_range && magnitudeIsZero(token.substr(0, token.find('.'))))
+        value = 0.0;
+    else if (ec != std::errc())
+        return std::nullopt;
+    if (!(value < 1.0)) return std::nullopt;
+    return value;
+}
+
+Scenario parseScenario(std::string_view text) { return Parser(text).run(); }
+
+std::optional<FinalState> findFinalState(std::string_view text, ParseError& error) {
+    const std::vector<Line> lines = splitLines(text);
+    size_t start = lines.size();
+    for (size_t k = lines.size(); k-- > 0;) {
+        if (lines[k].text == "# final state") {
+            start = k;
+            break;
+        }
+    }
+    if (start == lines.size()) {
+        error = {0, "no '# final state' line"};
+        return std::nullopt;
+    }
+    FinalState state;
+    state.line = lines[start].number;
+    state.endLine = static_cast<int>(lines.size()) + 1;
+    for (size_t k = start + 1; k < lines.size(); ++k) {
+        const Line& line = lines[k];
+        if (line.text.empty()) continue;
+        if (line.text.substr(0, 2) != "# ") {
+            error = {line.number, "the final state holds a line that is not a '# ' comment"};
+            return std::nullopt;
+        }
+        state.lines.push_back({line.number, std::string(line.text.substr(2))});
+    }
+    return state;
+}
+
+}  // namespace mirelo::sim

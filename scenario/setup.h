@@ -1,0 +1,52 @@
+// What a scenario's commands do to a game wherever it is played: its random source, `set`,
+// `board`, and the calls into the game that need no window. Shared by mirelo-sim and the game
+// window's replay, so both play a scenario alike.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/game.h"
+#include "scenario/scenario.h"
+
+namespace mirelo::sim {
+
+// The random source of `seed N` (splitmix64, `seed 1` at start) or `draws R1 R2 ...`.
+class ScenarioRandom {
+public:
+    void seed(uint64_t seed) {
+        draws_.reset();
+        splitMix_.seed(seed);
+    }
+    void useDraws(std::vector<double> draws) {
+        draws_ = std::move(draws);
+        next_ = 0;
+    }
+    // The next number; nothing once the listed draws are used up.
+    std::optional<double> next() {
+        if (!draws_) return splitMix_.next();
+        if (next_ >= draws_->size()) return std::nullopt;
+        return (*draws_)[next_++];
+    }
+
+private:
+    SplitMix64 splitMix_{1};
+    std::optional<std::vector<double>> draws_;
+    size_t next_ = 0;
+};
+
+// `set NAME VALUE`: the value is in range (the parser has checked it); nothing is shown or moved.
+void setVariable(Game& game, Variable variable, int32_t value);
+
+// `board`: every occupied cell erased, then the rows filled in reading order. False when a cell
+// finds no hidden sprite (the cells before it are placed).
+bool placeBoard(Game& game, const BoardRows& rows);
+
+// Plays the commands that go to the game and its random source alike everywhere: `seed`,
+// `draws`, `set`, `timer`, `key`, `release` and `restart`. The ones that need the game window
+// (`loaded`) do nothing without it. False, with nothing done, for every other command: the
+// player runs those its own way.
+bool playOnGame(Game& game, ScenarioRandom& random, const Command& c, bool loaded);
+
+}  // namespace mirelo::sim

@@ -1,0 +1,32 @@
+// Runs a parsed scenario against the game core and writes its trace.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "scenario/scenario.h"
+
+namespace mirelo::sim {
+
+// Exit statuses of mirelo-sim.
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitOutputFailed = 1,  // the trace could not be written
+    kExitDiffers = 1,       // --verify: the replay's final state is not the recorded one
+    kExitMalformed = 2,     // malformed scenario, unreadable file, wrong command line
+    kExitDrawsExhausted = 3,
+    kExitNoFreeSprite = 4,
+    kExitTickCountFull = 5,  // 2^63 - 1 ticks since the last new: the tick counter is full
+};
+
+// Runs the scenario text: the trace goes to `out`, a malformed line's report to `err`.
+// Returns the exit status.
+int runScenario(std::string_view text, std::ostream& out, std::ostream& err);
+
+// Replays a recording with its trace discarded and compares the final state with the recorded
+// "# final state" block: 0 when equal, kExitDiffers with the first differing line on `out`,
+// kExitMalformed for a malformed file or one without the block (the reason on `err`), or the
+// run's own error status (3, 4, 5; named on `err`).
+int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err);
+
+}  // namespace mirelo::sim

@@ -1,0 +1,30 @@
+// Routines every window shares: centring and the Japanese font faces.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace mirelo::shell {
+
+// Centres `window` on its screen, in twips, with halves rounded to the even neighbour.
+void CenterForm(QWidget& window);
+// The computation behind CenterForm: (screen - window) / 2, halves to even.
+int centredOffset(int screenTwips, int windowTwips);
+
+// Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
+// resolve to Debian's IPA fonts. Call once after the application object exists.
+void installFontSubstitutions();
+
+// A font of one of the game's faces at a point size as laid out at 96 dpi: the pixel size is
+// points * 96 / 72 rounded, so 15.75 pt is 21 pixels at 1x whatever the screen reports.
+enum class Face { PGothic, Mincho, PMincho };
+QFont gameFont(Face face, double points, bool bold = false, bool italic = false);
+// The family a game font names for a window face: its IPA face, or where that is not installed
+// the first installed Japanese-capable face; the window face's own name when there is none (the
+// substitutions then decide). The second form takes the window face's name.
+QString standInFamily(Face face);
+QString standInFamily(const QString& windowsName);
+
+}  // namespace mirelo::shell
