@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include "shell/ranking_file.h"
+#include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
 #include "tests/replay/support.h"
 #include "tests/wayland/desktop.h"
