@@ -27,6 +27,7 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 #include "windows/message_boxes.h"
+#include "windows/modal.h"
 
 namespace mirelo::shell {
 
@@ -102,6 +103,7 @@ void App::checkRecordFolder() {
                     QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
                         QStringLiteral("\n") + reason,
                     QMessageBox::Ok, splash_);
+    shell::keepWithParent(box, splash_);
     box.exec();
 }
 
@@ -124,6 +126,7 @@ bool App::startReplay(const QString& file) {
                         QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
                             QStringLiteral("\n") + error,
                         QMessageBox::Ok);
+        shell::keepWithParent(box, nullptr);
         box.exec();
         return false;
     }
@@ -158,6 +161,7 @@ void App::showRankModal() {
     // A view opened from the game menu is reopened here, modally.
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
+    shell::keepWithParent(*dialog, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     rank_ = dialog;
     ++modalDepth_;
@@ -199,6 +203,7 @@ void App::rankEntry(int row, const std::optional<std::string>* typed) {
     }
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
+    shell::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;

@@ -26,6 +26,7 @@
 #include "windows/mainfrm_replay.h"
 #include "windows/twips.h"
 #include "windows/message_boxes.h"
+#include "windows/modal.h"
 
 namespace mirelo::windows {
 
@@ -223,6 +224,7 @@ bool MainFrm::load() {
         // the screen.
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
                         QString::fromUtf8(kSecondCopyText), QMessageBox::Ok);
+        shell::keepWithParent(box, nullptr);
         box.exec();
         return false;
     }
@@ -510,6 +512,7 @@ void MainFrm::mnu_4_Click(int index) {
     callGame([](Game& game) { game.setTimerEnabled(false); });
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
                     QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
+    shell::keepWithParent(box, this);
     const int answer = box.exec();
     // The game may have gone on under the box (inside a tick that was already running) and ended.
     if (unloaded_) return;

@@ -8,6 +8,7 @@
 #include "platform/help.h"
 #include "platform/paths.h"
 #include "platform/ranking_file.h"
+#include "windows/modal.h"
 
 namespace mirelo::shell {
 
@@ -16,6 +17,7 @@ void showErrorMessage(QWidget* parent, int number) {
     QString shown = errorMessageText(number);
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), shown, QMessageBox::Ok, parent);
+    keepWithParent(box, parent);
     box.exec();
 }
 
@@ -23,6 +25,7 @@ void showBackgroundError(QWidget* parent, int error) {
     if (error == kErrFileNotFound) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), backgroundMissingText(),
                         QMessageBox::Ok, parent);
+        keepWithParent(box, parent);
         box.exec();
         return;
     }
@@ -34,6 +37,7 @@ bool openHelpFile(QWidget* parent, const QString& helpFile) {
     if (startHelpViewer(helpFile, &whyNot)) return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"), helpFailureText(whyNot),
                     QMessageBox::Ok, parent);
+    keepWithParent(box, parent);
     box.exec();
     return false;
 }

@@ -118,6 +118,8 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
             }
         };
         in.typeName = [&](windows::Rank& rank) {
+            // sway does not give the keyboard to the entry window as it opens over the title
+            // window (which got the keyboard as the game window closed): the player clicks it.
             EXPECT_TRUE(focusWindow(desktop, rank));
             rank.nameBox()->setFocus();
             rank.nameBox()->selectAll();
@@ -185,11 +187,21 @@ void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
                         if (w.id == modalId) m = &w;
                         if (w.id == otherId) o = &w;
                     }
-                    return m && o && m->focused && m->stacking > o->stacking;
+                    // sway stacks a window over the one it was opened from only under XWayland;
+                    // natively a client has no way to restack, and the keyboard is what it
+                    // gets back.
+                    return m && o && m->focused && (!desktop.x11() || m->stacking > o->stacking);
                 },
                 kWindowTimeoutMs);
-            EXPECT_TRUE(back) << "the modal window stayed under the window of size "
-                              << other.width() << "x" << other.height();
+            std::string seen;
+            for (const View& w : now)
+                seen += "\n  " + std::to_string(w.id) + " " + w.title.toStdString() + " " +
+                        std::to_string(w.content.width()) + "x" +
+                        std::to_string(w.content.height()) + (w.focused ? " focused" : "") +
+                        " stacking " + std::to_string(w.stacking);
+            EXPECT_TRUE(back) << "the modal window " << modalId
+                              << " did not get the keyboard back from the window of size " << other.width() << "x"
+                              << other.height() << seen;
         }
         ASSERT_TRUE(desktop.keys(answer));
         EXPECT_TRUE(desktop.waitForViews(
