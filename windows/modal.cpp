@@ -58,10 +58,13 @@ public:
 
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
-    if (!keeper) keeper = new ModalKeeper(qApp);
-    modal.installEventFilter(keeper);
-    QWidget* owner = parent ? parent->window() : QApplication::activeWindow();
-    if (!owner || owner == &modal) return;
+    // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
+    if (!keeper && QGuiApplication::platformName() == QLatin1String("wayland"))
+        keeper = new ModalKeeper(qApp);
+    if (keeper) modal.installEventFilter(keeper);
+    QWidget* owner = parent ? parent->window() : nullptr;
+    // Qt gives a dialog made with a parent its transient parent itself, as it shows.
+    if (!owner || owner == &modal || modal.parentWidget()) return;
     modal.winId();  // the window handle, so that its transient parent can be set before it shows
     if (!owner->windowHandle()) owner->winId();
     if (modal.windowHandle() && owner->windowHandle())
