@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
             mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
         return *status;
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    mirelo::shell::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
     mirelo::shell::installFontSubstitutions();

@@ -32,6 +32,14 @@ void CenterForm(QWidget& window) {
     window.move(avail.left() + windows::px(left), avail.top() + windows::px(top));
 }
 
+void prepareDisplayConnection() {
+    // Qt turns shared memory off when the variable is set at all: a 0 turns it back on.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    else if (qgetenv("QT_XCB_NO_MITSHM") == "0")
+        qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 namespace {
 struct FaceName {
     Face face;
