@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
     mirelo::shell::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
+    mirelo::shell::widenDisplayConnection();
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));

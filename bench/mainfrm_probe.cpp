@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     static probe::PrivateRuntime runtime;
     mirelo::shell::prepareDisplayConnection();  // as the game does
     QApplication app(argc, argv);
+    mirelo::shell::widenDisplayConnection();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     probe::FirstPaint watch;

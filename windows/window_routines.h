@@ -21,6 +21,11 @@ int centredOffset(int screenTwips, int windowTwips);
 // Qt would take as set) turns shared memory back on.
 void prepareDisplayConnection();
 
+// Once the application is made: lets the connection to the X server hold a few repaints at 3x
+// (the system's limit allowing), so that sending one does not put the program to sleep until
+// the server has read the one before.
+void widenDisplayConnection();
+
 // Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
 // resolve to Debian's IPA fonts. Call once after the application object exists.
 void installFontSubstitutions();
