@@ -25,7 +25,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
-    QApplication::setWindowIcon(mirelo::shell::applicationIcon());
+    // Decoding the icon would look through every image plugin first: after the first frame.
+    mirelo::shell::afterFirstPaint(
+        [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });
     const bool replay = !options.replayFile.isEmpty();
     if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
 

@@ -11,9 +11,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "core/game.h"
 #include "windows/twips.h"
@@ -64,6 +66,32 @@ void widenDisplayConnection() {
     // caps what is asked at its own limit.
     const int bytes = kDisplaySendBuffer;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+void afterFirstPaint(std::function<void()> then) {
+    class Watch final : public QObject {
+    public:
+        Watch(QObject* parent, std::function<void()> then)
+            : QObject(parent), then_(std::move(then)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !seen_) {
+                seen_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    then_();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> then_;
+        bool seen_ = false;
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new Watch(app, std::move(then)));
+    else
+        then();
 }
 
 namespace {

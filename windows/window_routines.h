@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -25,6 +26,10 @@ void prepareDisplayConnection();
 // (the system's limit allowing), so that sending one does not put the program to sleep until
 // the server has read the one before.
 void widenDisplayConnection();
+
+// Runs `then` once the program's first window has painted and that paint has gone out to the
+// server: what the first frame does not need waits for it.
+void afterFirstPaint(std::function<void()> then);
 
 // Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
 // resolve to Debian's IPA fonts. Call once after the application object exists.
