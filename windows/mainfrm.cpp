@@ -91,9 +91,9 @@ private:
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     : QMainWindow(parent),
-      game_(game),
       services_(services),
-      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()),
+      game_(game, *record_) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
@@ -142,7 +142,8 @@ void MainFrm::buildMenus() {
             QTimer::singleShot(0, this, [this] {
                 if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
                 setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
-                if (loaded_ && !unloaded_) callGame([](Game& game) { game.Form_KeyUp(); });
+                if (loaded_ && !unloaded_)
+                    callGame([](RecordedGame& game) { game.Form_KeyUp(0, 0); });
             });
         });
     };
@@ -209,7 +210,7 @@ QWidget* MainFrm::view() const { return view_; }
 
 void MainFrm::syncMenuChecks() {
     if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) setMark(a, menu_.paused);
-    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) setMark(a, game_.screen.SoundOn);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) setMark(a, game_.state().screen.SoundOn);
     if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) setMark(a, menu_.background);
     for (int l = 1; l <= kLevelCount; ++l)
         if (QAction* a = menuItem(MenuGroup::mnu_4, l)) setMark(a, menu_.level == l);
@@ -234,7 +235,7 @@ bool MainFrm::load() {
     const uint64_t seed = clockSeed();
     rng_.seed(seed);
     loadGame();
-    record_->loaded(game_, seed);
+    record_->loaded(game_.state(), seed);
     return true;
 }
 
@@ -244,16 +245,16 @@ void MainFrm::loadGame() {
     loaded_ = true;
     unloaded_ = false;
     // The design state, the panel pictures, Syokika and the chances.
-    callGame([this](Game& game) { game.loadWindow(*this); });
+    callGame([this](RecordedGame& game) { game.loadWindow(*this); });
     syncMenuChecks();
     timerChanged();
     // A window loaded anew paints itself whole.
-    drawn_ = game_.screen;
+    drawn_ = game_.state().screen;
     view_->update();
 }
 
 void MainFrm::startReplay(std::vector<sim::Command> commands) {
-    replay_ = new GameReplay(*this, game_, std::move(commands));
+    replay_ = new GameReplay(*this, game_.replayed(), std::move(commands));
     // Watching only: the pause item and the end stay, and the menu that holds them.
     for (const auto& [item, action] : items_) {
         const auto& [group, index] = item;
@@ -265,7 +266,7 @@ void MainFrm::startReplay(std::vector<sim::Command> commands) {
 }
 
 void MainFrm::setSoundSwitch(bool on) {
-    callGame([on](Game& game) { game.screen.SoundOn = on; });
+    callGame([on](RecordedGame& game) { game.setSound(on); });
     syncMenuChecks();
 }
 
@@ -298,18 +299,18 @@ void MainFrm::playSound(int w) {
 }
 
 void MainFrm::timerTick() {
-    const int64_t before = game_.ticksRun();
-    callGame([](Game& game) { game.Timer1_Timer(); });
-    if (game_.ticksRun() != before) tickWent();
+    const int64_t before = game_.state().ticksRun();
+    callGame([](RecordedGame& game) { game.Timer1_Timer(); });
+    if (game_.state().ticksRun() != before) tickWent();
 }
 
 void MainFrm::resumeTick() {
-    callGame([](Game& game) { game.resume(); });
+    callGame([](RecordedGame& game) { game.resume(); });
     tickWent();
 }
 
 void MainFrm::tickWent() {
-    if (game_.paused()) {
+    if (game_.state().paused()) {
         if (replay_) replay_->waitBegins();
         flushScreen();
         // Keys, paints and menus are handled as they come until the timer ends the pause.
@@ -323,7 +324,7 @@ void MainFrm::tickWent() {
 
 void MainFrm::unloadGameWindow() {
     if (unloaded_) return;
-    record_->unloading(game_);
+    record_->unloading(game_.state());
     unloaded_ = true;
     timer_.stop();
     if (sound_) sound_->stop();
@@ -347,7 +348,7 @@ MainFrm::Busy::~Busy() {
 void MainFrm::openNameEntry(int row) {
     // The window is unloaded already and may be gone when the entry closes.
     const std::shared_ptr<GameRecording> recording = record_;
-    Game& game = game_;
+    const Game& game = game_.state();
     if (replay_)
         services_.showRecordedNameEntry(row, replay_->takeTypedName());
     else
@@ -357,9 +358,9 @@ void MainFrm::openNameEntry(int row) {
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
-    record_->timerChanged(game_);
+    record_->timerChanged(game_.state());
     if (replay_) return;  // the replay's own clock runs the ticks
-    const Screen& s = game_.screen;
+    const Screen& s = game_.state().screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
             timer_.start(s.TimerInterval);
@@ -387,8 +388,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
     }
     const int16_t code = gameKeyCode(event->key(), event->modifiers());
     const int16_t shift = shiftState(event->modifiers());
-    record_->key(game_, code);
-    callGame([code, shift](Game& game) { game.Form_KeyDown(code, shift); });
+    callGame([code, shift](RecordedGame& game) { game.Form_KeyDown(code, shift); });
 }
 
 void MainFrm::keyReleaseEvent(QKeyEvent* event) {
@@ -401,8 +401,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
-        record_->release(game_);
-        callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
+        callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
         return;
     }
     heldRelease_ = {true, event->key(), event->timestamp(), code, shift};
@@ -415,8 +414,7 @@ void MainFrm::releaseHeldKey() {
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
     const int16_t code = heldRelease_.code, shift = heldRelease_.shift;
-    record_->release(game_);
-    callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
+    callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
 }
 
 void MainFrm::closeEvent(QCloseEvent* event) {
@@ -426,7 +424,7 @@ void MainFrm::closeEvent(QCloseEvent* event) {
     }
     // Inside a tick the game closes the window once the tick has ended.
     bool closes = false;
-    callGame([&closes](Game& game) { closes = game.requestClose(); });
+    callGame([&closes](RecordedGame& game) { closes = game.requestClose(); });
     if (closes)
         event->accept();
     else
@@ -438,7 +436,7 @@ void MainFrm::closeEvent(QCloseEvent* event) {
 void MainFrm::pause() {
     menu_.paused = true;
     syncMenuChecks();
-    callGame([](Game& game) { game.setTimerEnabled(false); });
+    callGame([](RecordedGame& game) { game.setTimerEnabled(false); });
 }
 
 void MainFrm::mnu_1_Click(int index) {
@@ -446,8 +444,7 @@ void MainFrm::mnu_1_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // start over
-            record_->restart(game_);
-            callGame([](Game& game) { game.startOver(); });
+            callGame([](RecordedGame& game) { game.startOver(); });
             break;
         case 1: {  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
@@ -456,7 +453,7 @@ void MainFrm::mnu_1_Click(int index) {
             if (replay_)
                 replay_->setHeld(menu_.paused);
             else
-                callGame([run](Game& game) { game.setTimerEnabled(run); });
+                callGame([run](RecordedGame& game) { game.setTimerEnabled(run); });
             break;
         }
         case 5:  // hi-scores
@@ -477,8 +474,7 @@ void MainFrm::mnu_2_Click(int index) {
     const Busy busy(*this);
     switch (index) {
         case 0:  // sound
-            callGame([](Game& game) { game.screen.SoundOn = !game.screen.SoundOn; });
-            record_->sound(game_, game_.screen.SoundOn);
+            callGame([](RecordedGame& game) { game.setSound(!game.state().screen.SoundOn); });
             syncMenuChecks();
             break;
         case 1:  // background
@@ -517,7 +513,7 @@ void MainFrm::setBackground(bool shown) {
 void MainFrm::mnu_4_Click(int index) {
     if (unloaded_ || index < 1 || index > kLevelCount) return;
     const Busy busy(*this);
-    callGame([](Game& game) { game.setTimerEnabled(false); });
+    callGame([](RecordedGame& game) { game.setTimerEnabled(false); });
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
                     QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
     const int answer = box.exec();
@@ -525,13 +521,12 @@ void MainFrm::mnu_4_Click(int index) {
     if (unloaded_) return;
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
-        callGame([](Game& game) { game.setTimerEnabled(true); });
+        callGame([](RecordedGame& game) { game.setTimerEnabled(true); });
         return;
     }
     menu_.level = index;
     syncMenuChecks();
-    record_->level(game_, index);
-    callGame([index](Game& game) { game.chooseLevel(index); });
+    callGame([index](RecordedGame& game) { game.chooseLevel(index); });
 }
 
 void MainFrm::mnu_3_Click(int index) {
@@ -554,13 +549,13 @@ void MainFrm::mnu_3_Click(int index) {
 // ---------------------------------------------------------------- painting
 
 void MainFrm::paintView(QPainter& p, const QRegion& region) {
-    renderer_->paint(p, game_.screen, region);
+    renderer_->paint(p, game_.state().screen, region);
 }
 
 void MainFrm::flushScreen() {
     if (!loaded_ || unloaded_) return;
-    for (const QRect& r : renderer_->changedRects(drawn_, game_.screen)) view_->update(r);
-    drawn_ = game_.screen;
+    for (const QRect& r : renderer_->changedRects(drawn_, game_.state().screen)) view_->update(r);
+    drawn_ = game_.state().screen;
 }
 
 }  // namespace mirelo::windows

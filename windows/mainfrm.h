@@ -65,6 +65,8 @@ public:
     QAction* menuItem(MenuGroup group, int index) const;
     bool isChecked(MenuGroup group, int index) const;
     bool paused() const { return menu_.paused; }
+    const Game& recordedGame() const { return game_.state(); }
+    QTimer& pauseTimer() { return pauseTimer_; }
     QWidget* view() const;
     QTimer& gameTimer() { return timer_; }
     const MainFrmRenderer& renderer() const { return *renderer_; }
@@ -81,7 +83,7 @@ public:
     const GameRecording& recording() const { return *record_; }
     // The program ends with this window's game on: its recording is written as it stands.
     void finishRecording() {
-        if (loaded_ && !unloaded_) record_->finish(game_);
+        if (loaded_ && !unloaded_) record_->finish(game_.state());
     }
     // Plays `commands` (a recording, checked by readReplay) in this window instead of a game:
     // the window loads itself, keys and menus are off but for the pause item and the end.
@@ -136,8 +138,8 @@ private:
     void tickWent();
     void resumeTick();
 
-    // Every call into the game goes through here: once the call returns (or throws), what it
-    // changed on screen is repainted.
+    // Every call into the game goes through here, and through the recording: once the call
+    // returns (or throws), what it changed on screen is repainted.
     template <class Call>
     void callGame(Call&& call) {
         const RepaintAfter repaint(*this);
@@ -168,7 +170,6 @@ private:
         MainFrm& frm_;
     };
 
-    Game& game_;
     shell::ShellServices& services_;
     MainFrmView* view_ = nullptr;
     std::unique_ptr<MainFrmRenderer> renderer_;
@@ -195,6 +196,8 @@ private:
     MenuState menu_;
     // Shared with a name entry still open when the window goes (it stores the name after).
     std::shared_ptr<GameRecording> record_ = std::make_shared<GameRecording>();
+    // The window's only way into the game.
+    RecordedGame game_;
     GameReplay* replay_ = nullptr;  // a child of the window
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;

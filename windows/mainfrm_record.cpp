@@ -229,4 +229,29 @@ void GameRecording::write() {
     file_->flush();
 }
 
+void RecordedGame::Form_KeyDown(int16_t code, int16_t shift) {
+    recording_.key(game_, code);
+    game_.Form_KeyDown(code, shift);
+}
+
+void RecordedGame::Form_KeyUp(int16_t code, int16_t shift) {
+    recording_.release(game_);
+    game_.Form_KeyUp(code, shift);
+}
+
+void RecordedGame::startOver() {
+    recording_.restart(game_);
+    game_.startOver();
+}
+
+void RecordedGame::chooseLevel(int level) {
+    recording_.level(game_, level);
+    game_.chooseLevel(level);
+}
+
+void RecordedGame::setSound(bool on) {
+    recording_.sound(game_, on);
+    game_.screen.SoundOn = on;
+}
+
 }  // namespace mirelo::windows

@@ -95,4 +95,41 @@ private:
     bool finished_ = false;
 };
 
+// The game window's one way into the game: each call is recorded, then made, so that a recording
+// holds all that the game received. What the game tells its window back (ticks, the timer, the
+// end) the window hands to the recording itself.
+class RecordedGame {
+public:
+    RecordedGame(Game& game, GameRecording& recording) : game_(game), recording_(recording) {}
+    RecordedGame(const RecordedGame&) = delete;
+    RecordedGame& operator=(const RecordedGame&) = delete;
+
+    const Game& state() const { return game_; }
+
+    // A fresh game window for `host` (the recording starts once the window has loaded).
+    void loadWindow(Host& host) { game_.loadWindow(host); }
+    void unloadWindow() { game_.unloadWindow(); }
+
+    // Ticks and their pauses: recorded as the game tells them (tickBegins, pausesBegun).
+    void Timer1_Timer() { game_.Timer1_Timer(); }
+    void resume() { game_.resume(); }
+
+    void Form_KeyDown(int16_t code, int16_t shift);
+    void Form_KeyUp(int16_t code, int16_t shift);
+    void startOver();
+    void chooseLevel(int level);
+    void setSound(bool on);
+    // A switch of the timer is recorded as the game tells it (timerChanged).
+    void setTimerEnabled(bool enabled) { game_.setTimerEnabled(enabled); }
+    // A close is recorded as the game's end tells it (unloading).
+    bool requestClose() { return game_.requestClose(); }
+
+    // The game itself, for a replay: it plays a recording and records nothing.
+    Game& replayed() { return game_; }
+
+private:
+    Game& game_;
+    GameRecording& recording_;
+};
+
 }  // namespace mirelo::windows

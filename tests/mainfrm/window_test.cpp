@@ -96,7 +96,7 @@ TEST(Pause, AKeyMovesTheMonkeyButCannotSwap) {
         kindDuring = rig.game.board[9][0].Kind;
         rig.pressKey(Qt::Key_Right);
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(posDuring, 0);
     EXPECT_EQ(poseDuring, pose);
     EXPECT_EQ(kindDuring, kEmptyFlask);
@@ -117,7 +117,7 @@ TEST(Pause, ATimerTickDuringItStartsNoTick) {
     QObject::connect(&rig.frm->gameTimer(), &QTimer::timeout, [&] { ++fired; });
     ASSERT_TRUE(rig.frm->gameTimer().isActive());
     const int64_t before = rig.game.ticksRun();
-    rig.game.Timer1_Timer();  // a coin: two pauses
+    rig.tick();  // a coin: two pauses
     EXPECT_GE(fired, 5);
     EXPECT_EQ(rig.game.ticksRun(), before + 1);
     rig.game.setTimerEnabled(false);
@@ -137,7 +137,7 @@ TEST(Pause, StartOverAndLevelChoiceWaitForTheTickToEnd) {
         scoreDuring = rig.game.Score;
         levelDuring = rig.game.Level;
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(ok.count(), 1);
     EXPECT_EQ(scoreDuring, 4321);
     EXPECT_EQ(levelDuring, 1);
@@ -160,7 +160,7 @@ TEST(Pause, ACloseWaitsForTheTickToEnd) {
         EXPECT_FALSE(rig.frm->close());
         visibleAfterClose = rig.frm->isVisible();
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(rig.game.windowLoaded());
     ASSERT_TRUE(frm);  // still here: it goes when the event loop deletes it
@@ -205,7 +205,7 @@ TEST(Pause, CloseOrEndDuringABlastOrYouLose) {
             else
                 rig.trigger(G::mnu_1, 10);
         });
-        rig.game.Timer1_Timer();
+        rig.tick();
         EXPECT_TRUE(inTick);
         EXPECT_EQ(rig.services.calls, c.calls);
         EXPECT_EQ(rig.game.windowLoaded(), !c.close);
@@ -242,7 +242,7 @@ TEST(GameEnd, TheWindowClosesFromItsOwnTickThenTheNameEntryRuns) {
         aliveDuringEntry = !frm.isNull();
         hiddenDuringEntry = frm && !frm->isVisible();
     };
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "runRankEntry 0"}));
     EXPECT_TRUE(aliveDuringEntry);
     EXPECT_TRUE(hiddenDuringEntry);
@@ -271,7 +271,7 @@ TEST(GameEnd, BehindTheBackgroundMessageTheWindowOutlivesTheBox) {
     QPointer<windows::MainFrm> frm = rig.frm;
     bool aliveAtAnswer = false;
     // The timer's tick comes while the box is open; the box is answered once the game is over.
-    QTimer::singleShot(0, qApp, [&] { rig.game.Timer1_Timer(); });
+    QTimer::singleShot(0, qApp, [&] { rig.frm->timerTick(); });
     QTimer answerer;
     answerer.setInterval(5);
     QObject::connect(&answerer, &QTimer::timeout, [&] {
