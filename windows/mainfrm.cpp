@@ -441,7 +441,6 @@ void MainFrm::pause() {
 
 void MainFrm::mnu_1_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // start over
             callGame([](RecordedGame& game) { game.startOver(); });
@@ -531,7 +530,6 @@ void MainFrm::mnu_4_Click(int index) {
 
 void MainFrm::mnu_3_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // contents
             pause();

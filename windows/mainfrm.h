@@ -96,8 +96,6 @@ public:
     // One tick of the game timer, as when it fires: the tick runs to its first pause, and each
     // pause ends on a timer of the pause's length.
     void timerTick();
-    // The game is stopped at a pause, which the pause timer will end.
-    bool pauseRunning() const { return pauseTimer_.isActive(); }
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
     void flushScreen();
@@ -156,9 +154,9 @@ private:
         MainFrm& frm_;
     };
 
-    // Marks a handler of this window running: while one is (a message box of it may be open,
-    // with the game playing on behind it), an unload only hides the window, which goes once the
-    // last such handler has returned.
+    // Marks a handler of this window running a message box's own event loop (the level question,
+    // the background error): while one is, with the game playing on behind the box, an unload
+    // only hides the window, which goes once the last such handler has returned.
     class Busy {
     public:
         explicit Busy(MainFrm& frm) : frm_(frm) { ++frm_.busy_; }

@@ -2,7 +2,7 @@
 // scenario.
 #pragma once
 
-#include <QFile>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,10 @@ bool prepareRecordFolder(const QString& folder, QString* reason);
 
 // The text of a stored ranking name as recordings and dumps show it: CP932 decoded to UTF-8.
 std::string nameAsText(const std::string& stored);
+
+// What could not be recorded in this run so far, a line each. The first failure opens a message
+// box (the game plays on under it); all of them are said on standard error at the program's end.
+QStringList recordingFailures();
 
 // The recording of one game window. It sees each call the window makes into the game, in the
 // order the game receives it, and writes the file only when the game ends (or the program does):
@@ -37,7 +41,7 @@ public:
 
     // Records into a new file in `folder` from the next load on (an empty folder: no recording).
     void recordInto(const QString& folder) { folder_ = folder; }
-    bool active() const { return file_ != nullptr && !finished_; }
+    bool active() const { return !file_.isEmpty() && !finished_; }
     // The file of the current recording (empty when none).
     QString fileName() const;
 
@@ -80,9 +84,12 @@ private:
     // The final state: the game as it stands, or only the ranking once the game is `over`.
     void setFinal(const Game& game, bool over);
     void write();
+    // The file could not be written: said once for this recording.
+    void failed(const QString& reason);
 
     QString folder_;
-    std::unique_ptr<QFile> file_;
+    QString file_;  // the recording's path; each write replaces the file whole
+    bool failed_ = false;
     std::string header_;   // the comment lines at the top
     std::string carried_;  // `set` lines of what the game carries from earlier games
     uint64_t seed_ = 0;
