@@ -20,6 +20,7 @@ endif()
 
 # The real key presses join the game window's Xvfb tests (their main starts the server).
 if(NOT MIRELO_CORE_ONLY)
-  target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp)
+  target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp
+    ${_replay_test_dir}/menu_keys_test.cpp)
   target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE mirelo_replay_test_support)
 endif()
