@@ -1,10 +1,12 @@
-// The mirelo program: the application, the fonts, the single-copy lock, then the title window.
+// The mirelo program: the application, its language and fonts, the single-copy lock, then the
+// title window.
 #include <QApplication>
 #include <optional>
 
 #include "mirelo_version.h"
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/single_instance.h"
@@ -17,8 +19,12 @@ int main(int argc, char* argv[]) {
             mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
         return *status;
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    mirelo::shell::pinFontLanguage();
+    mirelo::shell::setProgramLanguage(options.language);
     QApplication application(argc, argv);
     noDisplay.reset();
+    mirelo::shell::installTranslations(options.language,
+                                       mirelo::shell::ProgramFiles::running().translationsFolder());
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
@@ -29,10 +35,13 @@ int main(int argc, char* argv[]) {
 
     mirelo::shell::App app;
     app.setRecordFolder(options.recordFolder);
-    if (!replay)
+    // A replay that cannot be played says so; the program ends with status 2 at the answer.
+    if (!replay && options.desktopEntry && mirelo::shell::playerDataFolder().isEmpty())
+        app.refuseWithoutDataFolder();
+    else if (!replay)
         app.start();
-    else if (!app.startReplay(options.replayFile))
-        return 2;
+    else
+        app.startReplay(options.replayFile);
     const int code = QApplication::exec();
     app.finish();
     return code;

@@ -13,6 +13,10 @@ QString AppFolder();
 QString withTrailingSeparator(const QString& folder);
 
 inline constexpr char kHelpFileName[] = "Mirelo.hlp";
+// The help written for English-speaking players, shown when the game plays in English.
+inline constexpr char kEnglishHelpFileName[] = "Mirelo_en.hlp";
+// The folder of the catalogues of the texts, beside the help.
+inline constexpr char kTranslationsFolderName[] = "translations";
 inline constexpr char kHelpViewerName[] = "mirelo-help";
 inline constexpr char kSoundModuleName[] = "mirelo-sound.so";
 
@@ -39,7 +43,8 @@ public:
     bool installed() const { return installed_; }
     // The folder of the program file, ending in exactly one separator (AppFolder()).
     QString programFolder() const { return programFolder_; }
-    QString helpFile() const;     // "Mirelo.hlp"
+    QString helpFile() const;     // "Mirelo.hlp", or "Mirelo_en.hlp" in English
+    QString translationsFolder() const;  // "translations/" beside the help
     QString helpViewer() const;   // mirelo-help
     QString soundModule() const;  // mirelo-sound.so
     // The empty ranking an installed game ships, copied into a new per-user data folder; empty
@@ -57,11 +62,13 @@ private:
 };
 
 // The per-user data folder, $XDG_DATA_HOME/mirelo (~/.local/share/mirelo), ending in a separator.
+// Empty when there is none: no absolute XDG_DATA_HOME and no absolute HOME.
 QString playerDataFolder();
 
 // Where the player's files go for this run. Started from a shell the ranking file stays in the
 // working folder; started from the menu entry (--desktop-entry) it goes into the per-user data
-// folder, which is then made ready at once (see preparePlayerDataFolder).
+// folder, which is then made ready at once (see preparePlayerDataFolder); without a data folder
+// nothing is made (the program says so and ends, app/app.h).
 void setStartedFromDesktopEntry(bool fromMenu);
 bool startedFromDesktopEntry();
 // "Mirelo.Rnk": the bare name (the working folder at each use), or its path in the data folder.

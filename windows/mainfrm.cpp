@@ -33,8 +33,9 @@ namespace {
 constexpr int kLevelCount = 9;
 
 const char* const kCaption = "Mirelo";
-const char* const kSecondCopyText = "２つ同時には起動できません。";
-const char* const kLevelQuestion = "レベルを変更してもう一度はじめからやり直しますか？";
+const char* const kSecondCopyText = QT_TRANSLATE_NOOP("MainFrm", "２つ同時には起動できません。");
+const char* const kLevelQuestion =
+    QT_TRANSLATE_NOOP("MainFrm", "レベルを変更してもう一度はじめからやり直しますか？");
 
 // The modifier state as the game's key handlers take it: Shift 1, Ctrl 2, Alt 4.
 int16_t shiftState(Qt::KeyboardModifiers m) {
@@ -151,7 +152,7 @@ void MainFrm::buildMenus() {
     bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
     for (const layout::MenuItem& def : layout::menuItems()) {
-        const QString text = QString::fromUtf8(def.text);
+        const QString text = QCoreApplication::translate("Menu", def.text);
         const bool opensMenu =
             def.group == MenuGroup::mnu || (def.group == MenuGroup::mnu_2 && def.index == 2);
         QMenu* owner =
@@ -218,14 +219,15 @@ void MainFrm::syncMenuChecks() {
 
 // ---------------------------------------------------------------- load
 
-bool MainFrm::load() {
+bool MainFrm::load(std::function<void()> refusalAnswered) {
     // A replay is only watched: it may run beside a game.
     if (!replay_ && !shell::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
-                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok);
-        box.exec();
+        shell::openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
+                           QMessageBox::Ok, [refusalAnswered](int) {
+                               if (refusalAnswered) refusalAnswered();
+                           });
         return false;
     }
     shell::CenterForm(*this);
@@ -330,30 +332,17 @@ void MainFrm::unloadGameWindow() {
     if (sound_) sound_->stop();
     hide();
     services_.gameWindowClosed();
-    // The game is still inside its tick: the window goes once control is back in the event loop,
-    // and not before a handler of its own that is waiting on a message box has returned.
-    if (busy_ > 0)
-        deleteWhenIdle_ = true;
-    else
-        deleteLater();
-}
-
-MainFrm::Busy::~Busy() {
-    if (--frm_.busy_ == 0 && frm_.deleteWhenIdle_) {
-        frm_.deleteWhenIdle_ = false;
-        frm_.deleteLater();
-    }
+    // The game is still inside its tick: the window goes once control is back in the event loop.
+    deleteLater();
 }
 
 void MainFrm::openNameEntry(int row) {
     // The window is unloaded already and may be gone when the entry closes.
-    const std::shared_ptr<GameRecording> recording = record_;
-    const Game& game = game_.state();
+    auto named = [recording = record_, &game = game_.state(), row] { recording->named(game, row); };
     if (replay_)
-        services_.showRecordedNameEntry(row, replay_->takeTypedName());
+        services_.openRecordedNameEntry(row, replay_->takeTypedName(), named);
     else
-        services_.runRankEntry(row);
-    recording->named(game, row);
+        services_.openRankEntry(row, named);
 }
 
 void MainFrm::timerChanged() {
@@ -470,7 +459,6 @@ void MainFrm::mnu_1_Click(int index) {
 
 void MainFrm::mnu_2_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // sound
             callGame([](RecordedGame& game) { game.setSound(!game.state().screen.SoundOn); });
@@ -511,13 +499,17 @@ void MainFrm::setBackground(bool shown) {
 
 void MainFrm::mnu_4_Click(int index) {
     if (unloaded_ || index < 1 || index > kLevelCount) return;
-    const Busy busy(*this);
     callGame([](RecordedGame& game) { game.setTimerEnabled(false); });
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
-                    QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
-    const int answer = box.exec();
-    // The game may have gone on under the box (inside a tick that was already running) and ended.
-    if (unloaded_) return;
+    // The game may go on under the box (inside a tick that was already running) and end there:
+    // the box then outlives the window, and its answer changes nothing.
+    QPointer<MainFrm> self(this);
+    shell::openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
+                           QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
+                               if (self && !self->unloaded_) self->levelAnswered(index, answer);
+                           });
+}
+
+void MainFrm::levelAnswered(int index, int answer) {
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
         callGame([](RecordedGame& game) { game.setTimerEnabled(true); });

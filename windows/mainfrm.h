@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -43,9 +44,10 @@ public:
     MainFrm(Game& game, shell::ShellServices& services, QWidget* parent = nullptr);
     ~MainFrm() override;
 
-    // The load handler. Returns false when another copy of the program runs: the message has
-    // been shown and the caller ends the program at once.
-    bool load();
+    // The load handler. Returns false when another copy of the program runs: the message is
+    // open, and `refusalAnswered` runs once it has been answered (the caller ends the program
+    // then).
+    bool load(std::function<void()> refusalAnswered = {});
 
     // The menu handlers, one for each item array, given the clicked item's index.
     void mnu_1_Click(int index);
@@ -112,6 +114,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void levelAnswered(int index, int answer);
     friend class MainFrmView;
     friend class GameReplay;
     struct MenuState {
@@ -154,20 +157,6 @@ private:
         MainFrm& frm_;
     };
 
-    // Marks a handler of this window running a message box's own event loop (the level question,
-    // the background error): while one is, with the game playing on behind the box, an unload
-    // only hides the window, which goes once the last such handler has returned.
-    class Busy {
-    public:
-        explicit Busy(MainFrm& frm) : frm_(frm) { ++frm_.busy_; }
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-    private:
-        MainFrm& frm_;
-    };
-
     shell::ShellServices& services_;
     MainFrmView* view_ = nullptr;
     std::unique_ptr<MainFrmRenderer> renderer_;
@@ -201,8 +190,6 @@ private:
     int soundsPlayed_ = 0;
     bool loaded_ = false;
     bool unloaded_ = false;
-    int busy_ = 0;
-    bool deleteWhenIdle_ = false;
 
     // The screen model as it was last handed to the repaint.
     Screen drawn_{};

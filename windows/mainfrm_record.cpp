@@ -39,7 +39,8 @@ constexpr Carried kCarried[] = {
     {"HitPoints", &Game::HitPoints, false},
 };
 
-constexpr char kWriteFailed[] = "記録を書き込めませんでした。ゲームはそのまま続けられます。";
+const char* const kWriteFailed =
+    QT_TRANSLATE_NOOP("Recording", "記録を書き込めませんでした。ゲームはそのまま続けられます。");
 
 // A new file in `folder` named by the local time, with -2, -3, ... when the name is taken: its
 // path, or empty with `reason` set.
@@ -76,7 +77,7 @@ void recordFailure(const char* what, const QString& path, const QString& reason)
     if (all.boxShown || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     all.boxShown = true;
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                                QString::fromUtf8(kWriteFailed) + QStringLiteral("\n") + path +
+                                QCoreApplication::translate("Recording", kWriteFailed) + QStringLiteral("\n") + path +
                                     QStringLiteral("\n") + reason,
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -89,7 +90,7 @@ QStringList recordingFailures() { return failures().lines; }
 
 bool prepareRecordFolder(const QString& folder, QString* reason) {
     if (!QDir().mkpath(folder)) {
-        *reason = QStringLiteral("フォルダを作れません。");
+        *reason = QCoreApplication::translate("Recording", "フォルダを作れません。");
         return false;
     }
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".mirelo-XXXXXX")));

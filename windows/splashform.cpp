@@ -2,14 +2,17 @@
 #include "windows/splashform.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+#include <memory>
 
 #include "platform/ranking_file.h"
 #include "platform/resources.h"
@@ -33,9 +36,9 @@ struct ButtonSpec {
 };
 // Command1(0..4) by index.
 constexpr ButtonSpec kButtons[5] = {
-    {2280, 3480, 2175, 375, "ゲーム スタート"}, {5520, 3480, 1095, 375, "End"},
-    {120, 3480, 1095, 375, "ハイスコア"},       {1200, 3480, 1095, 375, "バージョン"},
-    {4440, 3480, 1095, 375, "ヘルプ"},
+    {2280, 3480, 2175, 375, QT_TRANSLATE_NOOP("SplashForm", "ゲーム スタート")}, {5520, 3480, 1095, 375, "End"},
+    {120, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ハイスコア")},       {1200, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "バージョン")},
+    {4440, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ヘルプ")},
 };
 // The drawing order, front to back: where neighbours overlap by a pixel, the earlier one covers.
 constexpr int kFrontToBack[5] = {SplashForm::kEnd, SplashForm::kHelp, SplashForm::kStart,
@@ -108,7 +111,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
     for (int i = 0; i < 5; ++i) {
         const ButtonSpec& item = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(item.caption), this);
+        auto* button = new QPushButton(QCoreApplication::translate("SplashForm", item.caption), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         button->setAutoDefault(true);  // Enter presses the button that has the focus
@@ -178,8 +181,20 @@ void SplashForm::closeEvent(QCloseEvent* event) {
     closed_ = true;
     timer1_.stop();
     if (saveOnClose_) {
-        shell::saveRanking(ranking_, this);
+        // The window stays on the screen under the save's message (if any) until it is answered,
+        // then closes.
+        // 0: inside the save; 1: answered there (no message); 2: waiting for the message.
+        auto state = std::make_shared<int>(0);
+        QPointer<SplashForm> self(this);
+        shell::saveRanking(ranking_, this, [state, self] {
+            if (*state == 2 && self) self->close();
+            *state = 1;
+        });
         emit rankingSaved();
+        if (*state == 0) {
+            *state = 2;
+            event->ignore();
+        }
     }
 }
 

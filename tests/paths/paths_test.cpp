@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/language.h"
 #include "platform/ranking_file.h"
 #include "windows/window_routines.h"
 #include "windows/message_boxes.h"
@@ -92,6 +93,22 @@ TEST_F(PathsTest, TheBuildFolderHasEverythingBesideTheProgram) {
     EXPECT_TRUE(files.initialRanking().isEmpty());
 }
 
+// The English help and the catalogues lie beside the Japanese help, in both layouts.
+TEST_F(PathsTest, TheEnglishHelpAndTheCataloguesBesideTheHelp) {
+    const QString build = root() + "/build";
+    ASSERT_TRUE(QDir().mkpath(build));
+    const QString bin = installTree(root() + "/usr");
+    const QString data = clean(bin + '/' + kInstalledLayout.data);
+    for (const auto& [folder, helpFolder] : {std::pair{build, build}, std::pair{bin, data}}) {
+        const ProgramFiles files(folder);
+        EXPECT_EQ(files.translationsFolder(), helpFolder + "/translations/");
+        setProgramLanguage(Language::English);
+        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo_en.hlp");
+        setProgramLanguage(Language::Japanese);
+        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo.hlp");
+    }
+}
+
 TEST_F(PathsTest, TheRunningProgramIsItsOwnFolder) {
     // The test binary lies in the build folder, which holds no installed tree.
     const ProgramFiles& files = ProgramFiles::running();
@@ -112,6 +129,28 @@ TEST_F(PathsTest, ARelativeOrEmptyXdgDataHomeIsIgnored) {
         qputenv("XDG_DATA_HOME", value);
         EXPECT_EQ(playerDataFolder().toStdString(), fallback.toStdString());
     }
+}
+
+// Without HOME and without an absolute XDG_DATA_HOME there is no data folder at all (never one
+// below the file system's root), and the menu entry's start makes none.
+TEST_F(PathsTest, WithoutHomeAndXdgDataHomeThereIsNoDataFolder) {
+    const QByteArray oldHome = qgetenv("HOME");
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    const bool rootHadOne = QFileInfo::exists("/.local/share/mirelo");
+    for (const char* dataHome : {static_cast<const char*>(nullptr), "", "relative"}) {
+        SCOPED_TRACE(dataHome ? dataHome : "(unset)");
+        for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+            SCOPED_TRACE(home ? home : "(unset)");
+            dataHome ? qputenv("XDG_DATA_HOME", dataHome) : qunsetenv("XDG_DATA_HOME");
+            home ? qputenv("HOME", home) : qunsetenv("HOME");
+            EXPECT_EQ(playerDataFolder(), QString());
+            setStartedFromDesktopEntry(true);
+            setStartedFromDesktopEntry(false);
+        }
+    }
+    if (hadHome) qputenv("HOME", oldHome);
+    EXPECT_EQ(QFileInfo::exists("/.local/share/mirelo"), rootHadOne)
+        << "the menu's start made a data folder at the root";
 }
 
 TEST_F(PathsTest, FirstUseMakesTheDataFolderWithTheShippedEmptyRanking) {
