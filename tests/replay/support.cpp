@@ -32,24 +32,30 @@ void trigger(windows::MainFrm& frm, windows::MenuGroup group, int index) {
     frm.menuItem(group, index)->trigger();
 }
 
-// Watches for a modal hi-score window in entry mode while it lives, and hands it to `act` once.
+// Watches for a hi-score window in entry mode to be shown while it lives, and hands it to `act`
+// once, just after it has opened.
 class NameEntryWatch : public QObject {
 public:
     explicit NameEntryWatch(std::function<void(windows::Rank&)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* rank = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-            if (!rank || !rank->entryMode() || seen_ || !rank->isVisible()) return;
-            seen_ = true;
-            act_(*rank);
-        });
-        timer_.start();
+        qApp->installEventFilter(this);
     }
+    ~NameEntryWatch() override { qApp->removeEventFilter(this); }
     bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || seen_) return false;
+        auto* rank = qobject_cast<windows::Rank*>(watched);
+        if (!rank || !rank->entryMode()) return false;
+        seen_ = true;
+        QTimer::singleShot(0, this, [this, shown = QPointer<windows::Rank>(rank)] {
+            if (shown) act_(*shown);
+        });
+        return false;
+    }
 
 private:
     std::function<void(windows::Rank&)> act_;
-    QTimer timer_;
     bool seen_ = false;
 };
 
