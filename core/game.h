@@ -327,7 +327,9 @@ private:
     template <class Step>
     void runTickSteps(Step&& step);
     void beginTick();
+    // The end of the pause the tick is stopped at, and what comes after it.
     void goOn();
+    // A pause begins at `at`: swaps are off until it ends, and the tick returns to its caller.
     void Wait(TickStep at);
     void fireFrom(int cell);
     void fire();
