@@ -29,6 +29,7 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 #include "windows/message_boxes.h"
+#include "windows/modal.h"
 
 namespace mirelo::shell {
 
@@ -186,6 +187,7 @@ void App::showRankModal() {
     // A view opened from the game menu is reopened here, modally.
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
+    shell::keepWithParent(*dialog, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, &App::activateTitle);
@@ -228,6 +230,7 @@ void App::rankEntry(int row, const std::optional<std::string>* typed,
     }
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
+    shell::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;

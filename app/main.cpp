@@ -21,15 +21,19 @@ int main(int argc, char* argv[]) {
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
     mirelo::shell::pinFontLanguage();
     mirelo::shell::setProgramLanguage(options.language);
+    mirelo::shell::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
+    mirelo::shell::widenDisplayConnection();
     mirelo::shell::installTranslations(options.language,
                                        mirelo::shell::ProgramFiles::running().translationsFolder());
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
-    QApplication::setWindowIcon(mirelo::shell::applicationIcon());
+    // Decoding the icon would look through every image plugin first: after the first frame.
+    mirelo::shell::afterFirstPaint(
+        [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });
     const bool replay = !options.replayFile.isEmpty();
     if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
 

@@ -375,7 +375,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
     callGame([code, shift](RecordedGame& game) { game.Form_KeyDown(code, shift); });
 }
@@ -386,7 +386,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     // next swap, so that a held Down arrow swaps once.
     if (!loaded_ || unloaded_ || replay_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
-    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
