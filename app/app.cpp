@@ -111,7 +111,7 @@ bool App::startReplay(const QString& file) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
     QString error;
-    std::optional<std::vector<sim::Command>> commands;
+    std::optional<windows::ReplayScript> commands;
     // Only a regular file (or a link to one) is read: a pipe would hold the program before any
     // window shows, and a device such as /dev/zero would never end.
     struct stat st;
