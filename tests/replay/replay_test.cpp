@@ -109,6 +109,31 @@ TEST_F(Recorded, AWholeScriptedGameIsRecordedAndVerifies) {
     EXPECT_EQ(recordedFinalState(text), windowDump(app.game()));
 }
 
+// A name that begins with a blank, a tab or a double quote is quoted in the recording, in the
+// ranking it starts from and as typed at the end, and the recording verifies.
+TEST_F(Recorded, NamesThatBeginWithABlankOrAQuoteAreQuotedAndVerify) {
+    Ranking ranking{};
+    ranking[0] = {"\tTaro", 900, 3};
+    ranking[1] = {" Jiro ", 800, 2};
+    ranking[2] = {"\"Saburo\\", 700, 1};
+    ASSERT_EQ(shell::saveRankingFile(ranking, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    GameInput input = synthesized();
+    input.typeName = [](windows::Rank& rank) {
+        rank.nameBox()->setText(QString::fromUtf8("  \"ミレロ\""));
+        rank.closeButton()->click();
+    };
+    shell::App app;
+    app.setRecordFolder(folder.path());
+    app.start();
+    const PlayedGame played = playScriptedGame(app, input, 2);
+    const std::string text = checkScriptedRecording(played, folder.path());
+    for (const char* expected : {"\nrank 0 900 3 \"\tTaro\"\n", "\nrank 1 800 2 \" Jiro \"\n",
+                                 "\nrank 2 700 1 \"\\\"Saburo\\\\\"\n",
+                                 "\nname \"  \\\"ミレロ\\\"\"\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_NE(recordedFinalState(text).find("   \"ミレロ\"\n"), std::string::npos) << text;
+}
+
 TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     shell::App app;
     app.setRecordFolder(folder.path());
