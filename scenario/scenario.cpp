@@ -464,9 +464,7 @@ namespace {
 constexpr size_t kReadPiece = 64 * 1024;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string limitText() {
-    return "64 MiB (" + std::to_string(kMaxInputBytes) + " bytes)";
-}
+std::string limitText() { return "64 MiB (" + std::to_string(kMaxInputBytes) + " bytes)"; }
 }  // namespace
 
 LineReader::LineReader(std::string_view text) : text_(text), fromMemory_(true) {}
@@ -484,10 +482,14 @@ void LineReader::emitLine(std::string_view text, Line& line) {
 }
 
 bool LineReader::fill() {
+    size_t piece = kReadPiece;
+    // One byte past the limit tells that the file holds more than it.
+    if (totalLimit_)
+        piece = static_cast<size_t>(std::min<uint64_t>(piece, *totalLimit_ - totalRead_ + 1));
     const size_t had = buffer_.size();
-    buffer_.resize(had + kReadPiece);
+    buffer_.resize(had + piece);
     std::string error;
-    const int64_t n = read_(buffer_.data() + had, kReadPiece, error);
+    const int64_t n = read_(buffer_.data() + had, piece, error);
     buffer_.resize(had + static_cast<size_t>(std::max<int64_t>(n, 0)));
     if (n < 0) {
         failure_ = error;
@@ -499,8 +501,9 @@ bool LineReader::fill() {
     }
     totalRead_ += static_cast<uint64_t>(n);
     if (totalLimit_ && totalRead_ > *totalLimit_) {
-        failure_ = "larger than " + limitText() + ", the most a scenario file may hold";
-        return false;
+        // The lines within the limit are given; what goes past it is not read.
+        buffer_.pop_back();
+        overLimit_ = true;
     }
     return true;
 }
@@ -524,6 +527,10 @@ std::optional<LineReader::Line> LineReader::next() {
             emitLine(all.substr(start_, end - start_), line);
             start_ = end + 1;
             return line;
+        }
+        if (overLimit_) {
+            failure_ = "larger than " + limitText() + ", the most a scenario file may hold";
+            return std::nullopt;
         }
         if (ended_) {
             if (start_ == buffer_.size()) return std::nullopt;

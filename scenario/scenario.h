@@ -67,11 +67,11 @@ struct Command {
     Variable variable{};        // Set
     int32_t value = 0;          // Set: the value as the game stores it (truth values -1/0)
     std::shared_ptr<const BoardRows> board;  // Board: only a board command carries one
-    bool on = false;            // Sound, Timer
-    uint64_t count = 1;         // Tick
-    int16_t keyCode = 0;        // Key
-    int level = 0;              // Level
-    int64_t waitNumber = 0;     // During: the Wait, counted from 1 since the last new
+    bool on = false;                         // Sound, Timer
+    uint64_t count = 1;                      // Tick
+    int16_t keyCode = 0;                     // Key
+    int level = 0;                           // Level
+    int64_t waitNumber = 0;                  // During: the Wait, counted from 1 since the last new
     // During: what is done inside that Wait (Key, Release, Restart, Level, Sound or Timer),
     // with the during line's number.
     std::shared_ptr<const Command> inner;
@@ -125,6 +125,7 @@ private:
     std::string buffer_;  // read and not yet given, from start_
     size_t start_ = 0;
     bool ended_ = false;
+    bool overLimit_ = false;  // the file holds more than its limit: nothing is read after it
     bool first_ = true;
     int64_t number_ = 0;
     std::optional<std::string> failure_;

@@ -68,7 +68,8 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
         while (parser.next()) {
         }
         if (const auto& e = parser.error()) {
-            *error = QStringLiteral("line %1: %2").arg(e->line).arg(QString::fromStdString(e->reason));
+            *error =
+                QStringLiteral("line %1: %2").arg(e->line).arg(QString::fromStdString(e->reason));
             return std::nullopt;
         }
         if (const auto& failure = lines.failure()) {

@@ -17,10 +17,10 @@
 #include <sstream>
 
 #include "platform/ranking_file.h"
+#include "scenario/simulator.h"
 #include "tests/dialogs/support.h"
 #include "tests/mainfrm/support.h"
 #include "tests/replay/support.h"
-#include "scenario/simulator.h"
 #include "windows/mainfrm_replay.h"
 
 namespace mirelo::replay_test {
@@ -127,9 +127,9 @@ TEST_F(Recorded, NamesThatBeginWithABlankOrAQuoteAreQuotedAndVerify) {
     app.start();
     const PlayedGame played = playScriptedGame(app, input, 2);
     const std::string text = checkScriptedRecording(played, folder.path());
-    for (const char* expected : {"\nrank 0 900 3 \"\tTaro\"\n", "\nrank 1 800 2 \" Jiro \"\n",
-                                 "\nrank 2 700 1 \"\\\"Saburo\\\\\"\n",
-                                 "\nname \"  \\\"ミレロ\\\"\"\n"})
+    for (const char* expected :
+         {"\nrank 0 900 3 \"\tTaro\"\n", "\nrank 1 800 2 \" Jiro \"\n",
+          "\nrank 2 700 1 \"\\\"Saburo\\\\\"\n", "\nname \"  \\\"ミレロ\\\"\"\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_NE(recordedFinalState(text).find("   \"ミレロ\"\n"), std::string::npos) << text;
 }

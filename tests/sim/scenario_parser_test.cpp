@@ -265,7 +265,7 @@ TEST(ScenarioParser, QuotedNamesStandForWhatIsBetweenTheQuotes) {
         {"\"\\\"Mi\\\"\"", "\"Mi\""},
         {"\"a\\\\b\\\\\"", "a\\b\\"},
         {"\" ミレロ 　\"", " ミレロ 　"},
-        {"\"Taro\"\r", "Taro"},   // the CR of the line's end is not the name's
+        {"\"Taro\"\r", "Taro"},    // the CR of the line's end is not the name's
         {"\"Ta\rro\"", "Ta\rro"},  // one inside is
         {"Ta\"ro\"", "Ta\"ro\""},  // not quoted: as it stands
         {"Taro \"", "Taro \""},

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     int openError = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
     if (openError == 0 && S_ISDIR(st.st_mode)) openError = EISDIR;
     if (openError != 0) {
-        std::cerr << "mirelo-sim: cannot read " << options.file << ": "
-                  << std::strerror(openError) << '\n';
+        std::cerr << "mirelo-sim: cannot read " << options.file << ": " << std::strerror(openError)
+                  << '\n';
         return sim::kExitMalformed;
     }
     // A named regular file is held to the limit, also when it grows while it is read; a stream
