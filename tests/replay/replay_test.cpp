@@ -346,6 +346,61 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     }
 }
 
+// A file larger than the limit is refused before anything is read of it (a sparse file: no
+// time is spent writing it).
+TEST(Replayed, AFileLargerThanTheLimitIsRefused) {
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.scn")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("seed 1\nnew\n");
+    ASSERT_TRUE(big.resize(static_cast<qint64>(sim::kMaxInputBytes) + 1));
+    big.close();
+    MessageBoxAnswerer answerer;
+    shell::App app;
+    EXPECT_FALSE(app.startReplay(big.fileName()));
+    ASSERT_EQ(answerer.texts().size(), 1);
+    EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("larger than 64 MiB")))
+        << answerer.texts().front().toStdString();
+    EXPECT_EQ(app.gameWindow(), nullptr);
+}
+
+// The replay is played as it is read, so what only the play finds (draws used up, a during
+// line for a pause gone by) stops it where it is found, with one message that says why.
+TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
+    QTemporaryDir dir;
+    const struct {
+        const char* text;
+        const char* reason;
+        int64_t ticks;  // the ticks run before the stop
+    } cases[] = {
+        {"draws 0.5 0.1\ntick 200\n", "error draws exhausted", 28},
+        // A flask of kind 15 in the bottom row blasts in the first tick, with a pause.
+        {"new\nset Phase 1\nboard\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+         ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+         ". . . . . . .\n. . . 15 . . .\ntick\nduring 1 key 37\ntick\n",
+         "line 15: Wait 1 has already passed", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString file = writeFile(dir.path(), "stops.scn", c.text);
+        MessageBoxAnswerer answerer;
+        shell::App app;
+        ASSERT_TRUE(app.startReplay(file));
+        QPointer<windows::MainFrm> frm = app.gameWindow();
+        ASSERT_TRUE(frm && frm->replay());
+        frm->replay()->setTickMilliseconds(1);
+        frm->replay()->setHeld(false);
+        ASSERT_TRUE(pumpUntil([&] { return frm->replay()->finished(); }, 10000));
+        EXPECT_TRUE(frm->replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
+            << frm->replay()->stopReason().toStdString();
+        EXPECT_EQ(app.game().ticksRun(), c.ticks);
+        ASSERT_TRUE(pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000));
+        EXPECT_TRUE(answerer.texts().front().contains(file));
+        EXPECT_TRUE(answerer.texts().front().contains(QString::fromUtf8(c.reason)));
+        frm->close();
+    }
+}
+
 // A recorded game watched again: the same end, the name shown as typed and not editable, and the
 // ranking file left alone.
 TEST_F(Recorded, ARecordedGameReplaysInTheWindowToItsRecordedEnd) {
