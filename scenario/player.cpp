@@ -37,7 +37,6 @@ bool Player::nextTick() {
 }
 
 void Player::pauseBegins() {
-    ++pauses_;
     // What was done inside this pause, in file order; the game keeps it from swapping and
     // holds a start over or a level choice until the tick's end.
     const auto found = during_.find(pauses());
@@ -69,7 +68,6 @@ void Player::stopWith(PlayStop::Kind kind, ParseError error) {
 void Player::newGame() {
     newDone_ = true;
     // Pauses are counted per game window: what was meant for the dropped one never comes.
-    pauses_ = 0;
     during_.clear();
     front_.loadWindow();
     game_.setTimerEnabled(true);

@@ -62,7 +62,8 @@ public:
     // `tick N`: true when the front is to run it now, false at the end of the scenario or when
     // the play has stopped (stop()).
     bool nextTick();
-    // A pause of the running tick has begun: the `during` lines for it are carried out.
+    // The running tick has stopped at a pause: the `during` lines for it are carried out (the
+    // front ends the pause afterwards).
     void pauseBegins();
 
     // The scenario's random source; nothing when the listed draws are used up (then the play
@@ -84,8 +85,8 @@ private:
     void execute(const Command& c);
     void newGame();
     void stopWith(PlayStop::Kind kind, ParseError error = {});
-    // The game's pauses since the last new, the count `during N` goes by.
-    int64_t pauses() const { return pauses_; }
+    // The game's own count of its pauses since the last new, which `during N` goes by.
+    int64_t pauses() const { return game_.pausesBegun(); }
 
     Game& game_;
     PlayerFront& front_;
@@ -94,7 +95,6 @@ private:
     ScenarioRandom random_;
     bool newDone_ = false;
     uint64_t ticksLeft_ = 0;  // of the `tick N` being played
-    int64_t pauses_ = 0;
     std::map<int64_t, std::vector<std::shared_ptr<const Command>>> during_;
     std::optional<std::string> typedName_;
     std::optional<PlayStop> stop_;

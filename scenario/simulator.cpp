@@ -49,11 +49,6 @@ public:
         throw PlayStopped{};
     }
     void playSound(int w) override { out_ << "sound " << w << '\n'; }
-    void wait() override {
-        out_ << "wait\n";
-        player_.pauseBegins();
-        if (player_.stop()) throw PlayStopped{};
-    }
     void unloadGameWindow() override {
         out_ << "unload\n";
         game_.unloadWindow();
@@ -79,8 +74,17 @@ public:
     void traceMsg(const std::string& text) override { out_ << "msg " << text << '\n'; }
 
 private:
-    // A tick as the timer would fire it, its pauses passed through at once.
-    void runTick() { game_.Timer1_Timer(); }
+    // A tick as the timer would fire it, its pauses passed through at once: in each, what the
+    // scenario does inside it, then its end.
+    void runTick() {
+        game_.Timer1_Timer();
+        while (game_.paused()) {
+            out_ << "wait\n";
+            player_.pauseBegins();
+            if (player_.stop()) return;
+            game_.resume();
+        }
+    }
 
     std::ostream& out_;
     Game game_;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -117,8 +116,10 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     releaseTimer_.setSingleShot(true);
     releaseTimer_.setInterval(kReleaseHoldMilliseconds);
     connect(&releaseTimer_, &QTimer::timeout, this, &MainFrm::releaseHeldKey);
-    connect(&timer_, &QTimer::timeout, this,
-            [this] { callGame([](Game& game) { game.Timer1_Timer(); }); });
+    connect(&timer_, &QTimer::timeout, this, &MainFrm::timerTick);
+    pauseTimer_.setSingleShot(true);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pauseTimer_, &QTimer::timeout, this, &MainFrm::resumeTick);
 }
 
 MainFrm::~MainFrm() {
@@ -296,19 +297,28 @@ void MainFrm::playSound(int w) {
     soundPlayer().play(SoundData[w]);
 }
 
-void MainFrm::wait() {
-    record_->waitBegins();
-    if (replay_) replay_->waitBegins();
-    flushScreen();
-    // Sleep on the event loop, handling keys, paints and menus as they come.
-    QEventLoop loop;
-    QTimer done;
-    done.setSingleShot(true);
-    done.setTimerType(Qt::PreciseTimer);
-    connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
-    done.start(waitMs_);
-    loop.exec();
-    flushScreen();
+void MainFrm::timerTick() {
+    const int64_t before = game_.ticksRun();
+    callGame([](Game& game) { game.Timer1_Timer(); });
+    if (game_.ticksRun() != before) tickWent();
+}
+
+void MainFrm::resumeTick() {
+    callGame([](Game& game) { game.resume(); });
+    tickWent();
+}
+
+void MainFrm::tickWent() {
+    if (game_.paused()) {
+        if (replay_) replay_->waitBegins();
+        flushScreen();
+        // Keys, paints and menus are handled as they come until the timer ends the pause.
+        pauseTimer_.start(waitMs_);
+        emit pauseBegun();
+        return;
+    }
+    emit tickEnded();
+    if (replay_) replay_->tickEnded();
 }
 
 void MainFrm::unloadGameWindow() {

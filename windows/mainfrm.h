@@ -31,7 +31,7 @@ struct ReplayScript;
 
 using layout::MenuGroup;
 
-// Waits inside a tick: long enough to see a blast go off, and nine of them (a caption) long
+// The pauses inside a tick: long enough to see a blast go off, and nine of them (a caption) long
 // enough to read "You lose".
 inline constexpr int kWaitMilliseconds = 200;
 // How long a key release waits for the press that would make it half of an auto-repeat pair.
@@ -56,7 +56,6 @@ public:
     // Host: what the game asks of its window.
     double random() override;
     void playSound(int w) override;
-    void wait() override;
     void unloadGameWindow() override;
     void openNameEntry(int row) override;
     void timerChanged() override;
@@ -92,9 +91,20 @@ public:
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
     void setWaitMilliseconds(int ms) { waitMs_ = ms; }
+    // One tick of the game timer, as when it fires: the tick runs to its first pause, and each
+    // pause ends on a timer of the pause's length.
+    void timerTick();
+    // The game is stopped at a pause, which the pause timer will end.
+    bool pauseRunning() const { return pauseTimer_.isActive(); }
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
     void flushScreen();
+
+signals:
+    // A pause of the tick has begun (after the replay's commands inside it and the repaint).
+    void pauseBegun();
+    // A tick has ended, at once or after its pauses.
+    void tickEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,6 +132,9 @@ private:
     void setBackground(bool shown);
     void paintView(QPainter& p, const QRegion& region);
     void releaseHeldKey();
+    // After a call that started or resumed a tick: a pause begun is timed, an end announced.
+    void tickWent();
+    void resumeTick();
 
     // Every call into the game goes through here: once the call returns (or throws), what it
     // changed on screen is repainted.
@@ -161,6 +174,9 @@ private:
     std::unique_ptr<MainFrmRenderer> renderer_;
     QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
     QTimer timer_;
+    // Ends the pause the tick is stopped at. The game timer runs on meanwhile: its ticks start
+    // nothing until the paused tick has ended, and keep their phase.
+    QTimer pauseTimer_;
     // A key release held back for a moment: under load the X server's auto-repeat pair (release
     // and press with one timestamp) can arrive without Qt's repeat mark, and a held Down arrow
     // would then swap twice. A press of the same key with the same timestamp cancels it.

@@ -104,7 +104,6 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     body_.clear();
     final_.clear();
     ticks_ = {};
-    waits_ = 0;
     timerOn_ = true;
     ending_ = false;
 }
@@ -124,7 +123,7 @@ void GameRecording::reseeded(uint64_t seed) {
 void GameRecording::line(const Game& game, const std::string& text) {
     if (!active() || ending_) return;
     if (game.inTick()) {
-        ticks_.before.push_back("during " + number(waits_) + ' ' + text);
+        ticks_.before.push_back("during " + number(game.pausesBegun()) + ' ' + text);
         return;
     }
     ticks_.close(body_);

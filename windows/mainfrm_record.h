@@ -25,8 +25,9 @@ std::string nameAsText(const std::string& stored);
 // nothing of it costs a tick more than appending a line to memory.
 //
 // Ticks that run are gathered into `tick N` runs. What the window does while a tick is paused
-// in a Wait belongs to that tick and is written as `during K ...` lines just before it (K counts
-// the Waits since the window loaded), the name typed at the end likewise as `name`.
+// in a Wait belongs to that tick and is written as `during K ...` lines just before it (K is the
+// game's count of the pauses begun since the window loaded), the name typed at the end likewise
+// as `name`.
 class GameRecording {
 public:
     GameRecording() = default;
@@ -54,7 +55,6 @@ public:
 
     // ---- what the game tells its window ----
     void tickBegins();
-    void waitBegins() { ++waits_; }
     // The timer was switched or its interval changed: a change of the switch is recorded.
     void timerChanged(const Game& game);
     // The window is being unloaded: the game is over or the window closed.
@@ -90,7 +90,6 @@ private:
     std::string body_;     // after `new`
     std::string final_;    // the final state, as comment lines
     Ticks ticks_;
-    int64_t waits_ = 0;
     bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
     bool ending_ = false;  // unloading: only the name entry may still come
     bool finished_ = false;

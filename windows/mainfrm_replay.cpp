@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <algorithm>
 
 #include "platform/ranking_file.h"
@@ -178,12 +177,17 @@ void GameReplay::step() {
         return;
     }
     tickDue_ = false;
-    // The window, and this with it, may be deleted inside the tick (the name entry after the
-    // game's end runs an event loop of its own).
-    const QPointer<GameReplay> alive(this);
-    game_.Timer1_Timer();
-    if (!alive) return;
+    // The window runs the tick as its timer would and times its pauses; it calls tickEnded()
+    // once the tick is over, at once or after them.
+    const int64_t before = game_.ticksRun();
+    frm_.timerTick();
+    if (game_.ticksRun() == before) advance();  // the tick did not start: nothing to wait for
+}
+
+void GameReplay::tickEnded() {
     frm_.flushScreen();
+    // The window may have gone in that tick (the game's end, or the viewer closed it): then
+    // advance() only ends the replay.
     advance();
 }
 

@@ -30,8 +30,9 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error);
 
 // Carries out a scenario's commands in the game window with the player mirelo-sim uses, the
 // window being the game's host: each tick waits for the game timer's interval after the one
-// before has ended, everything between two ticks happens at once, `during` commands inside the
-// pause they name, `name` in the name entry. What cannot be played on (the listed draws used
+// before has ended (the window runs it and times its pauses, as in a game), everything between
+// two ticks happens at once, `during` commands inside the pause they name, `name` in the name
+// entry. What cannot be played on (the listed draws used
 // up, a line that has become malformed) ends the replay with a message.
 class GameReplay : public QObject, private sim::PlayerFront {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
     double random();
     // A pause of the game begins: what the recording did inside it is done now.
     void waitBegins();
+    // The tick the clock started has ended, at once or after its pauses: the commands up to the
+    // next tick are carried out, and the clock started for it.
+    void tickEnded();
     // The name the recording typed into the coming name entry, if it typed one (used up).
     std::optional<std::string> takeTypedName() { return player_.takeTypedName(); }
 

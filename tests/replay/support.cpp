@@ -123,8 +123,9 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
     const auto running = [&] { return frm && !frm->unloaded(); };
     const auto tick = [&](int n) {
         for (int i = 0; i < n && running(); ++i) {
-            game.Timer1_Timer();
-            if (frm) frm->flushScreen();
+            // As the window's timer would fire it; a tick that pauses ends on the pause timer.
+            frm->timerTick();
+            pumpUntil([&] { return !running() || !game.inTick(); }, 10000);
             QCoreApplication::processEvents();
         }
     };
