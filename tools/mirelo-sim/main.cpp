@@ -16,9 +16,11 @@
 
 namespace {
 
-// The bytes of an open file as they come, through `read` (no buffer of its own).
+// The bytes of an open file as they come, through `read` (no buffer of its own). The trace of
+// what has been read goes out before the next read, which may wait for a stream's writer.
 mirelo::sim::LineReader::ReadFunction readFrom(int fd) {
     return [fd](char* buffer, size_t size, std::string& error) -> int64_t {
+        std::cout.flush();
         for (;;) {
             const ssize_t n = ::read(fd, buffer, size);
             if (n >= 0) return n;
