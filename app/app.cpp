@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "platform/help.h"
 #include "platform/ranking_file.h"
 #include "platform/signals.h"
+#include "platform/single_instance.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/mainfrm_record.h"
@@ -32,12 +34,12 @@ namespace mirelo::shell {
 
 namespace {
 
-// How long to look again when a game tick is still running as the last window goes.
-constexpr int kQuitRecheckMs = 50;
-
 constexpr char kRecordFolderFailed[] =
     "記録用のフォルダに書き込めないため、ゲームは記録されません。";
 constexpr char kReplayFailed[] = "この記録は再生できません。";
+constexpr char kNoDataFolder[] =
+    "ハイスコアを保存するフォルダがありません。\n"
+    "環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。";
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -51,6 +53,7 @@ App::App(QObject* parent) : QObject(parent) {}
 
 App::~App() {
     destroying_ = true;
+    stopRankingRetries();
     // Windows go without their close handling: nothing is written from here.
     if (splash_) splash_->setSaveOnClose(false);
     delete gameWindow_.data();
@@ -59,9 +62,20 @@ App::~App() {
     delete splash_.data();
 }
 
-void App::start() {
+void App::watchWindows() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    qApp->installEventFilter(this);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        maybeQuit();
+    return QObject::eventFilter(watched, event);
+}
+
+void App::start() {
+    watchWindows();
     connect(new EndSignals(this), &EndSignals::received, this, &App::endOnSignal);
 
     auto* splash = new windows::SplashForm(game_.ranking);
@@ -74,6 +88,8 @@ void App::start() {
     connect(splash, &QObject::destroyed, this, &App::maybeQuit);
     splash->load();
     bringToFront(*splash);
+    // What earlier runs could not write (the ranking was locked) is written now.
+    if (rankingWrites_ && programRankingFile(game_.ranking).pendingFound()) saveRankingNow();
     checkRecordFolder();
 
 #ifdef MIRELO_TEST_HOOKS
@@ -86,10 +102,20 @@ void App::start() {
         QTimer::singleShot(0, this, [this, testScore] {
             game_.Score = testScore;
             game_.Level = 1;
-            if (const int row = game_.RankInPlace(); row >= 0) runRankEntry(row);
+            if (const int row = game_.RankInPlace(); row >= 0) openRankEntry(row, {});
         });
     }
 #endif
+}
+
+void App::refuseWithoutDataFolder() {
+    ending_ = true;
+    std::fprintf(stderr, "mirelo: no data folder for the ranking: neither HOME nor "
+                         "XDG_DATA_HOME is set to an absolute path\n");
+    openMessage(nullptr, QMessageBox::Critical, QString::fromUtf8(kNoDataFolder), QMessageBox::Ok,
+                [self = QPointer<App>(this)](int) {
+                    if (self) self->exitAtOnce(1);
+                });
 }
 
 void App::checkRecordFolder() {
@@ -98,18 +124,16 @@ void App::checkRecordFolder() {
     if (windows::prepareRecordFolder(recordFolder_, &reason)) return;
     const QString folder = recordFolder_;
     recordFolder_.clear();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                    QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
-                        QStringLiteral("\n") + reason,
-                    QMessageBox::Ok, splash_);
-    box.exec();
+    openMessage(splash_, QMessageBox::Warning,
+                QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                    QStringLiteral("\n") + reason,
+                QMessageBox::Ok);
 }
 
 bool App::startReplay(const QString& file) {
     setRankingWritesEnabled(false);
     recordFolder_.clear();
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &App::maybeQuit);
+    watchWindows();
     QString error;
     std::optional<windows::ReplayScript> commands;
     // Only a regular file (or a link to one) is read: a pipe would hold the program before any
@@ -120,11 +144,13 @@ bool App::startReplay(const QString& file) {
     else
         commands = windows::readReplay(file, &error);
     if (!commands) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                        QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
-                            QStringLiteral("\n") + error,
-                        QMessageBox::Ok);
-        box.exec();
+        ending_ = true;
+        openMessage(nullptr, QMessageBox::Warning,
+                    QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                        QStringLiteral("\n") + error,
+                    QMessageBox::Ok, [self = QPointer<App>(this)](int) {
+                        if (self) self->exitAtOnce(2);
+                    });
         return false;
     }
     auto* window = new windows::MainFrm(game_, *this);
@@ -140,12 +166,14 @@ void App::startGame() {
         auto* window = new windows::MainFrm(game_, *this);
         gameWindow_ = window;
         window->recordInto(recordFolder_);
-        if (!window->load()) {
-            // Another copy runs: its message has been shown; end without any saving.
+        // Another copy runs: once its message is answered, the program ends without any saving.
+        const bool loaded = window->load([self = QPointer<App>(this)] {
+            if (self) self->exitAtOnce(0);
+        });
+        if (!loaded) {
             ending_ = true;
             if (splash_) splash_->setSaveOnClose(false);
-            exitAtOnce(0);
-            delete window;  // only reached when the exit was replaced (tests)
+            delete window;
             return;
         }
     }
@@ -159,12 +187,10 @@ void App::showRankModal() {
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, &App::activateTitle);
     rank_ = dialog;
-    ++modalDepth_;
-    dialog->exec();
-    --modalDepth_;
-    activateTitle();
-    maybeQuit();
+    dialog->show();
 }
 
 void App::showRankView() {
@@ -182,15 +208,18 @@ void App::showRankView() {
     bringToFront(*dialog);
 }
 
-void App::runRankEntry(int row) { rankEntry(row, nullptr); }
-
-void App::showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
-    rankEntry(row, &typed);
+void App::openRankEntry(int row, std::function<void()> closed) {
+    rankEntry(row, nullptr, std::move(closed));
 }
 
-void App::rankEntry(int row, const std::optional<std::string>* typed) {
+void App::openRecordedNameEntry(int row, const std::optional<std::string>& typed,
+                                std::function<void()> closed) {
+    rankEntry(row, &typed, std::move(closed));
+}
+
+void App::rankEntry(int row, const std::optional<std::string>* typed,
+                    std::function<void()> closed) {
     if (ending_) return;
-    ++modalDepth_;
     // A view still open (from the game menu, or the title window's modal one under this tick)
     // closes; view mode stores nothing. The entry window is built anew on the updated table.
     if (rank_) {
@@ -208,12 +237,14 @@ void App::rankEntry(int row, const std::optional<std::string>* typed) {
         if (*typed) dialog->nameBox()->setText(QString::fromUtf8(**typed));
         dialog->nameBox()->setReadOnly(true);
     }
-    dialog->exec();
-    --modalDepth_;
-    // The player has just closed it, so the program is in front: its title window (if still
-    // open) becomes the active window again.
-    activateTitle();
-    maybeQuit();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this, closed = std::move(closed)] {
+        // The player has just closed it, so the program is in front: its title window (if still
+        // open) becomes the active window again.
+        activateTitle();
+        if (closed) closed();
+    });
+    dialog->show();
 }
 
 void App::showVersion() {
@@ -234,8 +265,7 @@ void App::endProgram() {
     if (ending_) return;
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
-    finalSave();
-    exitAtOnce(0);
+    finalSave([this] { exitAtOnce(0); });
 }
 
 void App::gameWindowClosed() {
@@ -255,31 +285,52 @@ void App::activateTitle() {
 }
 
 void App::finish() {
+    stopRankingRetries();
     if (ending_) return;
+    // The loop ended without the last window's check (the display went away): nobody is there
+    // to answer a message.
     ending_ = true;
+    quiet_ = true;
     if (splash_) splash_->setSaveOnClose(false);
-    finalSave();
+    finalSave({});
 }
 
-void App::finalSave() {
-    if (!programRankingFile(game_.ranking).changed(game_.ranking)) return;
-    saveRankingNow();
+void App::finalSave(std::function<void()> then) {
+    if (!programRankingFile(game_.ranking).changed(game_.ranking)) {
+        if (then) then();
+        return;
+    }
+    saveRankingNow(std::move(then));
 }
 
 void App::nameStored(int row) {
     // The new entry is this run's own: a save keeps it whatever the file holds by then.
     programRankingFile(game_.ranking).entryAdded(game_.ranking[static_cast<size_t>(row)]);
-    saveRankingNow();
+    // The entry stays on the screen until the save's message (if any) is answered.
+    auto answered = std::make_shared<bool>(false);
+    QPointer<windows::Rank> entry = rank_;
+    saveRankingNow([answered, entry] {
+        *answered = true;
+        if (entry) entry->releaseClose();
+    });
+    if (!*answered && entry) entry->holdClose();
 }
 
-int App::saveRankingNow() {
-    if (!rankingWrites_) return 0;
-    const int e = programRankingFile(game_.ranking).save(game_.ranking);
-    if (e != 0 && !quiet_) {
-        QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
-        showErrorMessage(parent, e);
+void App::saveRankingNow(std::function<void()> answered) {
+    if (!rankingWrites_) {
+        if (answered) answered();
+        return;
     }
-    return e;
+    if (quiet_) {
+        if (saveRankingQuietly(game_.ranking) == kRankingBusy)
+            std::fprintf(stderr,
+                         "mirelo: the ranking is locked by another program; the new entries are "
+                         "kept beside it and written at the next start\n");
+        if (answered) answered();
+        return;
+    }
+    QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
+    saveRanking(game_.ranking, parent, std::move(answered));
 }
 
 void App::endOnSignal(int signalNumber) {
@@ -290,11 +341,13 @@ void App::endOnSignal(int signalNumber) {
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
-    finalSave();
+    finalSave({});
+    stopRankingRetries();
     if (exit_) {
         exit_(128 + signalNumber);
         return;
     }
+    releaseInstanceLock();
     endBySignal(signalNumber);
 }
 
@@ -303,29 +356,28 @@ void App::exitAtOnce(int code) {
         exit_(code);
         return;
     }
+    // std::_Exit runs no destructor, so the lock file would stay behind.
+    releaseInstanceLock();
     std::fflush(nullptr);
     std::_Exit(code);
 }
 
 void App::maybeQuit() {
-    if (destroying_ || quitCheckPending_) return;
-    quitCheckPending_ = true;
-    // Looked at once the event that closed a window has run to its end.
+    if (destroying_ || endCheckQueued_) return;
+    endCheckQueued_ = true;
+    // Looked at once the event that hid a window has run to its end: a game's end hides the
+    // game window, then opens its name entry.
     QTimer::singleShot(0, this, [this] {
-        quitCheckPending_ = false;
-        checkQuit();
+        endCheckQueued_ = false;
+        endIfNoWindowLeft();
     });
 }
 
-void App::checkQuit() {
-    if (ending_ || quitting_ || destroying_) return;
-    if (modalDepth_ > 0 || anyWindowOpen()) return;
-    if (game_.inTick()) {
-        QTimer::singleShot(kQuitRecheckMs, this, &App::maybeQuit);
-        return;
-    }
-    quitting_ = true;
-    QCoreApplication::quit();
+void App::endIfNoWindowLeft() {
+    if (ending_ || destroying_ || anyWindowOpen()) return;
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    finalSave([] { QCoreApplication::quit(); });
 }
 
 bool App::anyWindowOpen() const {

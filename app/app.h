@@ -22,11 +22,17 @@ namespace mirelo::shell {
 // - A name entry writes the ranking as soon as the name is stored.
 // - The title window's close writes the ranking.
 // - The program ends when no window that keeps it running is left (the version window does
-//   not keep it running). Qt's own quit on the last window is off: App checks, after the event
-//   that closed a window, that no window is open, no hi-score window is being waited for and no
-//   game tick is running, then quits the event loop. After the loop, finish() writes the ranking
-//   once more, but only when it has changed since it was last read or written, so a failing
-//   write shows its message once, not twice.
+//   not keep it running; a message box does until it is answered). Qt's own quit on the last
+//   window is off, as it does not see the game window hide itself: each time a window hides, App
+//   looks, once that event has been handled (a game's end hides the game window before its name
+//   entry opens), whether any window is still open. When none is, the ranking is written once
+//   more, but only when it has changed since it was last read or written, so a failing write
+//   shows its message once, not twice; then, its message answered, the event loop ends.
+//   finish() after the loop writes the same way, without a message, when the loop ended
+//   otherwise.
+// - A save that meets the ranking locked by another program says so, keeps the new entries in
+//   a pending file beside the ranking and tries again on a timer; the program does not wait
+//   for it to end: the next save or start writes what is pending.
 // - The game menu's end item writes the ranking the same way, then ends the process at once.
 // - SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C, a closed terminal): a name entry
 //   still open stores what has been typed, the ranking is written the same way (no message box
@@ -43,13 +49,17 @@ public:
 
     // The program's start: the title window is built, loaded (the ranking is read) and shown.
     void start();
+    // Instead of start() when started from the menu entry without any data folder (no HOME, no
+    // XDG_DATA_HOME): a message says so, and the program ends with status 1 at its answer.
+    void refuseWithoutDataFolder();
     // After the event loop has returned: the final write of the ranking (see above).
     void finish();
 
     // The title window's start button: the game window is created and loaded when there is
     // none, its timer enabled, and it is shown in front.
     void startGame();
-    // The title window's hi-score button: the hi-score window in view mode, modally.
+    // The title window's hi-score button: the hi-score window in view mode, modal; returns at
+    // once.
     void showRankModal();
 
     // Every game window of this run records its game into `folder` (empty: none). start()
@@ -58,13 +68,15 @@ public:
     QString recordFolder() const { return recordFolder_; }
     // Instead of start(): the game window plays the recording `file`, without the title window
     // and without reading or writing the ranking file. A file that cannot be played is said so
-    // in a message box; then it returns false and the program ends.
+    // in a message box; then it returns false, and the program ends with status 2 once the box
+    // is answered (through the exit function).
     bool startReplay(const QString& file);
 
     // ShellServices
     void showRankView() override;
-    void runRankEntry(int row) override;
-    void showRecordedNameEntry(int row, const std::optional<std::string>& typed) override;
+    void openRankEntry(int row, std::function<void()> closed) override;
+    void openRecordedNameEntry(int row, const std::optional<std::string>& typed,
+                               std::function<void()> closed) override;
     void showVersion() override;
     void openHelp() override;
     void endProgram() override;
@@ -87,16 +99,20 @@ public:
     // SIGTERM, SIGINT or SIGHUP has arrived (the orderly end above).
     void endOnSignal(int signalNumber);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void activateTitle();
-    void rankEntry(int row, const std::optional<std::string>* typed);
+    void rankEntry(int row, const std::optional<std::string>* typed, std::function<void()> closed);
     void checkRecordFolder();
-    void finalSave();
+    void watchWindows();
+    void finalSave(std::function<void()> then);
     void nameStored(int row);
-    int saveRankingNow();
+    void saveRankingNow(std::function<void()> answered = {});
     void exitAtOnce(int code);
     void maybeQuit();
-    void checkQuit();
+    void endIfNoWindowLeft();
     bool anyWindowOpen() const;
 
     Game game_;
@@ -106,10 +122,8 @@ private:
     QPointer<windows::FrmVer> version_;
     ExitFunction exit_;
     QString recordFolder_;
-    int modalDepth_ = 0;
     bool ending_ = false;
-    bool quitting_ = false;
-    bool quitCheckPending_ = false;
+    bool endCheckQueued_ = false;
     bool destroying_ = false;
     bool rankingWrites_ = true;
     bool quiet_ = false;  // no message boxes: the program ends on a signal

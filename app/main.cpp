@@ -29,10 +29,13 @@ int main(int argc, char* argv[]) {
 
     mirelo::shell::App app;
     app.setRecordFolder(options.recordFolder);
-    if (!replay)
+    // A replay that cannot be played says so; the program ends with status 2 at the answer.
+    if (!replay && options.desktopEntry && mirelo::shell::playerDataFolder().isEmpty())
+        app.refuseWithoutDataFolder();
+    else if (!replay)
         app.start();
-    else if (!app.startReplay(options.replayFile))
-        return 2;
+    else
+        app.startReplay(options.replayFile);
     const int code = QApplication::exec();
     app.finish();
     return code;

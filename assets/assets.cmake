@@ -1,10 +1,15 @@
 # The pictures and sounds: their generator, the committed files, and the library embedding them.
 if(NOT MIRELO_CORE_ONLY)
   # The generator runs on Debian's python (plain Python, no extra modules); the contact sheet
-  # also needs python3-pil.
+  # also needs python3-pil. The build itself takes the committed files, so only the tests (which
+  # regenerate them) need python; without it the two targets below say so when run.
   find_program(MIRELO_ASSETS_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT MIRELO_ASSETS_PYTHON)
-    find_program(MIRELO_ASSETS_PYTHON NAMES python3 REQUIRED)
+    if(BUILD_TESTING)
+      find_program(MIRELO_ASSETS_PYTHON NAMES python3 REQUIRED)
+    else()
+      find_program(MIRELO_ASSETS_PYTHON NAMES python3)
+    endif()
   endif()
   set(MIRELO_ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "the assets folder")
   set(MIRELO_ASSETS_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/generator/generate.py

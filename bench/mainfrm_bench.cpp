@@ -23,7 +23,7 @@ namespace {
 class NoShell : public mirelo::shell::ShellServices {
 public:
     void showRankView() override {}
-    void runRankEntry(int) override {}
+    void openRankEntry(int, std::function<void()>) override {}
     void showVersion() override {}
     void openHelp() override {}
     void endProgram() override {}

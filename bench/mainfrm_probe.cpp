@@ -25,7 +25,7 @@ class Shell : public mirelo::shell::ShellServices {
 public:
     std::function<void()> closed;
     void showRankView() override {}
-    void runRankEntry(int) override {}
+    void openRankEntry(int, std::function<void()>) override {}
     void showVersion() override {}
     void openHelp() override {}
     void endProgram() override {}

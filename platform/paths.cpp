@@ -74,17 +74,24 @@ QString playerDataFolder() {
     // A data home that is not an absolute path counts as unset, as the XDG base folders are
     // defined (Qt would take it relative to the working folder): the default below the home
     // folder is used.
+    // Without either there is none: Qt's home would be the file system's root.
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString base = QDir::isAbsolutePath(dataHome)
-                             ? dataHome
-                             : QDir::homePath() + QLatin1String("/.local/share");
+    const QString home = qEnvironmentVariable("HOME");
+    QString base;
+    if (QDir::isAbsolutePath(dataHome))
+        base = dataHome;
+    else if (QDir::isAbsolutePath(home))
+        base = home + QLatin1String("/.local/share");
+    else
+        return {};
     return withTrailingSeparator(QDir::cleanPath(base + QLatin1String("/mirelo")));
 }
 
 void setStartedFromDesktopEntry(bool fromMenu) {
     gFromMenu = fromMenu;
-    if (fromMenu)
-        preparePlayerDataFolder(playerDataFolder(), ProgramFiles::running().initialRanking());
+    const QString folder = playerDataFolder();
+    if (fromMenu && !folder.isEmpty())
+        preparePlayerDataFolder(folder, ProgramFiles::running().initialRanking());
 }
 
 bool startedFromDesktopEntry() { return gFromMenu; }

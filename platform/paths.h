@@ -57,11 +57,13 @@ private:
 };
 
 // The per-user data folder, $XDG_DATA_HOME/mirelo (~/.local/share/mirelo), ending in a separator.
+// Empty when there is none: no absolute XDG_DATA_HOME and no absolute HOME.
 QString playerDataFolder();
 
 // Where the player's files go for this run. Started from a shell the ranking file stays in the
 // working folder; started from the menu entry (--desktop-entry) it goes into the per-user data
-// folder, which is then made ready at once (see preparePlayerDataFolder).
+// folder, which is then made ready at once (see preparePlayerDataFolder); without a data folder
+// nothing is made (the program says so and ends, app/app.h).
 void setStartedFromDesktopEntry(bool fromMenu);
 bool startedFromDesktopEntry();
 // "Mirelo.Rnk": the bare name (the working folder at each use), or its path in the data folder.

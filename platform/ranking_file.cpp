@@ -7,17 +7,18 @@
 #include <unistd.h>
 
 #include <QByteArrayView>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -142,8 +143,6 @@ std::string folderOf(const std::string& file) {
     return file.substr(0, slash);
 }
 
-// How long a save waits for another copy's save to end.
-constexpr auto kLockWait = std::chrono::seconds(5);
 // Links followed before a chain counts as a loop.
 constexpr int kMaxLinks = 40;
 
@@ -212,8 +211,9 @@ public:
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
+    // Never waits: a lock held by someone else gives kRankingBusy at once, and the caller tries
+    // again later (a stuck holder must not freeze the window).
     int take() {
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
             const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) return errorNumberOf(errno);
@@ -229,10 +229,9 @@ public:
             }
             const int err = errno;
             ::close(fd);
-            if (err != EWOULDBLOCK && err != EINTR) return errorNumberOf(err);
-            // Another copy is saving; it takes a few milliseconds.
-            if (std::chrono::steady_clock::now() >= deadline) return kErrPathAccess;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (err == EINTR) continue;
+            if (err != EWOULDBLOCK) return errorNumberOf(err);
+            return kRankingBusy;
         }
     }
 
@@ -298,31 +297,136 @@ int writeTable(const Target& target, const std::string& bytes) {
     return finishTemporary(target, fd, writeAll(fd, bytes), target.file);
 }
 
-// Copies the file's bytes, as they are, to "<file>.bak" (replacing an older one).
+// Keeps the file's bytes, as they are, as "<file>.bak" (replacing an older one) without copying
+// them: a second name for the same file, which the write that follows then replaces under the
+// first name. Where the file system has no second names, the file is renamed; the write that
+// follows puts the new one in its place. Either way no byte is read or written, whatever size.
 int keepBackup(const Target& target) {
-    const int in = ::open(target.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0) return errorNumberOf(errno);
+    const std::string backup = target.file + ".bak";
+    const std::string temporary = backup + ".tmp";
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errorNumberOf(errno);
+    if (::link(target.file.c_str(), temporary.c_str()) == 0) {
+        if (::rename(temporary.c_str(), backup.c_str()) == 0) return 0;
+        const int e = errorNumberOf(errno);
+        ::unlink(temporary.c_str());
+        return e;
+    }
+    if (::rename(target.file.c_str(), backup.c_str()) != 0) return errorNumberOf(errno);
+    return 0;
+}
+
+// ---- what a save could not write: the pending files beside the ranking file
+
+// "<file>.pending.<time>.<process>.<n>": one file for each save that met the lock, written
+// without the lock (a new name each time, so no two writers meet) and renamed into place whole.
+constexpr char kPendingInfix[] = ".pending.";
+// Bounds on what is read back: the game writes one to five entries into each.
+constexpr int kMaxPendingFiles = 64;
+constexpr int kMaxPendingEntries = 16;
+constexpr off_t kMaxPendingBytes = 64 * 1024;
+
+// An entry's three lines as the ranking file holds them.
+void appendEntry(std::string& bytes, const RankRec& rec) {
+    // A CR would end the name early and shift every later line. No name read from a file or
+    // typed into the name box holds one, and no CP932 character contains the byte.
+    for (char c : rec.Name)
+        if (c != '\r') bytes.push_back(c);
+    bytes += "\r\n";
+    bytes += numberLine(rec.Score);
+    bytes += "\r\n";
+    bytes += numberLine(rec.Level);
+    bytes += "\r\n";
+}
+
+std::string encodedPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The pending files of the ranking file at `path`, oldest first (their names sort by time).
+std::vector<std::string> pendingFiles(const QString& path) {
+    const std::string file = encodedPath(path);
+    const std::string folder = folderOf(file);
+    const size_t slash = file.rfind('/');
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string stem = base + kPendingInfix;
+    std::vector<std::string> found;
+    const QStringList names = QDir(QFile::decodeName(QByteArray::fromStdString(folder)))
+                                  .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const std::string n = QFile::encodeName(name).toStdString();
+        if (n.compare(0, stem.size(), stem) != 0 || n.size() < 4 ||
+            n.compare(n.size() - 4, 4, ".tmp") == 0)
+            continue;
+        // Named as writePending names it, so that a run knows its own.
+        found.push_back(file + n.substr(base.size()));
+        if (static_cast<int>(found.size()) >= kMaxPendingFiles) break;
+    }
+    return found;
+}
+
+// The entries of one pending file, read by the ranking file's own line rules; a file that is
+// not a small regular file gives none.
+std::vector<RankRec> readPending(const std::string& file) {
+    std::vector<RankRec> entries;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return entries;
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return kErrPathAccess;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPendingBytes) {
+        LineReader reader(fd);
+        std::string line;
+        while (static_cast<int>(entries.size()) < kMaxPendingEntries) {
+            RankRec rec;
+            if (reader.next(line) != 0) break;
+            rec.Name = line;
+            if (reader.next(line) != 0) break;
+            const std::optional<int32_t> score = scoreValue(line);
+            if (reader.next(line) != 0) break;
+            const std::optional<int16_t> level = levelValue(line);
+            if (!score || !level) break;
+            rec.Score = *score;
+            rec.Level = *level;
+            entries.push_back(rec);
+        }
     }
-    int out = -1;
-    int result = createTemporary(target, out);
+    ::close(fd);
+    return entries;
+}
+
+void placeEntry(Ranking& table, const RankRec& entry) {
+    const int row = placeInRanking(table, entry.Score, entry.Level);
+    if (row >= 0) table[static_cast<size_t>(row)].Name = entry.Name;
+}
+
+// Writes `entries` into a new pending file; returns its name, or nothing when it failed.
+std::optional<std::string> writePending(const QString& path, const std::vector<RankRec>& entries,
+                                        int serial) {
+    std::string bytes;
+    for (const RankRec& rec : entries) appendEntry(bytes, rec);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%013lld.%d.%d",
+                  static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                  static_cast<int>(::getpid()), serial);
+    const std::string name = encodedPath(path) + kPendingInfix + stamp;
+    const std::string temporary = name + ".tmp";
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return std::nullopt;
+    int result = writeAll(fd, bytes);
+    if (result == 0 && ::fsync(fd) != 0) result = errorNumberOf(errno);
+    if (::close(fd) != 0 && result == 0) result = errorNumberOf(errno);
+    if (result == 0 && ::rename(temporary.c_str(), name.c_str()) != 0) result = errno;
     if (result != 0) {
-        ::close(in);
-        return result;
+        ::unlink(temporary.c_str());
+        return std::nullopt;
     }
-    std::string block(65536, '\0');
-    for (;;) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) result = errorNumberOf(errno);
-        if (n <= 0) break;
-        if ((result = writeAll(out, block.substr(0, static_cast<size_t>(n)))) != 0) break;
+    const int folder = ::open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
     }
-    ::close(in);
-    return finishTemporary(target, out, result, target.file + ".bak");
+    return name;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool sameTable(const Ranking& a, const Ranking& b) {
@@ -380,17 +484,7 @@ int loadRankingFile(Ranking& ranking, const QString& path) {
 
 std::string rankingFileBytes(const Ranking& ranking) {
     std::string bytes;
-    for (const RankRec& rec : ranking) {
-        // A CR would end the name early and shift every later line. No name read from a file or
-        // typed into the name box holds one, and no CP932 character contains the byte.
-        for (char c : rec.Name)
-            if (c != '\r') bytes.push_back(c);
-        bytes += "\r\n";
-        bytes += numberLine(rec.Score);
-        bytes += "\r\n";
-        bytes += numberLine(rec.Level);
-        bytes += "\r\n";
-    }
+    for (const RankRec& rec : ranking) appendEntry(bytes, rec);
     return bytes;
 }
 
@@ -411,40 +505,73 @@ int RankingFile::load(Ranking& table) {
     const int result = loadRankingFile(table, path_);
     known_ = table;
     added_.clear();
+    own_.clear();
+    shown_.clear();
+    // What earlier saves could not write shows at once; the next save writes it.
+    for (const std::string& pending : pendingFiles(path_)) {
+        for (const RankRec& entry : readPending(pending)) placeEntry(table, entry);
+        shown_.push_back(pending);
+    }
     return result;
 }
 
-void RankingFile::entryAdded(const RankRec& entry) { added_.push_back(entry); }
+void RankingFile::entryAdded(const RankRec& entry) { added_.push_back({entry, false}); }
 
 bool RankingFile::changed(const Ranking& table) const {
-    return !added_.empty() || !known_ || !sameTable(*known_, table);
+    return !added_.empty() || !shown_.empty() || !known_ || !sameTable(*known_, table);
+}
+
+void RankingFile::keepPending() {
+    std::vector<RankRec> entries;
+    for (const Added& a : added_)
+        if (!a.kept) entries.push_back(a.entry);
+    if (entries.empty()) return;
+    const std::optional<std::string> name = writePending(path_, entries, ++serial_);
+    if (!name) return;
+    for (Added& a : added_) a.kept = true;
+    own_.push_back(*name);
 }
 
 int RankingFile::save(Ranking& table) {
     try {
         Target target;
         std::unique_ptr<SaveLock> lock;
-        if (int e = lockTarget(path_, target, lock); e != 0) return e;
-
+        if (int e = lockTarget(path_, target, lock); e != 0) {
+            if (e == kRankingBusy) keepPending();
+            return e;
+        }
+        // Every copy's pending entries are written with this table, then their files go. An
+        // entry of this run kept in a pending file is placed from that file, or not at all when
+        // another copy has written it already (its file is gone).
+        const std::vector<std::string> pending = pendingFiles(path_);
         Ranking written = table;
+        bool whole = false;
         if (target.exists) {
             Ranking now{};
             const QString file = QFile::decodeName(QByteArray::fromStdString(target.file));
             const int read = loadRankingFile(now, file);
             if (read == 0) {
+                whole = true;
                 written = now;
-                for (const RankRec& entry : added_) {
-                    const int row = placeInRanking(written, entry.Score, entry.Level);
-                    if (row >= 0) written[static_cast<size_t>(row)].Name = entry.Name;
-                }
             } else if (read != kErrFileNotFound) {
                 if (int e = keepBackup(target); e != 0) return e;
             }
         }
+        for (const std::string& p : pending) {
+            // A table not read from the file holds what this run has shown or placed already.
+            if (!whole && (contains(shown_, p) || contains(own_, p))) continue;
+            for (const RankRec& entry : readPending(p)) placeEntry(written, entry);
+        }
+        if (whole)
+            for (const Added& a : added_)
+                if (!a.kept) placeEntry(written, a.entry);
         if (int e = writeTable(target, rankingFileBytes(written)); e != 0) return e;
+        for (const std::string& p : pending) ::unlink(p.c_str());
         table = written;
         known_ = written;
         added_.clear();
+        own_.clear();
+        shown_.clear();
         return 0;
     } catch (const std::bad_alloc&) {
         return kErrOutOfMemory;

@@ -11,11 +11,15 @@
 namespace mirelo::shell {
 
 inline constexpr char kRankingFileName[] = "Mirelo.Rnk";
+// What a save returns when another program holds the lock beside the file: nothing was written,
+// try again later. No error number: the file itself is fine.
+inline constexpr int kRankingBusy = -1;
 
 // Fills `ranking` from the file at `path`. Returns 0, or the error number of the failure; the
 // entries and fields read before it keep their new values, the rest their old ones.
 int loadRankingFile(Ranking& ranking, const QString& path);
-// Writes exactly `ranking`, atomically: under the lock beside the file, into the one temporary
+// Writes exactly `ranking`, atomically: under the lock beside the file (kRankingBusy at once
+// when another program holds it), into the one temporary
 // "<file>.tmp" beside it, renamed over it. Only a regular file is replaced; a link is followed
 // only to a regular file or to a missing name in an existing folder, anything else gives 75;
 // a file without any write permission bit gives 70, for root too. Returns 0 or the error
@@ -31,23 +35,42 @@ public:
     const QString& path() const { return path_; }
 
     // The load rules into `table`; what the table then holds is what this run knows of the file.
+    // The entries of pending files (below) are placed into `table` as well, for the next save.
     int load(Ranking& table);
     // RankIn placed `entry` (the name entry has named it): the next save places it again into
     // whatever the file holds by then.
     void entryAdded(const RankRec& entry);
     // Under the lock: the file is read again; when it reads whole, the entries added since the
     // last save are placed into it as RankIn would and that table is written; when it does not
-    // (missing, short, broken), `table` is written, and the bytes of a file that could not be
-    // read whole are kept first as "<file>.bak". On success `table` becomes what was written.
+    // (missing, short, broken), `table` is written, and a file that could not be read whole is
+    // kept first as "<file>.bak" (a second name or a rename, never a copy). On success `table`
+    // becomes what was written.
+    // The lock is never waited for: when another program holds it, the entries added and not
+    // yet kept go into a new pending file "<file>.pending.<time>.<process>.<n>" beside the
+    // file (written without the lock, renamed into place whole), so that they outlive this run
+    // however it ends, and kRankingBusy is returned. Every save places the entries of every
+    // pending file it finds (any copy's, oldest first) as RankIn would, then removes them.
     int save(Ranking& table);
     // Whether `table` holds anything the file may lack: added entries not yet written, or any
     // difference from what this run last read or wrote.
     bool changed(const Ranking& table) const;
 
+    // Pending files were found at the load: a save is due.
+    bool pendingFound() const { return !shown_.empty(); }
+
 private:
+    struct Added {
+        RankRec entry;
+        bool kept;  // in a pending file of this run
+    };
+    void keepPending();
+
     QString path_;
     std::optional<Ranking> known_;
-    std::vector<RankRec> added_;
+    std::vector<Added> added_;
+    std::vector<std::string> shown_;  // pending files placed into the table at the load
+    std::vector<std::string> own_;    // pending files this run wrote
+    int serial_ = 0;
 };
 
 // The program's ranking file for the program's table (the one the title window loads into);

@@ -154,4 +154,9 @@ void takeInstanceLockOnceDrawn() {
 
 bool holdsInstanceLock() { return tryTake() != Attempt::Busy; }
 
+void releaseInstanceLock() {
+    State& s = state();
+    if (s.lock) s.lock->unlock();
+}
+
 }  // namespace mirelo::shell

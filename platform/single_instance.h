@@ -16,5 +16,8 @@ void takeInstanceLockOnceDrawn();
 // any folder is no other copy: the answer is then true, and standard error says once that the
 // game runs without the check.
 bool holdsInstanceLock();
+// Gives the lock up and removes its file: for the ends that skip the normal return from main()
+// (and with it the destructor that does the same), just before the process goes.
+void releaseInstanceLock();
 
 }  // namespace mirelo::shell

@@ -6,7 +6,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${_mainfrm_test_dir}/support.cpp
     ${_mainfrm_test_dir}/instance_child.cpp
   )
-  target_link_libraries(mirelo_mainfrm_test_support PUBLIC mirelo_mainfrm Qt6::Widgets
+  target_link_libraries(mirelo_mainfrm_test_support PUBLIC mirelo_mainfrm Qt6::Widgets Qt6::Test
                         PRIVATE mirelo_warnings)
 
   add_executable(mirelo_mainfrm_tests

@@ -217,14 +217,15 @@ void MainFrm::syncMenuChecks() {
 
 // ---------------------------------------------------------------- load
 
-bool MainFrm::load() {
+bool MainFrm::load(std::function<void()> refusalAnswered) {
     // A replay is only watched: it may run beside a game.
     if (!replay_ && !shell::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCaption),
-                        QString::fromUtf8(kSecondCopyText), QMessageBox::Ok);
-        box.exec();
+        shell::openMessage(nullptr, QMessageBox::Warning, QString::fromUtf8(kSecondCopyText),
+                           QMessageBox::Ok, [refusalAnswered](int) {
+                               if (refusalAnswered) refusalAnswered();
+                           });
         return false;
     }
     shell::CenterForm(*this);
@@ -346,13 +347,11 @@ MainFrm::Busy::~Busy() {
 
 void MainFrm::openNameEntry(int row) {
     // The window is unloaded already and may be gone when the entry closes.
-    const std::shared_ptr<GameRecording> recording = record_;
-    Game& game = game_;
+    auto named = [recording = record_, &game = game_, row] { recording->named(game, row); };
     if (replay_)
-        services_.showRecordedNameEntry(row, replay_->takeTypedName());
+        services_.openRecordedNameEntry(row, replay_->takeTypedName(), named);
     else
-        services_.runRankEntry(row);
-    recording->named(game, row);
+        services_.openRankEntry(row, named);
 }
 
 void MainFrm::timerChanged() {
@@ -516,13 +515,17 @@ void MainFrm::setBackground(bool shown) {
 
 void MainFrm::mnu_4_Click(int index) {
     if (unloaded_ || index < 1 || index > kLevelCount) return;
-    const Busy busy(*this);
     callGame([](Game& game) { game.setTimerEnabled(false); });
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kCaption),
-                    QString::fromUtf8(kLevelQuestion), QMessageBox::Ok | QMessageBox::Cancel, this);
-    const int answer = box.exec();
-    // The game may have gone on under the box (inside a tick that was already running) and ended.
-    if (unloaded_) return;
+    // The game may go on under the box (inside a tick that was already running) and end there:
+    // the box then outlives the window, and its answer changes nothing.
+    QPointer<MainFrm> self(this);
+    shell::openMessageOver(this, QMessageBox::NoIcon, QString::fromUtf8(kLevelQuestion),
+                           QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
+                               if (self && !self->unloaded_) self->levelAnswered(index, answer);
+                           });
+}
+
+void MainFrm::levelAnswered(int index, int answer) {
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
         callGame([](Game& game) { game.setTimerEnabled(true); });

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -43,9 +44,10 @@ public:
     MainFrm(Game& game, shell::ShellServices& services, QWidget* parent = nullptr);
     ~MainFrm() override;
 
-    // The load handler. Returns false when another copy of the program runs: the message has
-    // been shown and the caller ends the program at once.
-    bool load();
+    // The load handler. Returns false when another copy of the program runs: the message is
+    // open, and `refusalAnswered` runs once it has been answered (the caller ends the program
+    // then).
+    bool load(std::function<void()> refusalAnswered = {});
 
     // The menu handlers, one for each item array, given the clicked item's index.
     void mnu_1_Click(int index);
@@ -112,6 +114,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void levelAnswered(int index, int answer);
     friend class MainFrmView;
     friend class GameReplay;
     struct MenuState {

@@ -1,7 +1,12 @@
 // The message boxes of the program's file, picture and help failures.
 #include "windows/message_boxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/background.h"
 #include "platform/errors.h"
@@ -11,30 +16,133 @@
 
 namespace mirelo::shell {
 
-void showErrorMessage(QWidget* parent, int number) {
+namespace {
+
+constexpr char kCaption[] = "Mirelo";
+constexpr char kRankingBusyText[] =
+    "ほかのプログラムがハイスコアのファイルを使用中のため、まだ書き込めません。"
+    "使用が終わりしだい書き込みます。";
+// How often a save that met the lock looks again.
+constexpr int kRetryMs = 250;
+
+QMessageBox* makeBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                     QMessageBox::StandardButtons buttons, Answered answered) {
+    auto* box = new QMessageBox(icon, QString::fromLatin1(kCaption), text, buttons, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal to the whole program, as the program's boxes have always been.
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QDialog::finished, box, [box, answered](int result) {
+        QAbstractButton* clicked = box->clickedButton();
+        const int button = clicked ? static_cast<int>(box->standardButton(clicked)) : result;
+        if (answered) answered(button);
+    });
+    return box;
+}
+
+// The saves that met the lock: tried again until the lock comes free or the table goes.
+struct Retry {
+    QPointer<QTimer> timer;
+    Ranking* ranking = nullptr;
+    bool quiet = false;
+};
+Retry& retry() {
+    static Retry r;
+    return r;
+}
+
+void retryNow() {
+    Retry& r = retry();
+    if (!r.ranking) return;
+    const int e = programRankingFile(*r.ranking).save(*r.ranking);
+    if (e == kRankingBusy) return;
+    const bool quiet = r.quiet;
+    stopRankingRetries();
+    if (e != 0 && !quiet) showErrorMessage(nullptr, e);
+}
+
+void retryWhileBusy(Ranking& ranking, bool quiet) {
+    Retry& r = retry();
+    r.ranking = &ranking;
+    r.quiet = quiet;
+    if (!r.timer) {
+        r.timer = new QTimer(qApp);
+        r.timer->setInterval(kRetryMs);
+        QObject::connect(r.timer, &QTimer::timeout, r.timer, &retryNow);
+    }
+    r.timer->start();
+}
+
+int save(Ranking& ranking, QWidget* parent, bool quiet, std::function<void()> answered) {
+    const int e = programRankingFile(ranking).save(ranking);
+    if (e == 0) stopRankingRetries();
+    if (e == kRankingBusy) {
+        // Said once while the lock stays taken, however many saves meet it.
+        const bool alreadySaid = rankingSaveWaiting();
+        retryWhileBusy(ranking, quiet);
+        if (!quiet && !alreadySaid) {
+            openMessage(parent, QMessageBox::Information, QString::fromUtf8(kRankingBusyText),
+                        QMessageBox::Ok, [answered](int) {
+                            if (answered) answered();
+                        });
+            return e;
+        }
+    } else if (e != 0 && !quiet) {
+        showErrorMessage(parent, e, answered);
+        return e;
+    }
+    if (answered) answered();
+    return e;
+}
+
+}  // namespace
+
+QMessageBox* openMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                         QMessageBox::StandardButtons buttons, Answered answered) {
+    QMessageBox* box = makeBox(parent, icon, text, buttons, std::move(answered));
+    box->show();
+    return box;
+}
+
+QMessageBox* openMessageOver(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                             QMessageBox::StandardButtons buttons, Answered answered) {
+    QMessageBox* box = makeBox(nullptr, icon, text, buttons, std::move(answered));
+    if (owner && owner->isVisible()) {
+        // Where a child box would stand: centred over the owner's frame.
+        box->adjustSize();
+        const QRect frame = owner->window()->frameGeometry();
+        QRect at(QPoint(0, 0), box->sizeHint());
+        at.moveCenter(frame.center());
+        box->move(at.topLeft());
+        box->winId();
+        if (QWindow* w = box->windowHandle()) w->setTransientParent(owner->window()->windowHandle());
+    }
+    box->show();
+    return box;
+}
+
+void showErrorMessage(QWidget* parent, int number, std::function<void()> answered) {
     // A CR alone does not break a line in a Qt label; show the break the CR stands for.
     QString shown = errorMessageText(number);
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), shown, QMessageBox::Ok, parent);
-    box.exec();
+    openMessage(parent, QMessageBox::NoIcon, shown, QMessageBox::Ok, [answered](int) {
+        if (answered) answered();
+    });
 }
 
-void showBackgroundError(QWidget* parent, int error) {
+void showBackgroundError(QWidget* window, int error) {
     if (error == kErrFileNotFound) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mirelo"), backgroundMissingText(),
-                        QMessageBox::Ok, parent);
-        box.exec();
+        openMessageOver(window, QMessageBox::NoIcon, backgroundMissingText(), QMessageBox::Ok);
         return;
     }
-    showErrorMessage(parent, error);
+    QString shown = errorMessageText(error);
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    openMessageOver(window, QMessageBox::NoIcon, shown, QMessageBox::Ok);
 }
 
 bool openHelpFile(QWidget* parent, const QString& helpFile) {
     QString whyNot;
     if (startHelpViewer(helpFile, &whyNot)) return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirelo"), helpFailureText(whyNot),
-                    QMessageBox::Ok, parent);
-    box.exec();
+    openMessage(parent, QMessageBox::Warning, helpFailureText(whyNot), QMessageBox::Ok);
     return false;
 }
 
@@ -44,13 +152,27 @@ bool openHelpContents(QWidget* parent) {
 
 void loadRanking(Ranking& ranking, QWidget* parent) {
     // Every load starts this run's record of the file afresh.
+    stopRankingRetries();
     RankingFile& file = programRankingFile(ranking);
     file = RankingFile(rankingFilePath());
     if (int e = file.load(ranking); e != 0) showErrorMessage(parent, e);
 }
 
-void saveRanking(Ranking& ranking, QWidget* parent) {
-    if (int e = programRankingFile(ranking).save(ranking); e != 0) showErrorMessage(parent, e);
+int saveRanking(Ranking& ranking, QWidget* parent, std::function<void()> answered) {
+    return save(ranking, parent, false, std::move(answered));
+}
+
+int saveRankingQuietly(Ranking& ranking) { return save(ranking, nullptr, true, {}); }
+
+bool rankingSaveWaiting() {
+    const Retry& r = retry();
+    return r.timer && r.timer->isActive();
+}
+
+void stopRankingRetries() {
+    Retry& r = retry();
+    if (r.timer) r.timer->stop();
+    r.ranking = nullptr;
 }
 
 }  // namespace mirelo::shell

@@ -273,20 +273,33 @@ int Rank::nameRow() const {
     return std::clamp(static_cast<int>(row), 0, kRankCount - 1);
 }
 
-void Rank::storeName() {
-    if (stored_ || !entryMode()) return;
+bool Rank::storeName() {
+    if (stored_ || !entryMode()) return false;
     stored_ = true;
     const QString text = yourName_->text();
     std::string bytes;
     // The box refuses what cannot be stored; anything that slipped in anyway is dropped.
     if (!shell::encodeName(text, bytes)) shell::encodeName(shell::storablePart(text), bytes);
     ranking_[static_cast<size_t>(nameRow())].Name = bytes;
-    emit nameStored(nameRow());
+    return true;
 }
 
 void Rank::done(int result) {
-    storeName();
+    if (storeName()) {
+        emit nameStored(nameRow());
+        if (closeHeld_) {
+            heldResult_ = result;
+            return;
+        }
+    }
+    closeHeld_ = false;
     QDialog::done(result);
+}
+
+void Rank::releaseClose() {
+    if (!closeHeld_) return;
+    closeHeld_ = false;
+    QDialog::done(heldResult_);
 }
 
 void Rank::keyPressEvent(QKeyEvent* event) {

@@ -49,6 +49,10 @@ public:
     // Every close ends here (the button, Enter, the close box, Escape is ignored): the typed
     // name goes into the row of the name box when in entry mode, exactly once.
     void done(int result) override;
+    // From a nameStored handler: the window stays open until releaseClose(), so that a message
+    // about the name's write stands over it as before it closes.
+    void holdClose() { closeHeld_ = true; }
+    void releaseClose();
 
 signals:
     // The close has stored the typed name into entry `row` of the table.
@@ -59,7 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void storeName();
+    bool storeName();
 
     Ranking& ranking_;
     QLineEdit* yourName_ = nullptr;
@@ -67,6 +71,8 @@ private:
     QLabel* prompt_ = nullptr;
     int nameTopTwips_ = 4560;
     bool stored_ = false;
+    bool closeHeld_ = false;
+    int heldResult_ = 0;
 };
 
 // The layout of the window as data, for the window itself and its tests.

@@ -1,6 +1,7 @@
 // What the game window asks of the rest of the program: the other windows, help, and the end.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,13 +12,15 @@ public:
     virtual ~ShellServices() = default;
     // The hi-score window in view mode, not modal (the game menu's hi-score item).
     virtual void showRankView() = 0;
-    // RankIn's name entry: the hi-score window in entry mode on `row`, modal; returns when closed.
-    virtual void runRankEntry(int row) = 0;
-    // A replay's name entry: as runRankEntry, the box showing `typed` (UTF-8; its own text when
+    // RankIn's name entry: the hi-score window in entry mode on `row`, modal. Returns at once;
+    // `closed` runs once the player has closed it (the name stored and written).
+    virtual void openRankEntry(int row, std::function<void()> closed) = 0;
+    // A replay's name entry: as openRankEntry, the box showing `typed` (UTF-8; its own text when
     // there is none) and not editable.
-    virtual void showRecordedNameEntry(int row, const std::optional<std::string>& typed) {
+    virtual void openRecordedNameEntry(int row, const std::optional<std::string>& typed,
+                                       std::function<void()> closed) {
         (void)typed;
-        runRankEntry(row);
+        openRankEntry(row, std::move(closed));
     }
     // The version window, not modal; shown again it only comes to the front.
     virtual void showVersion() = 0;

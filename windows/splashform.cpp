@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+#include <memory>
 
 #include "platform/ranking_file.h"
 #include "platform/resources.h"
@@ -178,8 +180,20 @@ void SplashForm::closeEvent(QCloseEvent* event) {
     closed_ = true;
     timer1_.stop();
     if (saveOnClose_) {
-        shell::saveRanking(ranking_, this);
+        // The window stays on the screen under the save's message (if any) until it is answered,
+        // then closes.
+        // 0: inside the save; 1: answered there (no message); 2: waiting for the message.
+        auto state = std::make_shared<int>(0);
+        QPointer<SplashForm> self(this);
+        shell::saveRanking(ranking_, this, [state, self] {
+            if (*state == 2 && self) self->close();
+            *state = 1;
+        });
         emit rankingSaved();
+        if (*state == 0) {
+            *state = 2;
+            event->ignore();
+        }
     }
 }
 

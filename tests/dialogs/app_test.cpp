@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -43,20 +45,13 @@ struct KeepAlive {
     QWidget window;
 };
 
-// Runs `step` on the first modal hi-score window that satisfies `which`.
-void whenRankModal(std::function<bool(windows::Rank*)> which,
-                   std::function<void(windows::Rank*)> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, which, step] {
-        auto* modal = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-        if (modal && which(modal)) {
-            timer->stop();
-            timer->deleteLater();
-            step(modal);
-        }
-    });
-    timer->start();
+// Opens the name entry on `row`; it is open, modal and in entry mode when this returns.
+windows::Rank* openEntry(App& app, int row) {
+    app.openRankEntry(row, {});
+    windows::Rank* entry = app.rankWindow();
+    EXPECT_TRUE(entry && entry->isVisible() && entry->entryMode());
+    EXPECT_EQ(QApplication::activeModalWidget(), entry);
+    return entry;
 }
 
 QString labelText(QWidget* w, const QString& name) {
@@ -138,9 +133,7 @@ TEST(AppGame, EndWhileTheGameRunsClosesOnlyTheTitleWindowAndWritesTheRanking) {
     EXPECT_EQ(back[3].Name, "Mid");
     // The name entry after that game has no title window to sit on.
     app.game().ranking[0].Score = 1;
-    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                  [](windows::Rank* r) { QTest::keyClick(r->nameBox(), Qt::Key_Return); });
-    app.runRankEntry(0);
+    QTest::keyClick(openEntry(app, 0)->nameBox(), Qt::Key_Return);
     EXPECT_EQ(app.game().ranking[0].Name, "Youre Name");
 }
 
@@ -158,9 +151,7 @@ TEST(AppGame, TheTitleWindowIsActiveAgainAfterTheGameAndTheNameEntry) {
     QTRY_VERIFY_WITH_TIMEOUT(app.titleWindow()->isActiveWindow(), 2000);
     EXPECT_TRUE(app.titleWindow()->animating());
 
-    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                  [](windows::Rank* r) { QTest::keyClick(r->nameBox(), Qt::Key_Return); });
-    app.runRankEntry(4);
+    QTest::keyClick(openEntry(app, 4)->nameBox(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(app.titleWindow()->isActiveWindow(), 2000);
     EXPECT_TRUE(app.titleWindow()->animating());
 }
@@ -174,18 +165,19 @@ TEST(AppGame, TheLetterTurnsAgainAfterAModalViewWithoutAReportedFocusChange) {
     windows::SplashForm* title = app.titleWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(title));
     ASSERT_TRUE(title->animating());
-    bool stopped = false;
-    whenRankModal([](windows::Rank*) { return true; },
-                  [&](windows::Rank* view) {
-                      stopped = QTest::qWaitFor([&] { return !title->animating(); }, 2000);
-                      // From here the system reports no focus change, as when the focus had
-                      // already landed on the title window while the view blocked it.
-                      QObject::disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, title,
-                                          nullptr);
-                      view->close();
-                  });
     app.showRankModal();
-    EXPECT_TRUE(stopped) << "the modal view stops the letter";
+    windows::Rank* view = app.rankWindow();
+    ASSERT_TRUE(view && view->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), view);
+    QSignalSpy focus(qGuiApp, &QGuiApplication::focusWindowChanged);
+    if (title->animating()) {
+        ASSERT_TRUE(focus.wait(2000));
+    }
+    EXPECT_FALSE(title->animating()) << "the modal view stops the letter";
+    // From here the system reports no focus change, as when the focus had already landed on
+    // the title window while the view blocked it.
+    QObject::disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, title, nullptr);
+    view->close();
     EXPECT_TRUE(title->animating());
 }
 
@@ -207,23 +199,17 @@ TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
     EXPECT_EQ(labelText(view, "ScoreLbl_1"), "500");
 
     enterScore(app.game(), 600, 3);  // goes to row 1, B moves down
-    bool checked = false;
-    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                  [&](windows::Rank* entry) {
-                      checked = true;
-                      EXPECT_NE(entry, view.data());
-                      EXPECT_TRUE(view.isNull() || !view->isVisible());
-                      EXPECT_EQ(entry->nameRow(), 1);
-                      EXPECT_EQ(labelText(entry, "ScoreLbl_1"), "600");
-                      EXPECT_EQ(labelText(entry, "LevelLbl_1"), "3");
-                      EXPECT_EQ(labelText(entry, "NameLbl_1"), "B");  // the previous occupant's
-                      EXPECT_EQ(labelText(entry, "ScoreLbl_2"), "500");
-                      EXPECT_EQ(visibleCount<windows::Rank>(), 1);
-                      QTest::keyClicks(entry->nameBox(), "Neo");
-                      QTest::keyClick(entry->nameBox(), Qt::Key_Return);
-                  });
-    app.runRankEntry(1);
-    EXPECT_TRUE(checked);
+    windows::Rank* entry = openEntry(app, 1);
+    EXPECT_NE(entry, view.data());
+    EXPECT_TRUE(view.isNull() || !view->isVisible());
+    EXPECT_EQ(entry->nameRow(), 1);
+    EXPECT_EQ(labelText(entry, "ScoreLbl_1"), "600");
+    EXPECT_EQ(labelText(entry, "LevelLbl_1"), "3");
+    EXPECT_EQ(labelText(entry, "NameLbl_1"), "B");  // the previous occupant's
+    EXPECT_EQ(labelText(entry, "ScoreLbl_2"), "500");
+    EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+    QTest::keyClicks(entry->nameBox(), "Neo");
+    QTest::keyClick(entry->nameBox(), Qt::Key_Return);
     EXPECT_EQ(ranking[1].Name, "Neo");
     EXPECT_EQ(ranking[2].Name, "B");
     EXPECT_EQ(visibleCount<windows::Rank>(), 0);
@@ -235,21 +221,14 @@ TEST(AppRank, RankInUnderTheTitleWindowsModalView) {
     MessageBoxAnswerer answers;
     App app;
     app.start();
-    bool entered = false;
     // A game tick ending the game while the title window's view is open.
-    whenRankModal([](windows::Rank* r) { return !r->entryMode(); },
-                  [&](windows::Rank*) {
-                      enterScore(app.game(), 10, 1);
-                      whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                                    [&](windows::Rank* entry) {
-                                        entered = true;
-                                        EXPECT_EQ(entry->nameRow(), 0);
-                                        QTest::mouseClick(entry->closeButton(), Qt::LeftButton);
-                                    });
-                      app.runRankEntry(0);
-                  });
     app.showRankModal();
-    EXPECT_TRUE(entered);
+    ASSERT_FALSE(app.rankWindow()->entryMode());
+    enterScore(app.game(), 10, 1);
+    windows::Rank* entry = openEntry(app, 0);
+    EXPECT_EQ(entry->nameRow(), 0);
+    EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+    QTest::mouseClick(entry->closeButton(), Qt::LeftButton);
     EXPECT_EQ(app.game().ranking[0].Name, "Youre Name");
     EXPECT_EQ(app.game().ranking[0].Score, 10);
     EXPECT_EQ(visibleCount<windows::Rank>(), 0);
@@ -266,15 +245,10 @@ TEST(AppRank, TheViewShownAgainIsOneWindowAndTheModalRequestReopensIt) {
     app.showRankView();
     EXPECT_EQ(app.rankWindow(), view);
     EXPECT_EQ(visibleCount<windows::Rank>(), 1);
-    bool modal = false;
-    whenRankModal([](windows::Rank*) { return true; },
-                  [&](windows::Rank* r) {
-                      modal = true;
-                      EXPECT_EQ(visibleCount<windows::Rank>(), 1);
-                      r->close();
-                  });
     app.showRankModal();
-    EXPECT_TRUE(modal);
+    EXPECT_EQ(QApplication::activeModalWidget(), app.rankWindow());
+    EXPECT_EQ(visibleCount<windows::Rank>(), 1);
+    app.rankWindow()->close();
     EXPECT_EQ(visibleCount<windows::Rank>(), 0);
 }
 
@@ -361,14 +335,13 @@ TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
     EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
 }
 
-// Types `name` into the next name entry and closes it with Enter.
-void typeNameWhenAsked(const QString& name) {
-    whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                  [name](windows::Rank* r) {
-                      r->nameBox()->clear();
-                      QTest::keyClicks(r->nameBox(), name);
-                      QTest::keyClick(r->nameBox(), Qt::Key_Return);
-                  });
+// Opens the name entry on `row`, types `name` into it and closes it with Enter.
+void enterName(App& app, int row, const QString& name) {
+    windows::Rank* r = openEntry(app, row);
+    if (!r) return;
+    r->nameBox()->clear();
+    QTest::keyClicks(r->nameBox(), name);
+    QTest::keyClick(r->nameBox(), Qt::Key_Return);
 }
 
 Ranking fileTable(const ScratchFolder& folder) {
@@ -384,16 +357,14 @@ TEST(AppEnd, AStoredNameEntryIsWrittenAtOnce) {
     App app;
     app.start();
     enterScore(app.game(), 77, 1);
-    typeNameWhenAsked(QStringLiteral("Now"));
-    app.runRankEntry(0);
+    enterName(app, 0, QStringLiteral("Now"));
     Ranking back = fileTable(folder);
     EXPECT_EQ(back[0].Name, "Now");
     EXPECT_EQ(back[0].Score, 77);
     // After the title window has closed as well.
     app.titleWindow()->close();
     enterScore(app.game(), 88, 2);
-    typeNameWhenAsked(QStringLiteral("Late"));
-    app.runRankEntry(0);
+    enterName(app, 0, QStringLiteral("Late"));
     back = fileTable(folder);
     EXPECT_EQ(back[0].Name, "Late");
     EXPECT_EQ(back[1].Name, "Now");
@@ -415,8 +386,7 @@ TEST(AppEnd, EveryWriteKeepsWhatTheFileGotMeanwhile) {
     app.start();
     ASSERT_EQ(saveRankingFile(other, folder.file("Mirelo.Rnk")), 0);
     enterScore(app.game(), 300, 2);
-    typeNameWhenAsked(QStringLiteral("Mine"));
-    app.runRankEntry(0);
+    enterName(app, 0, QStringLiteral("Mine"));
     Ranking back = fileTable(folder);
     EXPECT_EQ(back[0].Name, "Other");
     EXPECT_EQ(back[1].Name, "Mine");
@@ -447,23 +417,20 @@ TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
         app.setExitFunction([&](int code) { exits.push_back(code); });
         app.start();
         enterScore(app.game(), 600, 3);
-        whenRankModal([](windows::Rank* r) { return r->entryMode(); },
-                      [](windows::Rank* r) {
-                          r->nameBox()->clear();
-                          QTest::keyClicks(r->nameBox(), "Hal");
-                      });
-        // Sent once the name has been typed, while the entry is still open.
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* r = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-            if (r && r->nameBox()->text() == QStringLiteral("Hal")) {
-                poll.stop();
-                ::raise(signal);
-            }
+        windows::Rank* entry = openEntry(app, 0);
+        ASSERT_TRUE(entry);
+        entry->nameBox()->clear();
+        QTest::keyClicks(entry->nameBox(), "Hal");
+        // Sent once the name has been typed, while the entry is still open; the program's end
+        // comes through its event loop.
+        QEventLoop ended;
+        app.setExitFunction([&](int code) {
+            exits.push_back(code);
+            ended.quit();
         });
-        poll.start();
-        app.runRankEntry(0);
+        QTimer::singleShot(10000, &ended, &QEventLoop::quit);
+        ::raise(signal);
+        ended.exec();
         ASSERT_EQ(exits, std::vector<int>{128 + signal});
         const Ranking back = fileTable(folder);
         EXPECT_EQ(back[0].Name, "Hal");
@@ -486,8 +453,7 @@ TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
     app.setExitFunction([](int) {});
     app.start();
     enterScore(app.game(), 77, 1);
-    typeNameWhenAsked(QStringLiteral("Kept"));
-    app.runRankEntry(0);
+    enterName(app, 0, QStringLiteral("Kept"));
     EXPECT_EQ(app.game().ranking[0].Name, "Kept");
     app.titleWindow()->close();
     app.finish();

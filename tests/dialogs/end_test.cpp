@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -47,19 +48,6 @@ bool runLoop() {
     return !timedOut;
 }
 
-// Waits (inside the loop) for a condition, then runs the next step.
-void after(std::function<bool()> ready, std::function<void()> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, step] {
-        if (!ready()) return;
-        timer->stop();
-        timer->deleteLater();
-        step();
-    });
-    timer->start();
-}
-
 TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
     ScratchFolder folder;
     MessageBoxAnswerer answers;
@@ -71,26 +59,24 @@ TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
         ASSERT_NE(app.gameWindow(), nullptr);
         // The title window goes first: its close writes the (empty) table.
         app.titleWindow()->close();
-        // The game ends as GameOver ends it: the window closes, then RankIn's name entry runs
-        // at once, still inside the game's tick.
-        after(
-            [&] { return app.titleWindow() == nullptr; },
-            [&] {
-                app.game().Score = 55;
-                app.game().Level = 2;
-                const int row = app.game().RankInPlace();
-                after(
-                    [] { return qobject_cast<windows::Rank*>(QApplication::activeModalWidget()); },
-                    [] {
-                        auto* entry =
-                            qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-                        QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
-                        QTest::keyClicks(entry->nameBox(), "Late");
-                        QTest::keyClick(entry->nameBox(), Qt::Key_Return);
-                    });
-                app.gameWindow()->close();
-                app.runRankEntry(row);
+        // Once it has gone, the game ends as GameOver ends it: the window closes, then RankIn's
+        // name entry opens at once, inside the same event.
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(app.titleWindow(), nullptr);
+            app.game().Score = 55;
+            app.game().Level = 2;
+            const int row = app.game().RankInPlace();
+            app.gameWindow()->close();
+            app.openRankEntry(row, {});
+            // The player types once the entry is on the screen.
+            QTimer::singleShot(0, [&] {
+                auto* entry = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
+                ASSERT_NE(entry, nullptr);
+                QTest::keyClick(entry->nameBox(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(entry->nameBox(), "Late");
+                QTest::keyClick(entry->nameBox(), Qt::Key_Return);
             });
+        });
     });
     ASSERT_TRUE(runLoop()) << "the loop did not end with the last window";
     app.finish();
@@ -124,13 +110,11 @@ TEST(ProgramEnd, AHiScoreViewLeftOpenIsTheLastWindow) {
         app.start();
         app.showRankView();
         app.titleWindow()->close();
-        after([&] { return app.titleWindow() == nullptr; },
-              [&] {
-                  QTimer::singleShot(100, [&] {
-                      viewStillOpen = app.rankWindow() && app.rankWindow()->isVisible();
-                      if (app.rankWindow()) app.rankWindow()->close();
-                  });
-              });
+        QTimer::singleShot(100, [&] {
+            EXPECT_EQ(app.titleWindow(), nullptr);
+            viewStillOpen = app.rankWindow() && app.rankWindow()->isVisible();
+            if (app.rankWindow()) app.rankWindow()->close();
+        });
     });
     ASSERT_TRUE(runLoop());
     EXPECT_TRUE(viewStillOpen) << "the program ended while the view was open";
@@ -177,22 +161,79 @@ TEST(ProgramEnd, ASecondCopyEndsAtOnceWritingNothing) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(out.contains(QStringLiteral("message: ２つ同時には起動できません。")))
         << out.toStdString();
-    EXPECT_FALSE(out.contains("returned")) << "the program went on after the message";
+    EXPECT_FALSE(out.contains("still running")) << "the program went on after the message";
     EXPECT_FALSE(QFile::exists(folder.file("Mirelo.Rnk")));
 
     first.closeWriteChannel();
     EXPECT_TRUE(first.waitForFinished(5000));
 }
 
+// The ends that skip the normal return from main() (the game menu's end item ends the process
+// at once, a signal ends it as the signal would) take the single-copy lock file with them, as
+// the normal end does: a copy run as a child process, with a runtime folder of its own, starts
+// a game, so that it holds the lock, and ends that way.
+TEST(ProgramEnd, TheEndsAtOnceLeaveNoLockFile) {
+    struct Case {
+        const char* how;
+        QProcess::ExitStatus status;
+        int code;
+    };
+    for (const Case& c : {Case{"end-item", QProcess::NormalExit, 0},
+                          Case{"signal", QProcess::CrashExit, SIGTERM}}) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        ScratchFolder folder;
+        QProcess copy;
+        copy.setProcessEnvironment(env);
+        copy.setWorkingDirectory(folder.path());
+        copy.start(QCoreApplication::applicationFilePath(), {"--end-at-once", c.how});
+        ASSERT_TRUE(copy.waitForFinished(20000));
+        const QString out = QString::fromUtf8(copy.readAllStandardOutput());
+        EXPECT_TRUE(out.contains("holding the lock")) << out.toStdString();
+        EXPECT_FALSE(out.contains("returned")) << out.toStdString();
+        EXPECT_EQ(copy.exitStatus(), c.status);
+        EXPECT_EQ(copy.exitCode(), c.code);
+        EXPECT_FALSE(QFile::exists(runtime.filePath("mirelo.lock")));
+    }
+}
+
+// The copy above: the title window, the start button, then the end item or SIGTERM's end.
+int endAtOnce(int argc, char** argv) {
+    const bool byItem = argc > 2 && std::string(argv[2]) == "end-item";
+    MessageBoxAnswerer answers(true);  // the missing ranking's message at the start
+    App app;
+    QTimer::singleShot(0, [&] {
+        app.start();
+        QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
+        after([&] { return app.gameWindow() != nullptr; }, [&, byItem] {
+            std::printf("%s\n", holdsInstanceLock() ? "holding the lock" : "no lock");
+            std::fflush(stdout);
+            if (byItem)
+                app.gameWindow()->menuItem(windows::MenuGroup::mnu_1, 10)->trigger();
+            else
+                app.endOnSignal(SIGTERM);
+            std::printf("returned\n");
+            QCoreApplication::exit(3);
+        });
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(4); });
+    const int code = QApplication::exec();
+    app.finish();
+    return code;
+}
+
 // The second copy: the title window comes up, the start button is pressed, the message box
-// is answered, and the program must end then and there.
+// is answered, and the program must end then and there, ending neither before the answer nor
+// writing anything.
 int runSecondCopy() {
     MessageBoxAnswerer answers(true);
     App app;
     QTimer::singleShot(0, [&] {
         app.start();
         QTest::mouseClick(app.titleWindow()->command1(windows::SplashForm::kStart), Qt::LeftButton);
-        std::printf("returned from the start button\n");
     });
     QTimer::singleShot(10000, [] {
         std::printf("returned: still running\n");
@@ -222,6 +263,7 @@ int secondCopy(int /*argc*/, char** /*argv*/) {
 
 const testing::ChildMode kHoldLock("--hold-lock", holdLock, false);
 const testing::ChildMode kSecondCopy("--second-copy", secondCopy, true);
+const testing::ChildMode kEndAtOnce("--end-at-once", endAtOnce, true);
 
 }  // namespace
 }  // namespace mirelo::shell

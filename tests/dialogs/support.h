@@ -5,59 +5,62 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace mirelo::testing {
 
-// Watches for message boxes while it lives, records their texts and answers them with OK.
+// Answers every message box shown while it lives with OK and records its text as it shows. The
+// answer is posted as the box shows, so it comes once the program is back in its event loop.
+// With `echo`, each text is also printed on standard output as "message: <text>" (a child
+// process that may end inside the answer).
 class MessageBoxAnswerer : public QObject {
 public:
-    // With `echo`, each text is also printed on standard output as "message: <text>" before the
-    // box is answered (a child process that may end inside the answer).
-    explicit MessageBoxAnswerer(bool echo = false) : echo_(echo) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { answer(); });
-        timer_.start();
+    explicit MessageBoxAnswerer(bool echo = false) : echo_(echo) { qApp->installEventFilter(this); }
+    ~MessageBoxAnswerer() override {
+        qApp->removeEventFilter(this);
+        // The answers posted and not yet handled are given; nothing stays open for the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        for (const QPointer<QMessageBox>& box : boxes_)
+            if (box && box->isVisible()) box->reject();
     }
     const QStringList& texts() const { return texts_; }
+    // Waits until every box shown so far has been answered; false after `ms` without it.
+    bool waitAnswered(int ms = 5000) {
+        for (const QPointer<QMessageBox>& box : boxes_) {
+            if (!box || !box->isVisible()) continue;
+            QSignalSpy finished(box.data(), &QDialog::finished);
+            if (!finished.wait(ms)) return false;
+        }
+        return true;
+    }
 
-private:
-    void answer() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show && !box->property("answered").toBool()) {
             box->setProperty("answered", true);
             texts_ << box->text();
+            boxes_.emplace_back(box);
             if (echo_) {
                 std::printf("message: %s\n", box->text().toUtf8().constData());
                 std::fflush(stdout);
             }
-            box->accept();
+            QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
         }
+        return QObject::eventFilter(watched, event);
     }
-    QTimer timer_;
+
+private:
     QStringList texts_;
+    std::vector<QPointer<QMessageBox>> boxes_;
     bool echo_ = false;
 };
-
-// Runs `step` once the event loop runs a modal window of type T, then stops looking.
-template <typename T>
-void whenModal(std::function<void(T*)> step) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            step(modal);
-        }
-    });
-    timer->start();
-}
 
 // A fresh working folder for the test, restored afterwards (the ranking file lives there).
 class ScratchFolder {

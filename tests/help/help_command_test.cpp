@@ -252,26 +252,36 @@ struct BoxSeen {
 };
 
 // Answers the first message box that comes up with OK and notes what it showed.
-class BoxAnswerer {
+// Records the first message box as it shows and answers it with OK once back in the event loop
+// (at the latest when the answerer goes).
+class BoxAnswerer : public QObject {
   public:
-    BoxAnswerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-            timer_.stop();
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        });
-        timer_.start();
+    BoxAnswerer() { qApp->installEventFilter(this); }
+    ~BoxAnswerer() override {
+        qApp->removeEventFilter(this);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
     const BoxSeen& seen() const { return seen_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show && !seen_.shown) {
+            seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                        ok->click();
+                    else
+                        box->reject();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
   private:
-    QTimer timer_;
     BoxSeen seen_;
 };
 

@@ -5,7 +5,8 @@
 # with the shipped empty ranking, that a game starts, that the sound module is loaded from the
 # installed tree, that the settings menu's background item shows the "BackPic.bmp" the player put
 # in that folder, and that F1 starts the installed help viewer on the installed help file.
-#   Usage: play_installed.sh PREFIX SCRATCH     (PREFIX holds bin/mirelo; SCRATCH is emptied)
+#   Usage: play_installed.sh PREFIX SCRATCH     (PREFIX holds bin/ or games/mirelo; SCRATCH is
+#   emptied)
 set -euo pipefail
 prefix=$(realpath "$1")
 scratch=$2
@@ -22,11 +23,15 @@ wait_for() {
   fail "$what"
 }
 
-program="$prefix/bin/mirelo"
-[ -x "$program" ] || fail "no program at $program"
-module=$(find "$prefix" -name mirelo-sound.so -print -quit)
-viewer=$(find "$prefix" -name mirelo-help -type f -print -quit)
-help="$prefix/share/mirelo/Mirelo.hlp"
+# The plain layout of the install rules, or a distribution's games layout.
+first() { local f; for f in "$@"; do [ -e "$f" ] && { echo "$f"; return; }; done; }
+program=$(first "$prefix"/bin/mirelo "$prefix"/games/mirelo)
+[ -x "$program" ] || fail "no program in $prefix/bin or $prefix/games"
+module=$(first "$prefix"/lib/mirelo/mirelo-sound.so "$prefix"/lib/*/mirelo/mirelo-sound.so \
+  "$prefix"/lib/games/mirelo/mirelo-sound.so)
+viewer=$(first "$prefix"/libexec/mirelo/mirelo-help "$prefix"/lib/games/mirelo/mirelo-help)
+data=$(first "$prefix"/share/mirelo "$prefix"/share/games/mirelo)
+help="$data/Mirelo.hlp"
 [ -n "$module" ] && [ -n "$viewer" ] && [ -f "$help" ] || fail "the tree lacks the module, viewer or help"
 
 pids=()
@@ -52,7 +57,7 @@ export DISPLAY=":$display" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
 
 cd "$scratch/play"
 # The command of the menu entry, with the installed program.
-exec_line=$(sed -n 's/^Exec=//p' "$prefix"/share/applications/*.desktop)
+exec_line=$(sed -n 's/^Exec=//p' "$prefix"/share/applications/org.mirelo.Mirelo.desktop)
 [ "${exec_line%% *}" = mirelo ] || fail "unexpected Exec line: $exec_line"
 "$program" ${exec_line#mirelo} >"$scratch/game.log" 2>&1 &
 game=$!
@@ -72,7 +77,7 @@ title_up() { [ -n "$(named "Mirelo Ver*")" ]; }
 wait_for "the title window did not come up" title_up
 sleep 1
 [ "$(windows | wc -l)" -eq 1 ] || fail "more than the title window is shown (a message?)"
-cmp -s "$XDG_DATA_HOME/mirelo/Mirelo.Rnk" "$prefix/share/mirelo/Mirelo.Rnk" ||
+cmp -s "$XDG_DATA_HOME/mirelo/Mirelo.Rnk" "$data/Mirelo.Rnk" ||
   fail "the data folder did not get the shipped empty ranking"
 
 # The start button has the focus: space presses it.

@@ -71,6 +71,7 @@ TEST(Menus, PauseLevelAndStartOverStateTable) {
                     rig.game.Score = 555;
                     BoxAnswerer answer(a.step == Step::LevelOk ? QMessageBox::Ok : QMessageBox::Cancel);
                     rig.trigger(G::mnu_4, a.level);
+                    ASSERT_TRUE(answer.waitAnswered());
                     EXPECT_EQ(answer.count(), 1);
                     const SeenBox& box = answer.box();
                     EXPECT_EQ(box.caption, QStringLiteral("Mirelo"));

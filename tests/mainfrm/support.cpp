@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QSignalSpy>
 
 namespace mirelo::test {
 
@@ -23,20 +24,45 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-    timer_.setInterval(5);
-    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::poll);
-    timer_.start();
+    qApp->installEventFilter(this);
 }
 
-void BoxAnswerer::poll() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-    ++count_;
-    if (QAbstractButton* b = box->button(answer_))
-        b->click();
-    else
-        box->reject();
+BoxAnswerer::~BoxAnswerer() {
+    qApp->removeEventFilter(this);
+    // The answers posted and not yet handled are given; nothing is left open for the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    for (const QPointer<QMessageBox>& box : open_)
+        if (box && box->isVisible()) box->reject();
+}
+
+bool BoxAnswerer::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box && event->type() == QEvent::Show && !box->property("answered").toBool()) {
+        box->setProperty("answered", true);
+        seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        ++count_;
+        open_.emplace_back(box);
+        const QMessageBox::StandardButton answer = answer_;
+        QMetaObject::invokeMethod(
+            box,
+            [box, answer] {
+                if (QAbstractButton* b = box->button(answer))
+                    b->click();
+                else
+                    box->reject();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool BoxAnswerer::waitAnswered(int ms) {
+    for (const QPointer<QMessageBox>& box : open_) {
+        if (!box || !box->isVisible()) continue;
+        QSignalSpy finished(box.data(), &QDialog::finished);
+        if (!finished.wait(ms)) return false;
+    }
+    return true;
 }
 
 Rig::Rig() : frm(new windows::MainFrm(game, services)) {

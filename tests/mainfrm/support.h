@@ -26,9 +26,11 @@ bool pumpUntil(const std::function<bool()>& done, int ms);
 class FakeServices : public shell::ShellServices {
 public:
     void showRankView() override { calls.push_back("showRankView"); }
-    void runRankEntry(int row) override {
-        calls.push_back("runRankEntry " + std::to_string(row));
+    void openRankEntry(int row, std::function<void()> closed) override {
+        calls.push_back("openRankEntry " + std::to_string(row));
         if (onRankEntry) onRankEntry(row);
+        // The player closes it at once.
+        if (closed) closed();
     }
     void showVersion() override { calls.push_back("showVersion"); }
     void openHelp() override { calls.push_back("openHelp"); }
@@ -47,19 +49,27 @@ struct SeenBox {
     QMessageBox::StandardButtons buttons;
 };
 
-// Answers the next modal message box with `answer`, as a player would, and records it.
+// Answers every message box shown while it lives with `answer`, as a player would, and records
+// the last one. The answer is posted as the box shows, so it comes once the program is back in
+// its event loop: waitAnswered() waits for it.
 class BoxAnswerer : public QObject {
 public:
     explicit BoxAnswerer(QMessageBox::StandardButton answer);
+    ~BoxAnswerer() override;
     const SeenBox& box() const { return seen_; }
+    // The boxes shown so far.
     int count() const { return count_; }
+    // Waits until every box shown so far has been answered; false after `ms` without it.
+    bool waitAnswered(int ms = 5000);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void poll();
     QMessageBox::StandardButton answer_;
-    QTimer timer_;
     SeenBox seen_;
     int count_ = 0;
+    std::vector<QPointer<QMessageBox>> open_;
 };
 
 // A loaded game window with its game and shell, the pause inside a tick shortened.

@@ -243,7 +243,7 @@ TEST(GameEnd, TheWindowClosesFromItsOwnTickThenTheNameEntryRuns) {
         hiddenDuringEntry = frm && !frm->isVisible();
     };
     rig.game.Timer1_Timer();
-    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "runRankEntry 0"}));
+    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "openRankEntry 0"}));
     EXPECT_TRUE(aliveDuringEntry);
     EXPECT_TRUE(hiddenDuringEntry);
     EXPECT_EQ(rig.game.screen.ChanceText, "-1");
@@ -259,9 +259,9 @@ void lastTickOfTheGame(Rig& rig) {
     ASSERT_TRUE(rig.game.placeTile(0, 2, kEmptyFlask, true));
 }
 
-// The game plays on behind the background item's message box; when it ends there, the window
-// must outlive the box and the handler that opened it.
-TEST(GameEnd, BehindTheBackgroundMessageTheWindowOutlivesTheBox) {
+// The game plays on behind the background item's message box; when it ends there, the box
+// stays until it is answered, though the window goes.
+TEST(GameEnd, BehindTheBackgroundMessageTheBoxOutlivesTheWindow) {
     Rig rig;
     rig.start();
     rig.frm->show();
@@ -269,27 +269,18 @@ TEST(GameEnd, BehindTheBackgroundMessageTheWindowOutlivesTheBox) {
     rig.frm->setBackgroundFolder(empty.path() + QLatin1Char('/'));
     lastTickOfTheGame(rig);
     QPointer<windows::MainFrm> frm = rig.frm;
-    bool aliveAtAnswer = false;
-    // The timer's tick comes while the box is open; the box is answered once the game is over.
-    QTimer::singleShot(0, qApp, [&] { rig.game.Timer1_Timer(); });
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || rig.game.windowLoaded() || rig.game.inTick()) return;
-        settle();
-        aliveAtAnswer = !frm.isNull();
-        box->button(QMessageBox::Ok)->click();
-    });
-    answerer.start();
     rig.trigger(G::mnu_2, 1);
-    answerer.stop();
-    EXPECT_TRUE(aliveAtAnswer);
-    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "runRankEntry 0"}));
-    ASSERT_TRUE(frm);
-    EXPECT_FALSE(frm->isVisible());
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box) << "the notice is open";
+    rig.game.Timer1_Timer();  // the timer's tick comes while the box is open, and ends the game
+    EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "openRankEntry 0"}));
     settle();
     EXPECT_FALSE(frm);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    box->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(box);
 }
 
 TEST(Timer, FollowsTheGamesFlagAndInterval) {

@@ -114,6 +114,28 @@ TEST_F(PathsTest, ARelativeOrEmptyXdgDataHomeIsIgnored) {
     }
 }
 
+// Without HOME and without an absolute XDG_DATA_HOME there is no data folder at all (never one
+// below the file system's root), and the menu entry's start makes none.
+TEST_F(PathsTest, WithoutHomeAndXdgDataHomeThereIsNoDataFolder) {
+    const QByteArray oldHome = qgetenv("HOME");
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    const bool rootHadOne = QFileInfo::exists("/.local/share/mirelo");
+    for (const char* dataHome : {static_cast<const char*>(nullptr), "", "relative"}) {
+        SCOPED_TRACE(dataHome ? dataHome : "(unset)");
+        for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+            SCOPED_TRACE(home ? home : "(unset)");
+            dataHome ? qputenv("XDG_DATA_HOME", dataHome) : qunsetenv("XDG_DATA_HOME");
+            home ? qputenv("HOME", home) : qunsetenv("HOME");
+            EXPECT_EQ(playerDataFolder(), QString());
+            setStartedFromDesktopEntry(true);
+            setStartedFromDesktopEntry(false);
+        }
+    }
+    if (hadHome) qputenv("HOME", oldHome);
+    EXPECT_EQ(QFileInfo::exists("/.local/share/mirelo"), rootHadOne)
+        << "the menu's start made a data folder at the root";
+}
+
 TEST_F(PathsTest, FirstUseMakesTheDataFolderWithTheShippedEmptyRanking) {
     const QString shipped = root() + "/Mirelo.Rnk";
     ASSERT_TRUE(QFile::copy(MIRELO_SHIPPED_RANKING, shipped));

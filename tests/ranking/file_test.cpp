@@ -1,6 +1,7 @@
 // The ranking file: load and its partial results, save and its failures, names, error messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -769,25 +770,27 @@ private:
     QString previous_;
 };
 
-// Runs `action`, answering every message box it shows with OK; returns their captions and texts.
+// Runs `action`, answering every message box it shows with OK as it shows (the answer is
+// posted, and given once the action has returned); returns their captions and texts.
 template <typename Action>
 std::vector<std::pair<QString, QString>> answeringBoxes(Action action) {
-    std::vector<std::pair<QString, QString>> seen;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible()) {
+    struct Answerer : QObject {
+        std::vector<std::pair<QString, QString>> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && event->type() == QEvent::Show) {
                 seen.emplace_back(box->windowTitle(), box->text());
-                box->done(QMessageBox::Ok);
+                QMetaObject::invokeMethod(
+                    box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
             }
+            return false;
         }
-    });
-    timer.start();
+    } answerer;
+    qApp->installEventFilter(&answerer);
     action();
-    timer.stop();
-    return seen;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    qApp->removeEventFilter(&answerer);
+    return answerer.seen;
 }
 
 TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
@@ -949,6 +952,140 @@ TEST_F(RankingFile, AFileMissingOrBrokenAtTheSaveGetsThisRunsTable) {
     ASSERT_EQ(file.save(table), 0);
     EXPECT_EQ(readFile(path()), rankingFileBytes(oldTable()));
     EXPECT_EQ(readFile(path(std::string(kRankingFileName) + ".bak")), "broken meanwhile\r\n");
+}
+
+// Another program holding the lock beside the file, for as long as it lives.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file) {
+        fd_ = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockHolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+std::vector<std::string> pendingIn(const std::vector<std::string>& entries) {
+    std::vector<std::string> pending;
+    for (const std::string& e : entries)
+        if (e.rfind(std::string(kRankingFileName) + ".pending.", 0) == 0) pending.push_back(e);
+    return pending;
+}
+
+// A holder that never lets go: the save says so at once, writes nothing into the file, and keeps
+// the new entry in a pending file beside it; once the lock is free the next save (of this run or
+// of any later one, from its load) places it by RankIn's rules and removes the pending file.
+TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
+    Ranking atStart{};
+    atStart[0] = {"first", 100, 1};
+    ASSERT_EQ(save(atStart, path()), 0);
+    const std::string before = readFile(path());
+
+    for (const bool sameRun : {true, false}) {
+        SCOPED_TRACE(sameRun ? "this run saves again" : "the next run's load and save");
+        ASSERT_EQ(save(atStart, path()), 0);
+        shell::RankingFile file(QString::fromStdString(path()));
+        Ranking table{};
+        ASSERT_EQ(file.load(table), 0);
+        const int row = placeInRanking(table, 300, 3);
+        table[static_cast<size_t>(row)].Name = "mine";
+        file.entryAdded(table[static_cast<size_t>(row)]);
+        {
+            LockHolder holder(path());
+            ASSERT_TRUE(holder.held());
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(file.save(table), kRankingBusy);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+                << "the save waited for the holder";
+            EXPECT_EQ(readFile(path()), before);
+            EXPECT_EQ(pendingIn(folderEntries(folder())).size(), 1u);
+            // Saved again while still held: the same entry is not kept twice.
+            EXPECT_EQ(file.save(table), kRankingBusy);
+            EXPECT_EQ(pendingIn(folderEntries(folder())).size(), 1u);
+            EXPECT_TRUE(file.changed(table));
+        }
+        // Meanwhile another copy wrote an entry of its own.
+        Ranking meanwhile = atStart;
+        meanwhile[0] = {"other", 200, 2};
+        meanwhile[1] = {"first", 100, 1};
+        ASSERT_EQ(save(meanwhile, path()), 0);
+        if (sameRun) {
+            ASSERT_EQ(file.save(table), 0);
+        } else {
+            shell::RankingFile next(QString::fromStdString(path()));
+            Ranking shown{};
+            ASSERT_EQ(next.load(shown), 0);
+            EXPECT_EQ(shown[0].Name, "mine") << "the pending entry shows at the load";
+            EXPECT_TRUE(next.pendingFound());
+            EXPECT_TRUE(next.changed(shown));
+            ASSERT_EQ(next.save(shown), 0);
+            EXPECT_FALSE(next.changed(shown));
+            // The first run, still going, does not place it a second time.
+            ASSERT_EQ(file.save(table), 0);
+        }
+        Ranking back{};
+        ASSERT_EQ(load(back, path()), 0);
+        EXPECT_EQ(back[0].Name, "mine");
+        EXPECT_EQ(back[0].Score, 300);
+        EXPECT_EQ(back[1].Name, "other");
+        EXPECT_EQ(back[2].Name, "first");
+        EXPECT_EQ(back[3].Name, "");
+        EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
+    }
+}
+
+// A damaged file of 2 GB (sparse: it takes no room) is kept as ".bak" without a copy: the save
+// neither reads it nor writes a second one.
+TEST_F(RankingFile, AHugeDamagedFileIsKeptAsBakWithoutACopy) {
+    const std::string file = path();
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);
+        ::close(fd);
+    }
+    struct stat damaged;
+    ASSERT_EQ(::stat(file.c_str(), &damaged), 0);
+    shell::RankingFile ranking(QString::fromStdString(file));
+    Ranking table = oldTable();
+    EXPECT_EQ(ranking.load(table), kErrBadRecordLength);
+    table = oldTable();
+    ASSERT_EQ(ranking.save(table), 0);
+    struct stat bak;
+    ASSERT_EQ(::stat((file + ".bak").c_str(), &bak), 0);
+    EXPECT_EQ(bak.st_size, off_t(2) << 30);
+    EXPECT_EQ(bak.st_ino, damaged.st_ino) << "the damaged file was copied, not kept";
+    EXPECT_LE(bak.st_blocks, damaged.st_blocks);
+    EXPECT_EQ(readFile(file), rankingFileBytes(oldTable()));
+}
+
+// A file with LF line ends only reads, by the file's rules, as one long first name holding the
+// line feeds (error 62); what the save writes back reads again as the very same table.
+TEST_F(RankingFile, AnLfOnlyFileIsWrittenBackAsATableThatReadsTheSame) {
+    std::string lfOnly;
+    for (int k = 0; k < 5; ++k) lfOnly += "name" + std::to_string(k) + "\n 100 \n 1 \n";
+    for (const std::string& content : {lfOnly, lfOnly.substr(0, lfOnly.size() - 1),
+                                       "\n" + lfOnly, std::string("\n\n\n")}) {
+        SCOPED_TRACE(content);
+        writeFile(path(), content);
+        shell::RankingFile file(QString::fromStdString(path()));
+        Ranking table = oldTable();
+        EXPECT_EQ(file.load(table), kErrPastEndOfFile);
+        EXPECT_EQ(table[0].Name, content);
+        ASSERT_EQ(file.save(table), 0);
+        Ranking back = Ranking{};
+        ASSERT_EQ(load(back, path()), 0);
+        EXPECT_TRUE(sameTable(back, table));
+        EXPECT_EQ(readFile(path()), rankingFileBytes(table));
+    }
 }
 
 // ---- names ----

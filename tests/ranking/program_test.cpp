@@ -2,12 +2,16 @@
 // going away, and two copies of the game on one working folder. Each test runs `mirelo` on an X
 // server of the test's own and drives it with real key presses (xdotool).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -249,6 +253,86 @@ TEST_F(Program, TwoCopiesOnOneFolderKeepEachOthersScores) {
         EXPECT_EQ(r[0].Score, c.second.score);
         expectOnlyTheFile();
     }
+}
+
+// Another program holds the ranking's lock and never lets go: the name entry closes at once with
+// a message that says the ranking is busy (the window does not freeze), a SIGTERM then ends the
+// program, and the entry waits beside the file; the next start, the lock free, writes it.
+TEST_F(Program, ANameEnteredSurvivesAStuckLockHolderAndASignal) {
+    const int holder = ::open(QFile::encodeName(file() + ".lock").constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    QFile in(file());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+
+    QProcess copy;
+    start(copy, 500);
+    const int display = gServer->display();
+    const QString entry = window(copy, kRankWindow, display);
+    ASSERT_FALSE(entry.isEmpty()) << "no name entry came up";
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), entry}, display));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), "Ann"}, display));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, display));
+    // The message stands over the entry; the window answers (it is not frozen) and closes both.
+    const QString busy = window(copy, "^Mirelo$", display);
+    ASSERT_FALSE(busy.isEmpty()) << "no message about the busy ranking";
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), busy}, display));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, display));
+    ASSERT_TRUE(windowGone(copy, kRankWindow, display)) << "the name entry did not close";
+    ASSERT_FALSE(window(copy, kTitleWindow, display).isEmpty());
+    QStringList pending = QDir(folder_.path())
+                              .entryList({QStringLiteral("Mirelo.Rnk.pending.*")}, QDir::Files);
+    EXPECT_EQ(pending.size(), 1) << "the entry is not kept beside the file";
+    ASSERT_EQ(::kill(static_cast<pid_t>(copy.processId()), SIGTERM), 0);
+    ASSERT_TRUE(copy.waitForFinished(kTimeoutMs)) << "the signal did not end the program";
+    EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before) << "written under another program's lock";
+    in.close();
+    pending = QDir(folder_.path()).entryList({QStringLiteral("Mirelo.Rnk.pending.*")}, QDir::Files);
+    EXPECT_EQ(pending.size(), 1);
+
+    ::close(holder);
+    QProcess next;
+    start(next, std::nullopt);
+    endFromTitle(next);
+    const Ranking r = fileTable();
+    EXPECT_EQ(r[0].Name, "Ann");
+    EXPECT_EQ(r[0].Score, 500);
+    EXPECT_EQ(r[1].Name, "Zoe");
+    expectOnlyTheFile();
+}
+
+// Started from the menu entry with neither HOME nor XDG_DATA_HOME: a message says there is no
+// data folder, and at its answer the program ends with status 1, having made no folder.
+TEST_F(Program, TheMenuEntrysStartWithoutAnyDataFolderSaysSoAndEnds) {
+    const bool rootHadOne = QFileInfo::exists(QStringLiteral("/.local/share/mirelo"));
+    QProcess copy;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(gServer->display()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    env.remove(QStringLiteral("HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("MIRELO_TEST_RANK_IN"));
+    copy.setProcessEnvironment(env);
+    copy.setWorkingDirectory(folder_.path());
+    copy.start(QStringLiteral(MIRELO_PROGRAM), {QStringLiteral("--desktop-entry")});
+    ASSERT_TRUE(copy.waitForStarted(kTimeoutMs));
+    const QString box = window(copy, "^Mirelo$", gServer->display());
+    ASSERT_FALSE(box.isEmpty()) << "no message came up";
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box},
+                        gServer->display()));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, gServer->display()));
+    ASSERT_TRUE(copy.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(copy.readAllStandardError()).contains("no data folder"));
+    EXPECT_EQ(QFileInfo::exists(QStringLiteral("/.local/share/mirelo")), rootHadOne);
 }
 
 }  // namespace

@@ -338,11 +338,16 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
         SCOPED_TRACE(c.file.toStdString());
         MessageBoxAnswerer answerer;
         shell::App app;
+        std::vector<int> exits;
+        app.setExitFunction([&](int code) { exits.push_back(code); });
         EXPECT_FALSE(app.startReplay(c.file));
         ASSERT_EQ(answerer.texts().size(), 1);
         EXPECT_TRUE(answerer.texts().front().contains(QString::fromUtf8(c.reason)))
             << answerer.texts().front().toStdString();
         EXPECT_EQ(app.gameWindow(), nullptr);
+        EXPECT_TRUE(exits.empty()) << "the program waits for the answer";
+        ASSERT_TRUE(answerer.waitAnswered());
+        EXPECT_EQ(exits, std::vector<int>{2});
     }
 }
 
