@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "core/game.h"
+#include "scenario/scenario.h"
+#include "scenario/setup.h"
 
 namespace {
 
@@ -27,24 +30,14 @@ void tickThrough(Game& game) {
     while (game.paused()) game.resume();
 }
 
-// Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as the tests do.
+// Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as a scenario's
+// `board` does.
 void setRows(Game& game, const std::array<const char*, mirelo::kRows>& rows) {
-    game.clearBoard();
-    for (int i = 0; i < mirelo::kRows; ++i) {
-        const char* p = rows[i];
-        for (int j = 0; j < mirelo::kColumns; ++j) {
-            while (*p == ' ') ++p;
-            if (*p == '.') {
-                ++p;
-                continue;
-            }
-            int kind = 0;
-            while (*p >= '0' && *p <= '9') kind = kind * 10 + (*p++ - '0');
-            const bool falling = *p == 'f';
-            if (falling) ++p;
-            game.placeTile(i, j, kind, falling);
-        }
-    }
+    std::string text = "board\n";
+    for (const char* row : rows) text.append(row).append("\n");
+    const mirelo::sim::Scenario board = mirelo::sim::parseScenario(text);
+    if (board.error || board.commands.size() != 1 || !board.commands[0].board) std::abort();
+    mirelo::sim::placeBoard(game, *board.commands[0].board);
 }
 
 // The part of the state a tick changes, to put a board back between ticks.

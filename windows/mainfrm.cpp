@@ -255,8 +255,8 @@ void MainFrm::loadGame() {
     view_->update();
 }
 
-void MainFrm::startReplay(std::vector<sim::Command> commands) {
-    replay_ = new GameReplay(*this, game_.replayed(), std::move(commands));
+void MainFrm::startReplay(ReplayScript script) {
+    replay_ = new GameReplay(*this, game_.replayed(), std::move(script));
     // Watching only: the pause item and the end stay, and the menu that holds them.
     for (const auto& [item, action] : items_) {
         const auto& [group, index] = item;

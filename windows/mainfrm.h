@@ -13,7 +13,6 @@
 
 #include "core/game.h"
 #include "windows/services.h"
-#include "scenario/scenario.h"
 #include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
 #include "platform/paths.h"
@@ -29,6 +28,7 @@ namespace mirelo::windows {
 
 class MainFrmView;
 class GameReplay;
+struct ReplayScript;
 
 using layout::MenuGroup;
 
@@ -87,9 +87,9 @@ public:
     void finishRecording() {
         if (loaded_ && !unloaded_) record_->finish(game_.state());
     }
-    // Plays `commands` (a recording, checked by readReplay) in this window instead of a game:
+    // Plays `script` (a recording, checked by readReplay) in this window instead of a game:
     // the window loads itself, keys and menus are off but for the pause item and the end.
-    void startReplay(std::vector<sim::Command> commands);
+    void startReplay(ReplayScript script);
     GameReplay* replay() const { return replay_; }
     // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }

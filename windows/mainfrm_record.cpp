@@ -17,6 +17,7 @@
 #include "mirelo_version.h"
 #include "platform/ranking_file.h"
 #include "scenario/dump.h"
+#include "scenario/scenario.h"
 
 namespace mirelo::windows {
 
@@ -136,7 +137,7 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        const std::string name = nameAsText(r.Name);
+        const std::string name = sim::quoteName(nameAsText(r.Name));
         ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
                     (name.empty() ? "" : ' ' + name) + '\n';
     }
@@ -237,7 +238,8 @@ void GameRecording::unloading(const Game& game) {
 
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
-    const std::string name = nameAsText(game.ranking[static_cast<size_t>(row)].Name);
+    const std::string name =
+        sim::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
     ticks_.before.push_back(name.empty() ? "name" : "name " + name);
     setFinal(game, true);
     write();
