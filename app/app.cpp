@@ -29,17 +29,18 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 #include "windows/message_boxes.h"
+#include "windows/modal.h"
 
 namespace mirelo::shell {
 
 namespace {
 
 constexpr char kRecordFolderFailed[] =
-    "記録用のフォルダに書き込めないため、ゲームは記録されません。";
-constexpr char kReplayFailed[] = "この記録は再生できません。";
+    QT_TRANSLATE_NOOP("App", "記録用のフォルダに書き込めないため、ゲームは記録されません。");
+constexpr char kReplayFailed[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
 constexpr char kNoDataFolder[] =
-    "ハイスコアを保存するフォルダがありません。\n"
-    "環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。";
+    QT_TRANSLATE_NOOP("App", "ハイスコアを保存するフォルダがありません。\n"
+    "環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。");
 
 void bringToFront(QWidget& window) {
     window.show();
@@ -112,7 +113,7 @@ void App::refuseWithoutDataFolder() {
     ending_ = true;
     std::fprintf(stderr, "mirelo: no data folder for the ranking: neither HOME nor "
                          "XDG_DATA_HOME is set to an absolute path\n");
-    openMessage(nullptr, QMessageBox::Critical, QString::fromUtf8(kNoDataFolder), QMessageBox::Ok,
+    openMessage(nullptr, QMessageBox::Critical, QCoreApplication::translate("App", kNoDataFolder), QMessageBox::Ok,
                 [self = QPointer<App>(this)](int) {
                     if (self) self->exitAtOnce(1);
                 });
@@ -125,7 +126,7 @@ void App::checkRecordFolder() {
     const QString folder = recordFolder_;
     recordFolder_.clear();
     openMessage(splash_, QMessageBox::Warning,
-                QString::fromUtf8(kRecordFolderFailed) + QStringLiteral("\n") + folder +
+                QCoreApplication::translate("App", kRecordFolderFailed) + QStringLiteral("\n") + folder +
                     QStringLiteral("\n") + reason,
                 QMessageBox::Ok);
 }
@@ -146,7 +147,7 @@ bool App::startReplay(const QString& file) {
     if (!commands) {
         ending_ = true;
         openMessage(nullptr, QMessageBox::Warning,
-                    QString::fromUtf8(kReplayFailed) + QStringLiteral("\n") + file +
+                    QCoreApplication::translate("App", kReplayFailed) + QStringLiteral("\n") + file +
                         QStringLiteral("\n") + error,
                     QMessageBox::Ok, [self = QPointer<App>(this)](int) {
                         if (self) self->exitAtOnce(2);
@@ -186,6 +187,7 @@ void App::showRankModal() {
     // A view opened from the game menu is reopened here, modally.
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
+    shell::keepWithParent(*dialog, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, &App::activateTitle);
@@ -228,6 +230,7 @@ void App::rankEntry(int row, const std::optional<std::string>* typed,
     }
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
+    shell::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;

@@ -166,6 +166,31 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+QCommandLineOption languageOption() {
+    return QCommandLineOption(
+        QStringLiteral("language"),
+        QStringLiteral("The language of the windows: ja (Japanese, the default) or en (English). "
+                       "Also MIRELO_LANGUAGE."),
+        QStringLiteral("LANG"));
+}
+
+std::optional<Language> chosenLanguage(const QCommandLineParser& parser,
+                                       const QCommandLineOption& option, const char* program) {
+    if (parser.isSet(option)) {
+        const QString value = parser.value(option);
+        if (const auto language = languageNamed(value)) return language;
+        print(stderr, QStringLiteral("%1: unknown language '%2' (ja or en)\n")
+                          .arg(QLatin1String(program), value));
+        return std::nullopt;
+    }
+    const QString named = qEnvironmentVariable(kLanguageVariable);
+    if (named.isEmpty()) return Language::Japanese;
+    if (const auto language = languageNamed(named)) return language;
+    print(stderr, QStringLiteral("%1: %2=%3 names no language of the game (ja or en): Japanese\n")
+                      .arg(QLatin1String(program), QLatin1String(kLanguageVariable), named));
+    return Language::Japanese;
+}
+
 std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options) {
     const QCommandLineOption desktop(
         QStringLiteral("desktop-entry"),
@@ -177,10 +202,12 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
     const QCommandLineOption replay(QStringLiteral("replay"),
                                     QStringLiteral("Watch the recorded game FILE."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption language = languageOption();
     const CommandLineSyntax syntax{
         QStringLiteral("mirelo"),
-        QStringLiteral("Mirelo, an action puzzle game (its windows are in Japanese)."),
-        {desktop, record, replay},
+        QStringLiteral("Mirelo, an action puzzle game (its windows are in Japanese, or in English "
+                       "by choice)."),
+        {desktop, record, replay, language},
         {},
         {}};
     QCommandLineParser parser;
@@ -191,6 +218,9 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
             ? parser.value(record)
             : QProcessEnvironment::systemEnvironment().value(QStringLiteral("MIRELO_RECORD"));
     options.replayFile = parser.value(replay);
+    const auto chosen = chosenLanguage(parser, language, "mirelo");
+    if (!chosen) return 2;
+    options.language = *chosen;
     return std::nullopt;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/language.h"
+
 namespace mirelo::shell {
 
 // What one program accepts besides --help, --help-all, --version and Qt's own options.
@@ -55,7 +57,18 @@ struct StartOptions {
     QString recordFolder;
     // Plays this recording back in the game window instead of a game (empty: play).
     QString replayFile;
+    // The language of the texts: --language, else MIRELO_LANGUAGE, else Japanese.
+    Language language = Language::Japanese;
 };
+
+// The --language option the game and its help viewer take.
+QCommandLineOption languageOption();
+// The language chosen by that option when parser has it, else by the environment variable
+// MIRELO_LANGUAGE, else Japanese: never by the locale. An option that names no language the
+// game has gives nothing (the program then ends with status 2); the variable naming none is
+// warned about on standard error and Japanese is kept.
+std::optional<Language> chosenLanguage(const QCommandLineParser& parser,
+                                       const QCommandLineOption& option, const char* program);
 
 // The mirelo program's command line, as readCommandLine answers it; options is filled in when the
 // game is to run.

@@ -1,10 +1,12 @@
-// The mirelo program: the application, the fonts, the single-copy lock, then the title window.
+// The mirelo program: the application, its language and fonts, the single-copy lock, then the
+// title window.
 #include <QApplication>
 #include <optional>
 
 #include "mirelo_version.h"
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/single_instance.h"
@@ -17,13 +19,21 @@ int main(int argc, char* argv[]) {
             mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
         return *status;
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    mirelo::shell::pinFontLanguage();
+    mirelo::shell::setProgramLanguage(options.language);
+    mirelo::shell::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
+    mirelo::shell::widenDisplayConnection();
+    mirelo::shell::installTranslations(options.language,
+                                       mirelo::shell::ProgramFiles::running().translationsFolder());
     mirelo::shell::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
-    QApplication::setWindowIcon(mirelo::shell::applicationIcon());
+    // Decoding the icon would look through every image plugin first: after the first frame.
+    mirelo::shell::afterFirstPaint(
+        [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });
     const bool replay = !options.replayFile.isEmpty();
     if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
 

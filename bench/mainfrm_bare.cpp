@@ -1,7 +1,9 @@
 // The yardstick of the game window's start: a bare Qt window (a QLabel of the game window's
-// size) in a program that links nothing but Qt Widgets. It prints what bench/mainfrm_probe prints.
+// client size, or of the size given as WIDTHxHEIGHT) in a program that links nothing but Qt
+// Widgets. It prints what bench/mainfrm_probe prints.
 #include <QApplication>
 #include <QLabel>
+#include <cstdio>
 
 #include "bench/probe_support.h"
 
@@ -11,7 +13,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     probe::FirstPaint watch;
     QLabel label(QStringLiteral("Mirelo"));
-    label.resize(518, 440);
+    int width = 518;
+    int height = 440;
+    if (argc > 1) std::sscanf(argv[1], "%dx%d", &width, &height);
+    label.resize(width, height);
     label.installEventFilter(&watch);
     label.show();
     return app.exec();

@@ -1,8 +1,9 @@
 // Measures the game window as a player meets it: time to the first painted window and resident
 // memory (bench/mainfrm_bare is the bare Qt window beside it), and CPU use while playing at
 // level 9, paused, and inside a tick's pause. With --keys it shows a game and says where the
-// monkey's row is, for bench/xprobe to press keys at. Run it under an X server; bench/run-all
-// does.
+// monkey's row is, for bench/xprobe to press keys at; with --frames it plays at level 9 and
+// prints its window, then the time of each repaint of the board, for bench/xprobe to match
+// with the damage the server saw. Run it under an X server; bench/run-all does.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,11 +14,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "bench/probe_support.h"
 #include "core/game.h"
 #include "windows/services.h"
 #include "windows/mainfrm.h"
+#include "windows/window_routines.h"
 
 namespace {
 
@@ -34,6 +37,21 @@ public:
     }
 };
 
+// Prints the time of each paint of the watched widget: the repaint leaves for the server as
+// the paint returns.
+class PaintClock : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            std::printf("paint %lld\n", static_cast<long long>(us.count()));
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
 // Where the monkey stands in the game window, in twips: its row's top and height.
 constexpr int kMonkeyTop = 5640;
 constexpr int kMonkeyHeight = 735;
@@ -43,7 +61,9 @@ constexpr int kMonkeyHeight = 735;
 int main(int argc, char** argv) {
     // Static, so that it goes after everything the program keeps there (its lock file).
     static probe::PrivateRuntime runtime;
+    mirelo::shell::prepareDisplayConnection();  // as the game does
     QApplication app(argc, argv);
+    mirelo::shell::widenDisplayConnection();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     probe::FirstPaint watch;
@@ -84,6 +104,20 @@ int main(int argc, char** argv) {
     }
 
     // The CPU modes: a game at level 9 with a player pressing keys, or held still.
+    const bool printFrames = mode == "--frames";
+    PaintClock paintClock;
+    if (printFrames) {
+        open = [&, first = true]() mutable {
+            frm = new mirelo::windows::MainFrm(game, shell);
+            frm->view()->installEventFilter(&paintClock);
+            if (!frm->load()) std::exit(2);
+            frm->show();
+            if (std::exchange(first, false)) {
+                std::printf("window %llu\n", static_cast<unsigned long long>(frm->winId()));
+                std::fflush(stdout);
+            }
+        };
+    }
     int games = 1;
     shell.closed = [&] {
         ++games;
@@ -95,7 +129,7 @@ int main(int argc, char** argv) {
     open();
     game.chooseLevel(9);
     QTimer player;
-    if (mode == "--play-level9") {
+    if (mode == "--play-level9" || printFrames) {
         int n = 0;
         QObject::connect(&player, &QTimer::timeout, [&] {
             static const int keys[] = {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right,

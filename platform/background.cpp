@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -212,11 +214,12 @@ int loadBackgroundPicture(const QString& path, QImage& image) {
     return 0;
 }
 
-QString backgroundMissingText() {
-    return QString::fromUtf8(
-        "背景にしたい画像を\"BackPic.bmp\"というファイルにして\"Mirelo10."
-        "exe\"と同じフォルダに入れると"
-        "背景が変えられます。");
+QString backgroundMissingText(const QString& folder) {
+    return QCoreApplication::translate("Background",
+                                       "背景にしたい画像を\"BackPic.bmp\"というファイルにして\"%1\""
+                                       "というフォルダに入れると"
+                                       "背景が変えられます。")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
 }
 
 QImage fitBackground(const QImage& picture, const QSize& size) {

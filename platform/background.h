@@ -17,8 +17,9 @@ inline constexpr int kBackPicMaxSide = 8192;
 // (kErrFileNotFound when there is no such file); `image` is left null on failure.
 int loadBackgroundPicture(const QString& path, QImage& image);
 
-// The notice shown when the background file is missing.
-QString backgroundMissingText();
+// The notice shown when the background file is missing: it names the folder the game reads it
+// from.
+QString backgroundMissingText(const QString& folder);
 
 // Scales a picture to fill `size` (device pixels), pixel for pixel without smoothing.
 QImage fitBackground(const QImage& picture, const QSize& size);

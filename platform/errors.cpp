@@ -1,6 +1,8 @@
 // The error numbers and the one error text of the program.
 #include "platform/errors.h"
 
+#include <QCoreApplication>
+
 namespace mirelo::shell {
 
 namespace {
@@ -9,28 +11,28 @@ struct ErrorText {
     const char* description;
 };
 constexpr ErrorText kErrors[] = {
-    {kErrOverflow, "オーバーフローしました。"},
-    {kErrOutOfMemory, "メモリが不足しています。"},
-    {kErrFileNotFound, "ファイルが見つかりません。"},
-    {kErrDeviceIo, "デバイス I/O エラーです。"},
-    {kErrBadRecordLength, "レコード長が不正です。"},
-    {kErrDiskFull, "ディスクの空き容量が不足しています。"},
-    {kErrPastEndOfFile, "ファイルの終わりを越えて読み込もうとしました。"},
-    {kErrTooManyFiles, "ファイルが多すぎます。"},
-    {kErrPermissionDenied, "書き込みできません。"},
-    {kErrPathAccess, "パス名またはファイル名が無効です。"},
-    {kErrInvalidPicture, "ピクチャが不正です。"},
+    {kErrOverflow, QT_TRANSLATE_NOOP("Errors", "オーバーフローしました。")},
+    {kErrOutOfMemory, QT_TRANSLATE_NOOP("Errors", "メモリが不足しています。")},
+    {kErrFileNotFound, QT_TRANSLATE_NOOP("Errors", "ファイルが見つかりません。")},
+    {kErrDeviceIo, QT_TRANSLATE_NOOP("Errors", "デバイス I/O エラーです。")},
+    {kErrBadRecordLength, QT_TRANSLATE_NOOP("Errors", "レコード長が不正です。")},
+    {kErrDiskFull, QT_TRANSLATE_NOOP("Errors", "ディスクの空き容量が不足しています。")},
+    {kErrPastEndOfFile, QT_TRANSLATE_NOOP("Errors", "ファイルの終わりを越えて読み込もうとしました。")},
+    {kErrTooManyFiles, QT_TRANSLATE_NOOP("Errors", "ファイルが多すぎます。")},
+    {kErrPermissionDenied, QT_TRANSLATE_NOOP("Errors", "書き込みできません。")},
+    {kErrPathAccess, QT_TRANSLATE_NOOP("Errors", "パス名またはファイル名が無効です。")},
+    {kErrInvalidPicture, QT_TRANSLATE_NOOP("Errors", "ピクチャが不正です。")},
 };
 }  // namespace
 
 QString errorDescription(int number) {
     for (const ErrorText& e : kErrors)
-        if (e.number == number) return QString::fromUtf8(e.description);
-    return QStringLiteral("アプリケーション定義エラーです。");
+        if (e.number == number) return QCoreApplication::translate("Errors", e.description);
+    return QCoreApplication::translate("Errors", "アプリケーション定義エラーです。");
 }
 
 QString errorMessageText(int number) {
-    QString text = QString::fromUtf8("エラー番号 ");
+    QString text = QCoreApplication::translate("Errors", "エラー番号 ");
     if (number >= 0) text += QLatin1Char(' ');
     text += QString::number(number);
     text += QLatin1Char('\r');

@@ -1,10 +1,13 @@
 // The help contents: starts the help viewer on "Mirelo.hlp", without waiting.
 #include "platform/help.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include "platform/language.h"
 #include "platform/paths.h"
 
 namespace mirelo::shell {
@@ -18,17 +21,17 @@ QString resolveViewer(const QString& program, QString* whyNot) {
         const QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty())
             *whyNot =
-                QStringLiteral("ヘルプを表示するプログラム「%1」が見つかりません。").arg(program);
+                QCoreApplication::translate("Help", "ヘルプを表示するプログラム「%1」が見つかりません。").arg(program);
         return found;
     }
     const QFileInfo info(program);
     if (!info.exists()) {
-        *whyNot = QStringLiteral("ヘルプを表示するプログラム「%1」が見つかりません。").arg(program);
+        *whyNot = QCoreApplication::translate("Help", "ヘルプを表示するプログラム「%1」が見つかりません。").arg(program);
         return {};
     }
     if (info.isDir() || !info.isExecutable()) {
         *whyNot =
-            QStringLiteral("「%1」はヘルプを表示するプログラムとして実行できません。").arg(program);
+            QCoreApplication::translate("Help", "「%1」はヘルプを表示するプログラムとして実行できません。").arg(program);
         return {};
     }
     return info.absoluteFilePath();
@@ -60,8 +63,12 @@ bool startHelpViewer(const QString& helpFile, QString* whyNot) {
         process.setProgram(resolved);
         process.setArguments(helpViewerArguments(helpFile));
         process.setStandardInputFile(QProcess::nullDevice());
+        // The viewer's own texts in the game's language, whichever way it was chosen.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kLanguageVariable), languageCode(programLanguage()));
+        process.setProcessEnvironment(environment);
         if (process.startDetached()) return true;
-        reason = QStringLiteral("ヘルプを表示するプログラム「%1」を起動できませんでした（%2）。")
+        reason = QCoreApplication::translate("Help", "ヘルプを表示するプログラム「%1」を起動できませんでした（%2）。")
                      .arg(program, process.errorString());
     }
     if (whyNot) *whyNot = reason;
@@ -69,7 +76,7 @@ bool startHelpViewer(const QString& helpFile, QString* whyNot) {
 }
 
 QString helpFailureText(const QString& whyNot) {
-    return QStringLiteral("ヘルプを開けませんでした。\n%1").arg(whyNot);
+    return QCoreApplication::translate("Help", "ヘルプを開けませんでした。\n%1").arg(whyNot);
 }
 
 }  // namespace mirelo::shell

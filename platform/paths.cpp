@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/language.h"
 #include "platform/ranking_file.h"
 
 // The installed tree's folders relative to the program's own, from the install rules.
@@ -49,7 +50,14 @@ const ProgramFiles& ProgramFiles::running() {
 }
 
 QString ProgramFiles::helpFile() const {
-    return (installed_ ? dataFolder_ : programFolder_) + QLatin1String(kHelpFileName);
+    return (installed_ ? dataFolder_ : programFolder_) +
+           QLatin1String(programLanguage() == Language::English ? kEnglishHelpFileName
+                                                                 : kHelpFileName);
+}
+
+QString ProgramFiles::translationsFolder() const {
+    return (installed_ ? dataFolder_ : programFolder_) + QLatin1String(kTranslationsFolderName) +
+           QLatin1Char('/');
 }
 
 QString ProgramFiles::helpViewer() const {

@@ -13,6 +13,10 @@ QString AppFolder();
 QString withTrailingSeparator(const QString& folder);
 
 inline constexpr char kHelpFileName[] = "Mirelo.hlp";
+// The help written for English-speaking players, shown when the game plays in English.
+inline constexpr char kEnglishHelpFileName[] = "Mirelo_en.hlp";
+// The folder of the catalogues of the texts, beside the help.
+inline constexpr char kTranslationsFolderName[] = "translations";
 inline constexpr char kHelpViewerName[] = "mirelo-help";
 inline constexpr char kSoundModuleName[] = "mirelo-sound.so";
 
@@ -39,7 +43,8 @@ public:
     bool installed() const { return installed_; }
     // The folder of the program file, ending in exactly one separator (AppFolder()).
     QString programFolder() const { return programFolder_; }
-    QString helpFile() const;     // "Mirelo.hlp"
+    QString helpFile() const;     // "Mirelo.hlp", or "Mirelo_en.hlp" in English
+    QString translationsFolder() const;  // "translations/" beside the help
     QString helpViewer() const;   // mirelo-help
     QString soundModule() const;  // mirelo-sound.so
     // The empty ranking an installed game ships, copied into a new per-user data folder; empty

@@ -26,11 +26,70 @@ void ensureRegistered() {
 
 QString resourcePath(const QString& file) { return QStringLiteral(":/mirelo/") + file; }
 
+quint32 le32(const uchar* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<quint32>(p[3]) << 24);
+}
+quint16 le16(const uchar* p) { return static_cast<quint16>(p[0] | (p[1] << 8)); }
+
+// A bitmap of the collection's own kind (uncompressed, 4 or 8 bits a pixel with a colour table)
+// read here, to the pixels and colours Qt's reader gives: Qt's image reader looks through every
+// image plugin installed before it reads a file, which the title window's first frame would wait
+// for. Anything else gives a null image, for Qt's reader to take.
+QImage readPlainBitmap(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 54 || b[0] != 'B' || b[1] != 'M') return {};
+    const quint32 offBits = le32(b + 10);
+    const quint32 headerSize = le32(b + 14);
+    if (headerSize < 40 || 14 + qsizetype(headerSize) > n) return {};
+    const auto width = static_cast<qint32>(le32(b + 18));
+    const auto height = static_cast<qint32>(le32(b + 22));
+    const int bits = le16(b + 28);
+    const quint32 compression = le32(b + 30);
+    const quint32 used = le32(b + 46);
+    if (width <= 0 || width > 4096 || height == 0 || height > 4096 || height < -4096 ||
+        le16(b + 26) != 1 || (bits != 4 && bits != 8) || compression != 0)
+        return {};
+    const int colours = used ? static_cast<int>(used) : 1 << bits;
+    if (colours > (1 << bits)) return {};
+    const qsizetype table = 14 + headerSize;
+    const int rows = height < 0 ? -height : height;
+    const qsizetype stride = ((qsizetype(width) * bits + 31) / 32) * 4;
+    if (table + 4 * colours > n || offBits < table + 4 * colours ||
+        qsizetype(offBits) + stride * rows > n)
+        return {};
+    QImage img(width, rows, QImage::Format_Indexed8);
+    if (img.isNull()) return {};
+    QList<QRgb> palette(colours);
+    for (int i = 0; i < colours; ++i) {
+        const uchar* c = b + table + 4 * i;
+        palette[i] = qRgb(c[2], c[1], c[0]);
+    }
+    img.setColorTable(palette);
+    for (int y = 0; y < rows; ++y) {
+        const uchar* src = b + offBits + stride * (height < 0 ? y : rows - 1 - y);
+        uchar* dst = img.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int index = bits == 8 ? src[x] : (x & 1 ? src[x / 2] & 0x0f : src[x / 2] >> 4);
+            if (index >= colours) return {};
+            dst[x] = static_cast<uchar>(index);
+        }
+    }
+    img.setDotsPerMeterX(static_cast<int>(le32(b + 38)));
+    img.setDotsPerMeterY(static_cast<int>(le32(b + 42)));
+    return img;
+}
+
 // The pictures of the collection are BMP and ICO files, named for their format. Reading them as
 // that format, without letting the reader guess, keeps it from loading every image plugin there
 // is to ask each whether it knows the file.
 QList<QImage> readImages(const QString& file) {
     ensureRegistered();
+    if (file.endsWith(QLatin1String(".bmp"))) {
+        QFile f(resourcePath(file));
+        if (f.open(QIODevice::ReadOnly))
+            if (QImage img = readPlainBitmap(f.readAll()); !img.isNull()) return {img};
+    }
     const QByteArray format = file.endsWith(QLatin1String(".ico"))   ? "ico"
                               : file.endsWith(QLatin1String(".png")) ? "png"
                                                                      : "bmp";

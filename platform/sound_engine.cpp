@@ -23,8 +23,9 @@ constexpr pa_usec_t kServerAnswerTime = 3 * PA_USEC_PER_SEC;
 // How long a player without a server waits before it tries again, on the next sound asked for.
 constexpr auto kServerRetryTime = std::chrono::seconds(10);
 // The server asks for more data each time this much has played. It gets none (each sound is
-// written whole at once), but every request is a wake-up: they are made rare.
-constexpr pa_usec_t kRequestSize = 100 * PA_USEC_PER_MSEC;
+// written whole at once), but every request is a wake-up: as long as the longest sound of the
+// game (half a second), so that a sound plays through without one.
+constexpr pa_usec_t kRequestSize = 500 * PA_USEC_PER_MSEC;
 // The stream's buffer: with twice the request size, the server leaves the sink's own buffer as
 // short as the sink can do, so that a new sound is heard at once.
 constexpr pa_usec_t kStreamBuffer = 2 * kRequestSize;
@@ -164,6 +165,7 @@ private:
         ++generation_;
         const pa_usec_t length =
             pa_bytes_to_usec(static_cast<std::uint64_t>(clip->pcm.size()), &format_);
+        disarm(endTimer_);
         arm(endTimer_, length + kEndCheckDelay, &Engine::onEndCheck);
     }
 
@@ -193,6 +195,17 @@ private:
         static_cast<Engine*>(self)->checkEnd();
     }
 
+    // The time the server gave for the last sample has passed: the stream is corked without
+    // asking it again.
+    static void onEndReached(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                             void* self) {
+        auto* e = static_cast<Engine*>(self);
+        e->disarm(e->endTimer_);
+        if (!e->stream_ || !e->streamReady_ || e->corked_) return;
+        e->cork();
+        e->played_ = true;
+    }
+
     // The sink has taken everything written; its own buffer still holds the end of the sound.
     static void onRunDry(pa_stream* s, void* self) {
         auto* e = static_cast<Engine*>(self);
@@ -216,7 +229,8 @@ private:
             left = us > 0 ? static_cast<pa_usec_t>(us) : 0;
         }
         if (left > kEndSlack) {
-            e->arm(e->endTimer_, left + kEndSlack, &Engine::onEndCheck);
+            e->disarm(e->endTimer_);
+            e->arm(e->endTimer_, left + kEndSlack, &Engine::onEndReached);
         } else {
             e->cork();
             e->played_ = true;  // nothing is left in the stream to flush

@@ -17,10 +17,12 @@ if(NOT MIRELO_CORE_ONLY)
 
   add_executable(help_viewer_test ${CMAKE_CURRENT_LIST_DIR}/help/help_viewer_test.cpp)
   target_link_libraries(help_viewer_test PRIVATE mirelo_help_viewer mirelo_qt_test_main Qt6::Widgets Qt6::Test
-                        GTest::gtest mirelo_warnings)
+                        GTest::gtest mirelo_language mirelo_warnings)
   target_compile_definitions(help_viewer_test PRIVATE
     MIRELO_HELP_VIEWER_EXE="$<TARGET_FILE:mirelo-help>"
-    MIRELO_SHIPPED_HELP="${PROJECT_BINARY_DIR}/Mirelo.hlp")
-  add_dependencies(help_viewer_test mirelo-help mirelo_help_file)
+    MIRELO_SHIPPED_HELP="${PROJECT_BINARY_DIR}/Mirelo.hlp"
+    MIRELO_SHIPPED_ENGLISH_HELP="${PROJECT_BINARY_DIR}/Mirelo_en.hlp"
+    MIRELO_TRANSLATIONS_DIR="${PROJECT_BINARY_DIR}/translations")
+  add_dependencies(help_viewer_test mirelo-help mirelo_help_file mirelo_lrelease)
   gtest_discover_tests(help_viewer_test DISCOVERY_MODE PRE_TEST)
 endif()

@@ -2,7 +2,7 @@
 # player's (working folder or per-user data folder).
 if(NOT MIRELO_CORE_ONLY)
   add_executable(paths_test ${CMAKE_CURRENT_LIST_DIR}/paths/paths_test.cpp)
-  target_link_libraries(paths_test PRIVATE mirelo_paths mirelo_ranking mirelo_qt_test_main
+  target_link_libraries(paths_test PRIVATE mirelo_paths mirelo_language mirelo_ranking mirelo_qt_test_main
                         Qt6::Widgets GTest::gtest mirelo_warnings)
   target_compile_definitions(paths_test PRIVATE
     MIRELO_SHIPPED_RANKING="${PROJECT_SOURCE_DIR}/dist/Mirelo.Rnk")

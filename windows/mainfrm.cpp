@@ -34,8 +34,9 @@ namespace {
 constexpr int kLevelCount = 9;
 
 const char* const kCaption = "Mirelo";
-const char* const kSecondCopyText = "２つ同時には起動できません。";
-const char* const kLevelQuestion = "レベルを変更してもう一度はじめからやり直しますか？";
+const char* const kSecondCopyText = QT_TRANSLATE_NOOP("MainFrm", "２つ同時には起動できません。");
+const char* const kLevelQuestion =
+    QT_TRANSLATE_NOOP("MainFrm", "レベルを変更してもう一度はじめからやり直しますか？");
 
 // The modifier state as the game's key handlers take it: Shift 1, Ctrl 2, Alt 4.
 int16_t shiftState(Qt::KeyboardModifiers m) {
@@ -149,7 +150,7 @@ void MainFrm::buildMenus() {
     bar->setFont(font);
     std::map<std::pair<MenuGroup, int>, QMenu*> menus;
     for (const layout::MenuItem& def : layout::menuItems()) {
-        const QString text = QString::fromUtf8(def.text);
+        const QString text = QCoreApplication::translate("Menu", def.text);
         const bool opensMenu =
             def.group == MenuGroup::mnu || (def.group == MenuGroup::mnu_2 && def.index == 2);
         QMenu* owner =
@@ -221,7 +222,7 @@ bool MainFrm::load(std::function<void()> refusalAnswered) {
     if (!replay_ && !shell::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
-        shell::openMessage(nullptr, QMessageBox::Warning, QString::fromUtf8(kSecondCopyText),
+        shell::openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
                            QMessageBox::Ok, [refusalAnswered](int) {
                                if (refusalAnswered) refusalAnswered();
                            });
@@ -374,7 +375,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
     record_->key(game_, code);
     callGame([code, shift](Game& game) { game.Form_KeyDown(code, shift); });
@@ -386,7 +387,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     // next swap, so that a held Down arrow swaps once.
     if (!loaded_ || unloaded_ || replay_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
-    const int16_t code = gameKeyCode(event->key(), event->modifiers());
+    const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
@@ -509,7 +510,7 @@ void MainFrm::mnu_4_Click(int index) {
     // The game may go on under the box (inside a tick that was already running) and end there:
     // the box then outlives the window, and its answer changes nothing.
     QPointer<MainFrm> self(this);
-    shell::openMessageOver(this, QMessageBox::NoIcon, QString::fromUtf8(kLevelQuestion),
+    shell::openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
                            QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
                                if (self && !self->unloaded_) self->levelAnswered(index, answer);
                            });

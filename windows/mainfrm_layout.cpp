@@ -1,6 +1,7 @@
 // The game window's elements as data: where each one stands, what it shows and what lies in front.
 #include "windows/mainfrm_layout.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 
@@ -71,17 +72,17 @@ const Row kRows[] = {
 
 using G = MenuGroup;
 const MenuItem kMenuItems[] = {
-    {G::mnu, 0, kMenuBar, 0, "メニュー(&M)"},
-    {G::mnu_1, 0, G::mnu, 0, "最初からスタート(&S)"},
-    {G::mnu_1, 1, G::mnu, 0, "一時停止(&J)", "F5", false},
+    {G::mnu, 0, kMenuBar, 0, QT_TRANSLATE_NOOP("Menu", "メニュー(&M)")},
+    {G::mnu_1, 0, G::mnu, 0, QT_TRANSLATE_NOOP("Menu", "最初からスタート(&S)")},
+    {G::mnu_1, 1, G::mnu, 0, QT_TRANSLATE_NOOP("Menu", "一時停止(&J)"), "F5", false},
     {G::mnu_1, 2, G::mnu, 0, "-"},
-    {G::mnu_1, 5, G::mnu, 0, "ハイスコア(&H)"},
+    {G::mnu_1, 5, G::mnu, 0, QT_TRANSLATE_NOOP("Menu", "ハイスコア(&H)")},
     {G::mnu_1, 9, G::mnu, 0, "-"},
-    {G::mnu_1, 10, G::mnu, 0, "終了(&X)"},
-    {G::mnu, 1, kMenuBar, 0, "設定(&S)"},
-    {G::mnu_2, 0, G::mnu, 1, "WAVE音を鳴らす", nullptr, true},
-    {G::mnu_2, 1, G::mnu, 1, "背景をかえる", nullptr, false},
-    {G::mnu_2, 2, G::mnu, 1, "レベル"},
+    {G::mnu_1, 10, G::mnu, 0, QT_TRANSLATE_NOOP("Menu", "終了(&X)")},
+    {G::mnu, 1, kMenuBar, 0, QT_TRANSLATE_NOOP("Menu", "設定(&S)")},
+    {G::mnu_2, 0, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "WAVE音を鳴らす"), nullptr, true},
+    {G::mnu_2, 1, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "背景をかえる"), nullptr, false},
+    {G::mnu_2, 2, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "レベル")},
     {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true},
     {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, false},
     {G::mnu_4, 3, G::mnu_2, 2, "3", nullptr, false},
@@ -91,10 +92,10 @@ const MenuItem kMenuItems[] = {
     {G::mnu_4, 7, G::mnu_2, 2, "7", nullptr, false},
     {G::mnu_4, 8, G::mnu_2, 2, "8", nullptr, false},
     {G::mnu_4, 9, G::mnu_2, 2, "9", nullptr, false},
-    {G::mnu, 2, kMenuBar, 0, "ヘルプ(&H)"},
-    {G::mnu_3, 0, G::mnu, 2, "目次(&C)", "F1"},
+    {G::mnu, 2, kMenuBar, 0, QT_TRANSLATE_NOOP("Menu", "ヘルプ(&H)")},
+    {G::mnu_3, 0, G::mnu, 2, QT_TRANSLATE_NOOP("Menu", "目次(&C)"), "F1"},
     {G::mnu_3, 1, G::mnu, 2, "-"},
-    {G::mnu_3, 2, G::mnu, 2, "バージョン情報(&A)"},
+    {G::mnu_3, 2, G::mnu, 2, QT_TRANSLATE_NOOP("Menu", "バージョン情報(&A)")},
 };
 
 std::vector<Item> expand() {

@@ -2,6 +2,7 @@
 // scenario.
 #include "windows/mainfrm_record.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ std::unique_ptr<QFile> createFile(const QString& folder, const QDateTime& start)
 
 bool prepareRecordFolder(const QString& folder, QString* reason) {
     if (!QDir().mkpath(folder)) {
-        *reason = QStringLiteral("フォルダを作れません。");
+        *reason = QCoreApplication::translate("Recording", "フォルダを作れません。");
         return false;
     }
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".mirelo-XXXXXX")));

@@ -375,20 +375,33 @@ const QImage& MainFrmRenderer::at32Bits(const QImage& picture) const {
 }
 
 void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& region) const {
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.setRenderHint(QPainter::Antialiasing, false);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int whole = static_cast<int>(std::lround(dpr));
     const bool inDevicePixels = whole > 1 && std::abs(dpr - whole) < 1e-9;
-    if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
-    const Canvas c{p, dpr, inDevicePixels ? whole : 1, region.boundingRect()};
     // The drawing surface lies behind every element: it is painted only where no opaque one
     // hides it, and likewise the shapes.
     const Cover cover = opaqueCover(screen);
-    paintSurface(c, region - cover.all);
-    for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, region, cover);
-    p.restore();
+    // One rectangle of the region at a time, each under a clip of that rectangle alone: under a
+    // clip of several rectangles the painter draws every picture through its general path,
+    // which hands the pixels out to a pool of threads, a dozen wake-ups for each picture. (At a
+    // fractional scale a logical rectangle's clip would not fall on whole device pixels: there
+    // the region is painted in one go, as the system clips it.)
+    const bool wholeScale = std::abs(dpr - whole) < 1e-9;
+    const QList<QRect> parts =
+        wholeScale && region.rectCount() > 1 ? QList<QRect>(region.begin(), region.end())
+                                              : QList<QRect>{region.boundingRect()};
+    for (const QRect& part : parts) {
+        p.save();
+        if (parts.size() > 1) p.setClipRect(part, Qt::IntersectClip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (inDevicePixels) p.scale(1.0 / whole, 1.0 / whole);
+        const Canvas c{p, dpr, inDevicePixels ? whole : 1, part};
+        const QRegion piece = parts.size() > 1 ? QRegion(part) : region;
+        paintSurface(c, piece - cover.all);
+        for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, piece, cover);
+        p.restore();
+    }
 }
 
 void MainFrmRenderer::paintText(const Canvas& c, const Item& item, const QString& text, QPoint at,

@@ -13,6 +13,7 @@
 #include "platform/help.h"
 #include "platform/paths.h"
 #include "platform/ranking_file.h"
+#include "windows/modal.h"
 
 namespace mirelo::shell {
 
@@ -31,6 +32,7 @@ QMessageBox* makeBox(QWidget* parent, QMessageBox::Icon icon, const QString& tex
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the whole program, as the program's boxes have always been.
     box->setWindowModality(Qt::ApplicationModal);
+    keepWithParent(*box, parent);
     QObject::connect(box, &QDialog::finished, box, [box, answered](int result) {
         QAbstractButton* clicked = box->clickedButton();
         const int button = clicked ? static_cast<int>(box->standardButton(clicked)) : result;
@@ -113,8 +115,7 @@ QMessageBox* openMessageOver(QWidget* owner, QMessageBox::Icon icon, const QStri
         QRect at(QPoint(0, 0), box->sizeHint());
         at.moveCenter(frame.center());
         box->move(at.topLeft());
-        box->winId();
-        if (QWindow* w = box->windowHandle()) w->setTransientParent(owner->window()->windowHandle());
+        keepWithParent(*box, owner);
     }
     box->show();
     return box;
@@ -131,7 +132,9 @@ void showErrorMessage(QWidget* parent, int number, std::function<void()> answere
 
 void showBackgroundError(QWidget* window, int error) {
     if (error == kErrFileNotFound) {
-        openMessageOver(window, QMessageBox::NoIcon, backgroundMissingText(), QMessageBox::Ok);
+        openMessageOver(window, QMessageBox::NoIcon,
+                        backgroundMissingText(ProgramFiles::running().backgroundFolder()),
+                        QMessageBox::Ok);
         return;
     }
     QString shown = errorMessageText(error);

@@ -2,6 +2,7 @@
 #include "windows/rank.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -106,7 +107,7 @@ struct Button {
     int left, top, width, height;
     const char* caption;
 };
-constexpr Button kCommand1{5280, 3840, 975, 375, "閉じる"};
+constexpr Button kCommand1{5280, 3840, 975, 375, QT_TRANSLATE_NOOP("Rank", "閉じる")};
 
 // The row underlines: three columns per row, coloured by row.
 struct Column {
@@ -197,7 +198,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       ranking_(ranking) {
     setObjectName("Rank");
-    setWindowTitle(QStringLiteral("ハイスコアランク"));
+    setWindowTitle(QCoreApplication::translate("Rank", "ハイスコアランク"));
     setWindowIcon(shell::rankIcon());
     setFixedSize(px(rank_layout::kClientWidth), px(rank_layout::kClientHeight));
     setSizeGripEnabled(false);
@@ -240,7 +241,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     yourName_->installEventFilter(new EnterCloses(this));
     yourName_->hide();
 
-    command1_ = new QPushButton(QString::fromUtf8(kCommand1.caption), this);
+    command1_ = new QPushButton(QCoreApplication::translate("Rank", kCommand1.caption), this);
     command1_->setObjectName("Command1");
     command1_->setGeometry(
         pxRect(kCommand1.left, kCommand1.top, kCommand1.width, kCommand1.height));

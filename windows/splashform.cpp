@@ -2,6 +2,7 @@
 #include "windows/splashform.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,9 +36,9 @@ struct ButtonSpec {
 };
 // Command1(0..4) by index.
 constexpr ButtonSpec kButtons[5] = {
-    {2280, 3480, 2175, 375, "ゲーム スタート"}, {5520, 3480, 1095, 375, "End"},
-    {120, 3480, 1095, 375, "ハイスコア"},       {1200, 3480, 1095, 375, "バージョン"},
-    {4440, 3480, 1095, 375, "ヘルプ"},
+    {2280, 3480, 2175, 375, QT_TRANSLATE_NOOP("SplashForm", "ゲーム スタート")}, {5520, 3480, 1095, 375, "End"},
+    {120, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ハイスコア")},       {1200, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "バージョン")},
+    {4440, 3480, 1095, 375, QT_TRANSLATE_NOOP("SplashForm", "ヘルプ")},
 };
 // The drawing order, front to back: where neighbours overlap by a pixel, the earlier one covers.
 constexpr int kFrontToBack[5] = {SplashForm::kEnd, SplashForm::kHelp, SplashForm::kStart,
@@ -110,7 +111,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
     for (int i = 0; i < 5; ++i) {
         const ButtonSpec& item = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(item.caption), this);
+        auto* button = new QPushButton(QCoreApplication::translate("SplashForm", item.caption), this);
         button->setObjectName(QStringLiteral("Command1_%1").arg(i));
         button->setGeometry(pxRect(item.left, item.top, item.width, item.height));
         button->setAutoDefault(true);  // Enter presses the button that has the focus
@@ -134,7 +135,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
     timer1_.setInterval(kLetterInterval);
     connect(&timer1_, &QTimer::timeout, this, &SplashForm::advanceLetter);
-    timer1_.start();
+    // Enabled at start; its clock runs once the window is on the screen.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &SplashForm::focusWindowChanged);
 }
 
@@ -162,22 +163,53 @@ void SplashForm::advanceLetter() {
 }
 
 void SplashForm::focusWindowChanged(QWindow* focused) {
-    if (!focused) return;
-    if (focused == windowHandle()) {
-        if (!timer1_.isActive()) timer1_.start();
-    } else {
-        timer1_.stop();
-    }
+    programFocus_ = focused != nullptr;
+    if (focused) enabled_ = focused == windowHandle();
+    syncClock();
 }
 
 void SplashForm::activatedByProgram() {
-    if (!closed_ && !timer1_.isActive()) timer1_.start();
+    if (closed_) return;
+    enabled_ = true;
+    programFocus_ = true;
+    syncClock();
+}
+
+void SplashForm::syncClock() {
+    const QWindow* w = windowHandle();
+    const bool seen = isVisible() && !isMinimized() && w && w->isExposed();
+    const bool run = enabled_ && !closed_ && programFocus_ && seen;
+    if (run && !timer1_.isActive())
+        timer1_.start();
+    else if (!run)
+        timer1_.stop();
+}
+
+void SplashForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Mapping, unmapping and minimising reach the window as exposure changes, not the widget.
+    if (!watchingWindow_ && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        watchingWindow_ = true;
+    }
+    syncClock();
+}
+
+void SplashForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    syncClock();
+}
+
+void SplashForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) syncClock();
 }
 
 void SplashForm::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closed_) return;
     closed_ = true;
+    enabled_ = false;
     timer1_.stop();
     if (saveOnClose_) {
         // The window stays on the screen under the save's message (if any) until it is answered,
@@ -206,6 +238,10 @@ void SplashForm::paintEvent(QPaintEvent* /*event*/) {
 }
 
 bool SplashForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        syncClock();  // the window has taken its new state in already
+        return false;
+    }
     if (watched == image1_ || watched == imgC_ || watched == label1_) {
         if (event->type() == QEvent::MouseButtonPress) return true;
         if (event->type() == QEvent::MouseButtonRelease) {

@@ -10,6 +10,8 @@
 #include "platform/resources.h"
 
 class QCloseEvent;
+class QHideEvent;
+class QShowEvent;
 class QLabel;
 class QPaintEvent;
 class QPushButton;
@@ -35,7 +37,11 @@ public:
     void setSaveOnClose(bool save) { saveOnClose_ = save; }
 
     int frame() const { return frame_; }
-    bool animating() const { return timer1_.isActive(); }
+    // Timer1's enabled state, as activation sets it.
+    bool animating() const { return enabled_; }
+    // Whether its clock actually runs: enabled, and the letter can be seen (the window shown and
+    // not minimised or unmapped, the program holding the focus).
+    bool ticking() const { return timer1_.isActive(); }
     QPushButton* command1(int index) const;
     QLabel* imgC() const { return imgC_; }
     QLabel* image1() const { return image1_; }
@@ -54,7 +60,7 @@ public slots:
     void advanceLetter();
     // Activation among the program's own windows: this window taking the focus starts the
     // letter, another window of the program taking it stops it; the program losing the focus
-    // to another program (nullptr) changes nothing.
+    // to another program (nullptr) leaves it enabled, its clock paused until the focus returns.
     void focusWindowChanged(QWindow* focused);
     // The program has made this window its active one again (a modal window or the game window
     // in front of it has closed). The letter turns even when the system reports no change of
@@ -64,15 +70,24 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Frame 1..8 of the letter's turn, each decoded the first time it is shown.
     const QPixmap& letterFrame(int frame);
+    // Starts or stops the clock so that it runs only while Timer1 is enabled and the letter can
+    // be seen: a letter nobody sees wakes nothing.
+    void syncClock();
 
     Ranking& ranking_;
     std::array<QPixmap, shell::kLetterFrames> letterFrames_;
     QTimer timer1_;
+    bool enabled_ = true;       // Timer1's enabled state
+    bool programFocus_ = true;  // the focus is in one of the program's windows
+    bool watchingWindow_ = false;
     int frame_ = 0;
     QPushButton* buttons_[5] = {};
     QLabel* image1_ = nullptr;

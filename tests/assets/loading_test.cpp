@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/resources.h"
 #include "tests/assets/asset_table.h"
@@ -30,6 +32,27 @@ TEST(AssetLoading, EveryPictureLoadsAtItsSize) {
         ASSERT_FALSE(img.isNull());
         EXPECT_EQ(img.size(), QSize(f.width, f.height));
         EXPECT_TRUE(img.hasAlphaChannel());
+    }
+}
+
+// The program reads the collection's bitmaps itself (Qt's reader would first look through every
+// image plugin): pixels, colours and format as Qt's own reader gives them.
+TEST(AssetLoading, BitmapsReadAsQtReadsThem) {
+    std::vector<std::pair<QString, QImage>> read;
+    for (int n = 21; n <= 28; ++n)
+        read.emplace_back(QStringLiteral("bitmaps/bitmap%1.bmp").arg(n), loadBitmapResource(n));
+    for (int n = 30; n <= 33; ++n)
+        read.emplace_back(QStringLiteral("bitmaps/bitmap%1.bmp").arg(n), loadBitmapResource(n));
+    read.emplace_back(QStringLiteral("bitmaps/title_logo.bmp"), titleLogoPicture());
+    read.emplace_back(QStringLiteral("bitmaps/banner.bmp"), wakuPicture(16));
+    for (const auto& [path, img] : read) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage qt(QStringLiteral(":/mirelo/") + path, "bmp");
+        ASSERT_FALSE(qt.isNull());
+        EXPECT_EQ(img.format(), qt.format());
+        EXPECT_EQ(img.colorTable(), qt.colorTable());
+        EXPECT_EQ(img, qt);
+        EXPECT_EQ(img.dotsPerMeterX(), qt.dotsPerMeterX());
     }
 }
 

@@ -189,5 +189,48 @@ TEST(StartOptions, ReadFromTheArguments) {
     qunsetenv("MIRELO_RECORD");
 }
 
+// The language is chosen by name only: the option first, then the variable; the locale never.
+TEST(StartOptions, TheLanguageByNameOnly) {
+    struct Row {
+        QStringList args;
+        const char* variable;
+        const char* lang;
+        std::optional<int> status;
+        Language language;
+    };
+    const Row rows[] = {
+        {{}, nullptr, nullptr, std::nullopt, Language::Japanese},
+        {{}, nullptr, "en_US.UTF-8", std::nullopt, Language::Japanese},
+        {{"--language", "en"}, nullptr, "ja_JP.UTF-8", std::nullopt, Language::English},
+        {{"--language=EN"}, nullptr, nullptr, std::nullopt, Language::English},
+        {{"--language", "ja"}, "en", "en_US.UTF-8", std::nullopt, Language::Japanese},
+        {{}, "en", nullptr, std::nullopt, Language::English},
+        {{}, "En", nullptr, std::nullopt, Language::English},
+        {{}, "english", "en_US.UTF-8", std::nullopt, Language::Japanese},
+        {{}, "", nullptr, std::nullopt, Language::Japanese},
+        {{"--language", "fr"}, "en", nullptr, 2, Language::Japanese},
+        {{"--language"}, nullptr, nullptr, 2, Language::Japanese},
+    };
+    const QByteArray lang = qgetenv("LANG");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString() + " / " +
+                     (row.variable ? row.variable : "-"));
+        if (row.variable)
+            qputenv(kLanguageVariable, row.variable);
+        else
+            qunsetenv(kLanguageVariable);
+        qputenv("LANG", row.lang ? row.lang : "C");
+        StartOptions options;
+        const auto status =
+            parseCommandLine(QStringList{QStringLiteral("mirelo")} + row.args, options);
+        EXPECT_EQ(status, row.status);
+        if (!status) {
+            EXPECT_EQ(options.language, row.language);
+        }
+    }
+    qunsetenv(kLanguageVariable);
+    qputenv("LANG", lang);
+}
+
 }  // namespace
 }  // namespace mirelo::shell

@@ -2,6 +2,8 @@
 // and the ranking read at load and written at close.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -177,6 +179,55 @@ TEST(SplashAnimation, ActivationAmongTheProgramsWindowsOnly) {
         frame = frame >= 8 ? 1 : frame + 1;
         EXPECT_EQ(splash.frame(), frame);
     }
+}
+
+// The letter's clock runs only while someone can see it turn: not while the window is hidden or
+// minimised, nor while another program has the focus. Timer1's enabled state stays as
+// activation set it, and the letter goes on from where it stopped.
+TEST(SplashAnimation, TheClockRunsOnlyWhileTheLetterCanBeSeen) {
+    Ranking ranking{};
+    SplashForm splash(ranking);
+    EXPECT_FALSE(splash.ticking()) << "not before the window is on the screen";
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QObject::disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, &splash, nullptr);
+    QWindow* self = splash.windowHandle();
+    splash.focusWindowChanged(self);
+    EXPECT_TRUE(splash.ticking());
+    const int frame = splash.frame();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool ticking;
+    };
+    const Step steps[] = {
+        {"another program takes the focus", [&] { splash.focusWindowChanged(nullptr); }, false},
+        {"the focus comes back", [&] { splash.focusWindowChanged(self); }, true},
+        {"hidden", [&] { splash.hide(); }, false},
+        {"shown again", [&] { splash.show(); }, true},
+        {"minimised", [&] { splash.showMinimized(); }, false},
+        {"restored", [&] { splash.showNormal(); }, true},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        QTRY_COMPARE_WITH_TIMEOUT(splash.ticking(), s.ticking, 2000);
+        EXPECT_TRUE(splash.animating()) << s.what << ": Timer1 stays enabled";
+        EXPECT_EQ(splash.frame(), frame) << s.what;
+    }
+    // Another window of the program taking the focus disables Timer1; coming back while
+    // hidden enables it, and the clock waits for the window to show.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    splash.focusWindowChanged(other.windowHandle());
+    EXPECT_FALSE(splash.animating());
+    EXPECT_FALSE(splash.ticking());
+    splash.hide();
+    splash.focusWindowChanged(self);
+    EXPECT_TRUE(splash.animating());
+    EXPECT_FALSE(splash.ticking());
+    splash.show();
+    QTRY_VERIFY_WITH_TIMEOUT(splash.ticking(), 2000);
 }
 
 TEST(SplashAnimation, RealActivationStopsAndResumesTheTimer) {

@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTranslator>
 #include <atomic>
 #include <chrono>
 #include <ostream>
@@ -137,6 +138,53 @@ TEST(HelpViewer, ShowsTheShippedHelpFile) {
     };
     for (const char* fact : facts)
         EXPECT_TRUE(text.contains(QString::fromUtf8(fact))) << "missing: " << fact;
+}
+
+// The English help, in a viewer whose own texts are English: written for the English windows,
+// it names their menus and buttons as they read, and every link finds its section.
+TEST(HelpViewer, ShowsTheEnglishHelpInEnglish) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("mirelo_en"), QStringLiteral(MIRELO_TRANSLATIONS_DIR)));
+    QCoreApplication::installTranslator(&english);
+    HelpViewer viewer;
+    ASSERT_TRUE(viewer.openFile(MIRELO_SHIPPED_ENGLISH_HELP)) << viewer.problem().toStdString();
+    EXPECT_EQ(viewer.windowTitle(), "Mirelo Help");
+    const QString text = viewer.browser()->toPlainText();
+    for (QChar c : text) ASSERT_LT(c.unicode(), 0x3000) << "Japanese in the English help";
+    const char* const facts[] = {
+        "keypad 4", "keypad 6", "keypad 5", "Each press of the swap key swaps once",
+        "Empty flask", "Spoiled flask", "Blue blast", "Red blast", "Green blast", "Gold coin",
+        "three cells in the row just above", "left and right neighbours", "yellow drop",
+        "multiplied by the number of specials", "2 × (500 + 500) = 2,000",
+        "300", "212", "173", "150", "134", "122", "113", "106", "100",
+        "You start with 2 chances", "the third time", "You lose", "Game Over",
+        "Change the level and start again from the beginning?", "OK", "Cancel",
+        "Start Over", "Pause (F5)", "Hi-Score", "Exit", "Play WAVE Sounds", "Change Background",
+        "BackPic.bmp", "Contents (F1)", "About Mirelo", "Start Game", "Help", "End", "Version",
+        "Mirelo.Rnk", "the folder you start the game from", "Score", "Rank-in", "Level",
+        "Chance", "Play in English", "--language en", "MIRELO_LANGUAGE=en",
+    };
+    for (const char* fact : facts)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(fact))) << "missing: " << fact;
+    // The names the help uses are the ones the English windows show, from their catalogue.
+    const std::pair<const char*, const char*> shown[] = {
+        {"Menu", "最初からスタート(&S)"}, {"Menu", "一時停止(&J)"}, {"Menu", "ハイスコア(&H)"},
+        {"Menu", "終了(&X)"}, {"Menu", "WAVE音を鳴らす"}, {"Menu", "背景をかえる"},
+        {"Menu", "レベル"}, {"Menu", "目次(&C)"}, {"Menu", "バージョン情報(&A)"},
+        {"SplashForm", "ゲーム スタート"}, {"SplashForm", "ハイスコア"},
+        {"SplashForm", "バージョン"}, {"SplashForm", "ヘルプ"}, {"Rank", "閉じる"},
+        {"MainFrm", "レベルを変更してもう一度はじめからやり直しますか？"},
+    };
+    for (const auto& [context, source] : shown) {
+        const QString name = english.translate(context, source).remove('&');
+        EXPECT_FALSE(name.isEmpty()) << source;
+        EXPECT_TRUE(text.contains(name)) << "the help does not name " << name.toStdString();
+    }
+    const QTextDocument& doc = *viewer.browser()->document();
+    const QSet<QString> names = anchorNamesOf(doc);
+    for (const Link& link : linksOf(doc))
+        EXPECT_TRUE(names.contains(link.href.mid(1))) << "no target for " << link.href.toStdString();
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST(HelpViewer, EveryLinkOfTheHelpFileHasItsTarget) {

@@ -56,8 +56,9 @@ export DISPLAY=":$display" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
   PULSE_SERVER="unix:$scratch/no-server"
 
 cd "$scratch/play"
-# The command of the menu entry, with the installed program.
-exec_line=$(sed -n 's/^Exec=//p' "$prefix"/share/applications/org.mirelo.Mirelo.desktop)
+# The command of the menu entry (its main group, not its actions), with the installed program.
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' \
+  "$prefix"/share/applications/org.mirelo.Mirelo.desktop)
 [ "${exec_line%% *}" = mirelo ] || fail "unexpected Exec line: $exec_line"
 "$program" ${exec_line#mirelo} >"$scratch/game.log" 2>&1 &
 game=$!

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "support.h"
 #include "windows/mainfrm_layout.h"
 #include "windows/twips.h"
@@ -188,9 +189,12 @@ TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
     BoxAnswerer ok(QMessageBox::Ok);
     rig.trigger(G::mnu_2, 1);
     ASSERT_EQ(ok.count(), 1);
+    // The folder the game reads the picture from, not a Windows program's.
+    const QString folder =
+        QDir::cleanPath(shell::ProgramFiles::running().backgroundFolder());
     EXPECT_EQ(ok.box().text,
-              QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"Mirelo10."
-                                "exe\"と同じフォルダに入れると背景が変えられます。"));
+              QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"") +
+                  folder + QString::fromUtf8("\"というフォルダに入れると背景が変えられます。"));
     EXPECT_EQ(ok.box().caption, QStringLiteral("Mirelo"));
     EXPECT_EQ(ok.box().icon, QMessageBox::NoIcon);
     EXPECT_EQ(ok.box().buttons, QMessageBox::Ok);

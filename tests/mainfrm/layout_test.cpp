@@ -225,6 +225,7 @@ struct KeyCase {
     Qt::KeyboardModifiers mods;
     int16_t code;
 };
+// Events made by the program or a test: no native key symbol, Qt's key and keypad flag decide.
 const KeyCase kKeys[] = {
     {Qt::Key_Left, Qt::NoModifier, 37},
     {Qt::Key_Right, Qt::NoModifier, 39},
@@ -257,8 +258,72 @@ const KeyCase kKeys[] = {
 
 TEST(Keys, QtKeysBecomeTheGamesCodes) {
     for (const KeyCase& k : kKeys)
-        EXPECT_EQ(windows::gameKeyCode(k.key, k.mods), k.code)
+        EXPECT_EQ(windows::gameKeyCode(k.key, k.mods, 0), k.code)
             << "key " << std::hex << k.key << " mods " << k.mods.toInt();
+}
+
+// Real key presses as the platforms deliver them, measured: X11 (xcb) sets the keypad flag and
+// gives the keyboard's key code as scan code; Qt's Wayland platform leaves the flag out, and a
+// virtual keyboard (wtype) gives every key the code it likes. Both report the key symbol.
+struct NativeKeyCase {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers mods;
+    quint32 scanCode;
+    quint32 keysym;
+    int16_t code;
+};
+const NativeKeyCase kNativeKeys[] = {
+    // X11
+    {"x11 Left", Qt::Key_Left, Qt::NoModifier, 113, 0xff51, 37},
+    {"x11 Right", Qt::Key_Right, Qt::NoModifier, 114, 0xff53, 39},
+    {"x11 Down", Qt::Key_Down, Qt::NoModifier, 116, 0xff54, 40},
+    {"x11 shift Down", Qt::Key_Down, Qt::ShiftModifier, 116, 0xff54, 40},
+    {"x11 KP4 numlock", Qt::Key_4, Qt::KeypadModifier, 83, 0xffb4, 100},
+    {"x11 KP5 numlock", Qt::Key_5, Qt::KeypadModifier, 84, 0xffb5, 101},
+    {"x11 KP6 numlock", Qt::Key_6, Qt::KeypadModifier, 85, 0xffb6, 102},
+    {"x11 KP4", Qt::Key_Left, Qt::KeypadModifier, 83, 0xff96, 100},
+    {"x11 KP5", Qt::Key_Clear, Qt::KeypadModifier, 84, 0xff9d, 101},
+    {"x11 KP6", Qt::Key_Right, Qt::KeypadModifier, 85, 0xff98, 102},
+    {"x11 KP2", Qt::Key_Down, Qt::KeypadModifier, 88, 0xff99, 0},
+    {"x11 KP2 numlock", Qt::Key_2, Qt::KeypadModifier, 88, 0xffb2, 0},
+    {"x11 digit 4", Qt::Key_4, Qt::NoModifier, 13, 0x34, 0},
+    {"x11 Up", Qt::Key_Up, Qt::NoModifier, 111, 0xff52, 0},
+    // Wayland, a real keyboard's codes
+    {"wayland Left", Qt::Key_Left, Qt::NoModifier, 113, 0xff51, 37},
+    {"wayland Down", Qt::Key_Down, Qt::NoModifier, 116, 0xff54, 40},
+    {"wayland KP4 numlock", Qt::Key_4, Qt::NoModifier, 83, 0xffb4, 100},
+    {"wayland KP5 numlock", Qt::Key_5, Qt::NoModifier, 84, 0xffb5, 101},
+    {"wayland KP6 numlock", Qt::Key_6, Qt::NoModifier, 85, 0xffb6, 102},
+    {"wayland KP4", Qt::Key_Left, Qt::NoModifier, 83, 0xff96, 100},
+    {"wayland KP5", Qt::Key_Clear, Qt::NoModifier, 84, 0xff9d, 101},
+    {"wayland KP6", Qt::Key_Right, Qt::NoModifier, 85, 0xff98, 102},
+    {"wayland KP2", Qt::Key_Down, Qt::NoModifier, 88, 0xff99, 0},
+    {"wayland digit 5", Qt::Key_5, Qt::NoModifier, 14, 0x35, 0},
+    // Wayland through wtype: every key on code 9
+    {"wtype KP5 numlock", Qt::Key_5, Qt::NoModifier, 9, 0xffb5, 101},
+    {"wtype KP5", Qt::Key_Clear, Qt::NoModifier, 9, 0xff9d, 101},
+    {"wtype Right", Qt::Key_Right, Qt::NoModifier, 9, 0xff53, 39},
+    {"wtype KP2", Qt::Key_Down, Qt::NoModifier, 9, 0xff99, 0},
+    {"wtype F5", Qt::Key_F5, Qt::NoModifier, 9, 0xffc2, 0},
+};
+
+TEST(Keys, NativeKeysBecomeTheGamesCodesOnX11AndWayland) {
+    for (const NativeKeyCase& k : kNativeKeys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.scanCode, k.keysym, 0);
+        EXPECT_EQ(windows::gameKeyCode(press), k.code) << k.what;
+    }
+}
+
+// Every rule's symbol and Qt key lead to the same code.
+TEST(Keys, EveryRuleAnswersTheSameBySymbolAndByQtKey) {
+    for (const windows::KeyRule& rule : windows::keyRules()) {
+        const Qt::KeyboardModifiers mods = rule.keypad ? Qt::KeypadModifier : Qt::NoModifier;
+        EXPECT_EQ(windows::gameKeyCode(rule.key, mods, rule.keysym), rule.code) << rule.keysym;
+        EXPECT_EQ(windows::gameKeyCode(rule.key, Qt::NoModifier, rule.keysym), rule.code)
+            << rule.keysym;
+        EXPECT_EQ(windows::gameKeyCode(rule.key, mods, 0), rule.code) << rule.keysym;
+    }
 }
 
 // ---------------------------------------------------------------- the window itself

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "support.h"
+#include "windows/mainfrm_keys.h"
 #include "windows/twips.h"
 
 namespace mirelo::test {
@@ -43,6 +44,37 @@ TEST(Keys, ReachTheGameThroughTheWindow) {
     rig.pressKey(Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(rig.game.SaruPos, 2);
     EXPECT_EQ(rig.game.screen.SaruLeft, saruLeft(2));
+}
+
+// Keys as Qt's Wayland platform delivers them: the key symbol, no keypad flag.
+TEST(Keys, TheKeypadWithoutTheKeypadFlagStillSteersTheGame) {
+    Rig rig;
+    rig.start();
+    stacksAndCoin(rig);
+    auto press = [&](int key, quint32 keysym) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, 9, keysym, 0);
+        QApplication::sendEvent(rig.frm, &e);
+        QKeyEvent r(QEvent::KeyRelease, key, Qt::NoModifier, 9, keysym, 0);
+        QApplication::sendEvent(rig.frm, &r);
+    };
+    rig.releaseKey(Qt::Key_A);  // a release arms the first swap
+    press(Qt::Key_6, windows::keysym::kPad6);
+    press(Qt::Key_Right, windows::keysym::kPadRight);
+    EXPECT_EQ(rig.game.SaruPos, 2);
+    press(Qt::Key_4, windows::keysym::kPad4);
+    press(Qt::Key_Left, windows::keysym::kPadLeft);
+    EXPECT_EQ(rig.game.SaruPos, 0);
+    const int16_t pose = rig.game.SaruPose;
+    press(Qt::Key_5, windows::keysym::kPad5);
+    EXPECT_NE(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, halfFlask(1));
+    press(Qt::Key_Clear, windows::keysym::kPadBegin);
+    EXPECT_EQ(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, kEmptyFlask);
+    press(Qt::Key_Down, 0xff99);  // keypad 2 with NumLock off: nothing
+    press(Qt::Key_5, 0x35);       // the digit 5: nothing
+    EXPECT_EQ(rig.game.SaruPose, pose);
+    EXPECT_EQ(rig.game.board[9][0].Kind, kEmptyFlask);
 }
 
 TEST(Keys, AHeldDownArrowSwapsOnceAndARealReleaseArmsTheNext) {

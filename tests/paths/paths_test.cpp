@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/language.h"
 #include "platform/ranking_file.h"
 #include "windows/window_routines.h"
 #include "windows/message_boxes.h"
@@ -90,6 +91,22 @@ TEST_F(PathsTest, TheBuildFolderHasEverythingBesideTheProgram) {
     EXPECT_EQ(files.soundModule(), build + "/mirelo-sound.so");
     EXPECT_EQ(files.backgroundFolder(), build + '/');
     EXPECT_TRUE(files.initialRanking().isEmpty());
+}
+
+// The English help and the catalogues lie beside the Japanese help, in both layouts.
+TEST_F(PathsTest, TheEnglishHelpAndTheCataloguesBesideTheHelp) {
+    const QString build = root() + "/build";
+    ASSERT_TRUE(QDir().mkpath(build));
+    const QString bin = installTree(root() + "/usr");
+    const QString data = clean(bin + '/' + kInstalledLayout.data);
+    for (const auto& [folder, helpFolder] : {std::pair{build, build}, std::pair{bin, data}}) {
+        const ProgramFiles files(folder);
+        EXPECT_EQ(files.translationsFolder(), helpFolder + "/translations/");
+        setProgramLanguage(Language::English);
+        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo_en.hlp");
+        setProgramLanguage(Language::Japanese);
+        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo.hlp");
+    }
 }
 
 TEST_F(PathsTest, TheRunningProgramIsItsOwnFolder) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -35,7 +36,7 @@ constexpr char kDefaultStyle[] =
     " font-size: 11pt; }";
 }  // namespace
 
-QString defaultViewerTitle() { return QStringLiteral("Mirelo ヘルプ"); }
+QString defaultViewerTitle() { return QCoreApplication::translate("HelpViewer", "Mirelo ヘルプ"); }
 
 namespace {
 
@@ -46,35 +47,35 @@ constexpr int kMaxTableNesting = 40;
 // or a device in the file's place is refused at once. Returns why it cannot, or an empty string.
 QString readPlainFile(const QString& path, qint64 limit, QByteArray& bytes) {
     bytes.clear();
-    if (path.isEmpty()) return QStringLiteral("ファイル名が空です。");
+    if (path.isEmpty()) return QCoreApplication::translate("HelpViewer", "ファイル名が空です。");
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (err == ENOENT) return QStringLiteral("ファイルが見つかりません。");
-        return QStringLiteral("ファイルを読み込めません（%1）。")
+        if (err == ENOENT) return QCoreApplication::translate("HelpViewer", "ファイルが見つかりません。");
+        return QCoreApplication::translate("HelpViewer", "ファイルを読み込めません（%1）。")
             .arg(QString::fromLocal8Bit(std::strerror(err)));
     }
     QString reason;
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        reason = QStringLiteral("ファイルを読み込めません（%1）。")
+        reason = QCoreApplication::translate("HelpViewer", "ファイルを読み込めません（%1）。")
                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
     else if (S_ISDIR(st.st_mode))
-        reason = QStringLiteral("ファイルではなくフォルダです。");
+        reason = QCoreApplication::translate("HelpViewer", "ファイルではなくフォルダです。");
     else if (!S_ISREG(st.st_mode))
-        reason = QStringLiteral("ふつうのファイルではありません。");
+        reason = QCoreApplication::translate("HelpViewer", "ふつうのファイルではありません。");
     else if (st.st_size == 0)
-        reason = QStringLiteral("ファイルが空です。");
+        reason = QCoreApplication::translate("HelpViewer", "ファイルが空です。");
     else if (st.st_size > limit)
-        reason = QStringLiteral("ファイルが大きすぎます（%1 バイト）。").arg(qint64(st.st_size));
+        reason = QCoreApplication::translate("HelpViewer", "ファイルが大きすぎます（%1 バイト）。").arg(qint64(st.st_size));
     // The file may grow while it is read: no more than one byte past the limit is taken.
     while (reason.isEmpty()) {
         char chunk[65536];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            reason = QStringLiteral("ファイルを読み込めません（%1）。")
+            reason = QCoreApplication::translate("HelpViewer", "ファイルを読み込めません（%1）。")
                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
         } else if (n == 0) {
             break;
@@ -82,7 +83,7 @@ QString readPlainFile(const QString& path, qint64 limit, QByteArray& bytes) {
             bytes.append(chunk, n);
             if (bytes.size() > limit)
                 reason =
-                    QStringLiteral("ファイルが大きすぎます（%1 バイト以上）。").arg(bytes.size());
+                    QCoreApplication::translate("HelpViewer", "ファイルが大きすぎます（%1 バイト以上）。").arg(bytes.size());
         }
     }
     ::close(fd);
@@ -122,9 +123,9 @@ bool addsNoDepth(const QString& name) {
 
 QString messagePage(const QString& headline, const QString& path, const QString& reason) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(headline.toHtmlEscaped());
-    if (!path.isEmpty()) html += QStringLiteral("<p>ファイル: %1</p>").arg(path.toHtmlEscaped());
+    if (!path.isEmpty()) html += QCoreApplication::translate("HelpViewer", "<p>ファイル: %1</p>").arg(path.toHtmlEscaped());
     html += QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped());
-    html += QStringLiteral("<p>Esc キーか Ctrl+W でこのウィンドウを閉じます。</p>");
+    html += QCoreApplication::translate("HelpViewer", "<p>Esc キーか Ctrl+W でこのウィンドウを閉じます。</p>");
     return QStringLiteral("<html><body>%1</body></html>").arg(html);
 }
 
@@ -147,7 +148,7 @@ public:
         QByteArray bytes;
         QString reason =
             allowed ? QString()
-                    : QStringLiteral("ヘルプファイルのフォルダの外にあるファイルは開きません。");
+                    : QCoreApplication::translate("HelpViewer", "ヘルプファイルのフォルダの外にあるファイルは開きません。");
         switch (type) {
             case QTextDocument::HtmlResource: {
                 if (reason.isEmpty()) reason = readPlainFile(canonical, kMaxHelpFileBytes, bytes);
@@ -155,7 +156,7 @@ public:
                 if (reason.isEmpty()) text = decodeHtml(bytes);
                 if (reason.isEmpty()) reason = layoutProblem(text);
                 if (!reason.isEmpty())
-                    return messagePage(QStringLiteral("このページを表示できません。"),
+                    return messagePage(QCoreApplication::translate("HelpViewer", "このページを表示できません。"),
                                        local.isEmpty() ? url.toString() : local, reason);
                 return text;
             }
@@ -193,7 +194,7 @@ QString unreadableReason(const QString& path) {
 }
 
 QString layoutProblem(const QString& text) {
-    const QString tooDeep = QStringLiteral("文書の入れ子が深すぎるため表示できません。");
+    const QString tooDeep = QCoreApplication::translate("HelpViewer", "文書の入れ子が深すぎるため表示できません。");
     const qsizetype n = text.size();
     qint64 weight = 0, byteWeight = 1;
     int tables = 0, depth = 0;
@@ -267,7 +268,7 @@ bool HelpViewer::openFile(const QString& path) {
     QString reason = readPlainFile(path, kMaxHelpFileBytes, bytes);
     if (reason.isEmpty()) reason = layoutProblem(decodeHtml(bytes));
     if (!reason.isEmpty()) {
-        showProblem(QStringLiteral("ヘルプファイルを表示できません。"), path, reason);
+        showProblem(QCoreApplication::translate("HelpViewer", "ヘルプファイルを表示できません。"), path, reason);
         return false;
     }
     problem_.clear();
@@ -282,9 +283,9 @@ bool HelpViewer::openFile(const QString& path) {
 
 void HelpViewer::showArgumentProblem(int fileCount) {
     const QString reason = fileCount == 0
-                               ? QStringLiteral("表示するヘルプファイルが指定されていません。")
-                               : QStringLiteral("ヘルプファイルは1つだけ指定してください。");
-    showProblem(QStringLiteral("ヘルプを表示できません。"), QString(), reason);
+                               ? QCoreApplication::translate("HelpViewer", "表示するヘルプファイルが指定されていません。")
+                               : QCoreApplication::translate("HelpViewer", "ヘルプファイルは1つだけ指定してください。");
+    showProblem(QCoreApplication::translate("HelpViewer", "ヘルプを表示できません。"), QString(), reason);
 }
 
 void HelpViewer::showAndActivate() {

@@ -1,9 +1,13 @@
 // mirelo-help: shows the help file named by its one argument in a window of its own.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <optional>
 
 #include "app/command_line.h"
+#include "platform/language.h"
+#include "platform/paths.h"
 #include "tools/mirelo-help/help_viewer.h"
 
 int main(int argc, char* argv[]) {
@@ -11,20 +15,29 @@ int main(int argc, char* argv[]) {
     const mirelo::shell::CommandLineSyntax syntax{
         QStringLiteral("mirelo-help"),
         QStringLiteral("Shows Mirelo's help file in a window of its own."),
-        {},
+        {mirelo::shell::languageOption()},
         QStringLiteral("file"),
         QStringLiteral("The help file to show.")};
     QCommandLineParser parser;
     if (const auto status =
             mirelo::shell::readCommandLine(syntax, mirelo::shell::argumentsOf(argc, argv), parser))
         return *status;
+    const auto language =
+        mirelo::shell::chosenLanguage(parser, mirelo::shell::languageOption(), "mirelo-help");
+    if (!language) return 2;
     std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
+    mirelo::shell::pinFontLanguage();
     QApplication app(argc, argv);
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("mirelo-help"));
 
     // Qt's own options are known to the parser: what is left is the file to show.
     const QStringList files = parser.positionalArguments();
+    // The catalogues lie beside the help files, in the build folder as in the installed tree.
+    const QString helpFolder = files.size() == 1 ? QFileInfo(files.front()).absolutePath()
+                                                 : QCoreApplication::applicationDirPath();
+    mirelo::shell::installTranslations(
+        *language, QDir(helpFolder).filePath(QLatin1String(mirelo::shell::kTranslationsFolderName)));
     mirelo::help::HelpViewer viewer;
     if (files.size() == 1)
         viewer.openFile(files.front());

@@ -1,0 +1,278 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>App</name>
+    <message>
+        <source>記録用のフォルダに書き込めないため、ゲームは記録されません。</source>
+        <translation>The recording folder cannot be written to, so the games will not be recorded.</translation>
+    </message>
+    <message>
+        <source>この記録は再生できません。</source>
+        <translation>This recording cannot be played back.</translation>
+    </message>
+    <message>
+        <source>ハイスコアを保存するフォルダがありません。
+環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。</source>
+        <translation>There is no folder to keep the hi-scores in.
+Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</translation>
+    </message>
+</context>
+<context>
+    <name>Background</name>
+    <message>
+        <source>背景にしたい画像を&quot;BackPic.bmp&quot;というファイルにして&quot;%1&quot;というフォルダに入れると背景が変えられます。</source>
+        <translation>Save the picture you want as the background as a file named &quot;BackPic.bmp&quot; in the folder &quot;%1&quot; to change the background.</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>オーバーフローしました。</source>
+        <translation>Overflow.</translation>
+    </message>
+    <message>
+        <source>メモリが不足しています。</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません。</source>
+        <translation>File not found.</translation>
+    </message>
+    <message>
+        <source>デバイス I/O エラーです。</source>
+        <translation>Device I/O error.</translation>
+    </message>
+    <message>
+        <source>レコード長が不正です。</source>
+        <translation>Bad record length.</translation>
+    </message>
+    <message>
+        <source>ディスクの空き容量が不足しています。</source>
+        <translation>Disk full.</translation>
+    </message>
+    <message>
+        <source>ファイルの終わりを越えて読み込もうとしました。</source>
+        <translation>Input past end of file.</translation>
+    </message>
+    <message>
+        <source>ファイルが多すぎます。</source>
+        <translation>Too many files.</translation>
+    </message>
+    <message>
+        <source>書き込みできません。</source>
+        <translation>Permission denied.</translation>
+    </message>
+    <message>
+        <source>パス名またはファイル名が無効です。</source>
+        <translation>Path/File access error.</translation>
+    </message>
+    <message>
+        <source>ピクチャが不正です。</source>
+        <translation>Invalid picture.</translation>
+    </message>
+    <message>
+        <source>アプリケーション定義エラーです。</source>
+        <translation>Application-defined or object-defined error.</translation>
+    </message>
+    <message>
+        <source>エラー番号 </source>
+        <translation>Error number </translation>
+    </message>
+</context>
+<context>
+    <name>Help</name>
+    <message>
+        <source>ヘルプを表示するプログラム「%1」が見つかりません。</source>
+        <translation>The help viewer &quot;%1&quot; cannot be found.</translation>
+    </message>
+    <message>
+        <source>「%1」はヘルプを表示するプログラムとして実行できません。</source>
+        <translation>&quot;%1&quot; cannot be run as the help viewer.</translation>
+    </message>
+    <message>
+        <source>ヘルプを表示するプログラム「%1」を起動できませんでした（%2）。</source>
+        <translation>The help viewer &quot;%1&quot; could not be started (%2).</translation>
+    </message>
+    <message>
+        <source>ヘルプを開けませんでした。
+%1</source>
+        <translation>The help could not be opened.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>HelpViewer</name>
+    <message>
+        <source>Mirelo ヘルプ</source>
+        <translation>Mirelo Help</translation>
+    </message>
+    <message>
+        <source>ファイル名が空です。</source>
+        <translation>The file name is empty.</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません。</source>
+        <translation>File not found.</translation>
+    </message>
+    <message>
+        <source>ファイルを読み込めません（%1）。</source>
+        <translation>The file cannot be read (%1).</translation>
+    </message>
+    <message>
+        <source>ファイルではなくフォルダです。</source>
+        <translation>This is a folder, not a file.</translation>
+    </message>
+    <message>
+        <source>ふつうのファイルではありません。</source>
+        <translation>This is not a regular file.</translation>
+    </message>
+    <message>
+        <source>ファイルが空です。</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます（%1 バイト）。</source>
+        <translation>The file is too large (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>ファイルが大きすぎます（%1 バイト以上）。</source>
+        <translation>The file is too large (%1 bytes or more).</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;ファイル: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;File: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Esc キーか Ctrl+W でこのウィンドウを閉じます。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Press Esc or Ctrl+W to close this window.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>ヘルプファイルのフォルダの外にあるファイルは開きません。</source>
+        <translation>Files outside the help file&apos;s folder are not opened.</translation>
+    </message>
+    <message>
+        <source>このページを表示できません。</source>
+        <translation>This page cannot be shown.</translation>
+    </message>
+    <message>
+        <source>文書の入れ子が深すぎるため表示できません。</source>
+        <translation>The document is nested too deeply to be shown.</translation>
+    </message>
+    <message>
+        <source>ヘルプファイルを表示できません。</source>
+        <translation>The help file cannot be shown.</translation>
+    </message>
+    <message>
+        <source>表示するヘルプファイルが指定されていません。</source>
+        <translation>No help file to show was given.</translation>
+    </message>
+    <message>
+        <source>ヘルプファイルは1つだけ指定してください。</source>
+        <translation>Give one help file only.</translation>
+    </message>
+    <message>
+        <source>ヘルプを表示できません。</source>
+        <translation>The help cannot be shown.</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrm</name>
+    <message>
+        <source>２つ同時には起動できません。</source>
+        <translation>Two copies of Mirelo cannot run at the same time.</translation>
+    </message>
+    <message>
+        <source>レベルを変更してもう一度はじめからやり直しますか？</source>
+        <translation>Change the level and start again from the beginning?</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>メニュー(&amp;M)</source>
+        <translation>&amp;Menu</translation>
+    </message>
+    <message>
+        <source>最初からスタート(&amp;S)</source>
+        <translation>&amp;Start Over</translation>
+    </message>
+    <message>
+        <source>一時停止(&amp;J)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>ハイスコア(&amp;H)</source>
+        <translation>&amp;Hi-Score</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>WAVE音を鳴らす</source>
+        <translation>Play WAVE Sounds</translation>
+    </message>
+    <message>
+        <source>背景をかえる</source>
+        <translation>Change Background</translation>
+    </message>
+    <message>
+        <source>レベル</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>目次(&amp;C)</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;A)</source>
+        <translation>&amp;About Mirelo</translation>
+    </message>
+</context>
+<context>
+    <name>Rank</name>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ハイスコアランク</source>
+        <translation>Hi-Score Rank</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>フォルダを作れません。</source>
+        <translation>The folder cannot be made.</translation>
+    </message>
+</context>
+<context>
+    <name>SplashForm</name>
+    <message>
+        <source>ゲーム スタート</source>
+        <translation>Start Game</translation>
+    </message>
+    <message>
+        <source>ハイスコア</source>
+        <translation>Hi-Score</translation>
+    </message>
+    <message>
+        <source>バージョン</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
+</context>
+</TS>

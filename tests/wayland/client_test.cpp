@@ -1,0 +1,294 @@
+// The game inside the rig's compositor (natively on Wayland, or through XWayland): a recorded game
+// played with the keypad, NumLock on and off, and the arrows, its name typed in Japanese; the level
+// question and a message box kept above their parent and answerable after the parent or the title
+// window has been focused; and the windows' pictures saved for the rig's comparison with X11.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include "platform/ranking_file.h"
+#include "tests/dialogs/support.h"
+#include "tests/replay/support.h"
+#include "tests/wayland/desktop.h"
+#include "windows/mainfrm.h"
+
+namespace mirelo::wayland_test {
+namespace {
+
+using replay_test::pumpFor;
+using replay_test::pumpUntil;
+
+constexpr int kWindowTimeoutMs = 10000;
+
+bool inCompositor() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
+
+// The keyboard on `window`, as a player's click would put it there: asked of the compositor.
+bool focusWindow(const Desktop& desktop, QWidget& window) {
+    bool focused = false;
+    playAlongside([&] {
+        focused = desktop.waitForViews(
+            [&](const QList<View>& views) {
+                const View* v = viewOf(views, window.size());
+                if (!v) return false;
+                if (!v->focused) desktop.focus(*v);
+                return v->focused;
+            },
+            kWindowTimeoutMs);
+    });
+    return focused && pumpUntil([&] { return window.isActiveWindow(); }, kWindowTimeoutMs);
+}
+
+// The game's keys as a script names them, pressed in turn as the arrows, the keypad with NumLock
+// on and the keypad with NumLock off. Under XWayland the keypad goes by its key codes (xdotool's
+// names would toggle NumLock around the press), NumLock toggled by its own key.
+class KeyCycle {
+public:
+    explicit KeyCycle(const Desktop& desktop) : desktop_(desktop) {}
+    void tap(const QString& arrow) {
+        const int kind = turn_++ % 3;
+        if (desktop_.x11()) {
+            const bool numLock = kind == 1;
+            if (numLock != numLock_) desktop_.keys({QStringLiteral("Num_Lock")});
+            numLock_ = numLock;
+        }
+        EXPECT_TRUE(desktop_.keys({name(arrow, kind)})) << arrow.toStdString();
+    }
+    QString name(const QString& arrow, int kind) const {
+        static const char* const kNames[3][3] = {{"Left", "Down", "Right"},
+                                                 {"KP_4", "KP_5", "KP_6"},
+                                                 {"KP_Left", "KP_Begin", "KP_Right"}};
+        static const char* const kCodes[3] = {"#83", "#84", "#85"};
+        const int which = arrow == QLatin1String("Left") ? 0 : arrow == QLatin1String("Down") ? 1 : 2;
+        if (kind == 0) return QLatin1String(kNames[0][which]);
+        return QLatin1String(desktop_.x11() ? kCodes[which] : kNames[kind][which]);
+    }
+
+private:
+    const Desktop& desktop_;
+    int turn_ = 0;
+    bool numLock_ = false;
+};
+
+TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
+    if (!inCompositor()) GTEST_SKIP() << "runs inside the Wayland rig";
+    Desktop desktop;
+    if (desktop.x11()) {
+        // XWayland's keymap as a player's desktop has it, NumLock off.
+        ASSERT_TRUE(runPumping(QStringLiteral("setxkbmap"), {QStringLiteral("us")}, 10000));
+    }
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    QTemporaryDir folder;
+    KeyCycle cycle(desktop);
+    const QString japanese = QStringLiteral("ミレロ");
+
+    replay_test::PlayedGame played;
+    {
+        shell::App app;
+        app.setRecordFolder(folder.path());
+        app.start();
+        replay_test::GameInput in;
+        bool focused = false;
+        in.tap = [&](windows::MainFrm& frm, const QString& key) {
+            if (!focused) focused = focusWindow(desktop, frm);
+            cycle.tap(key);
+        };
+        in.holdDown = [&](windows::MainFrm&) {
+            EXPECT_TRUE(desktop.hold(desktop.x11() ? QStringLiteral("Down")
+                                                   : QStringLiteral("KP_5"),
+                                     1500));
+        };
+        in.afterBox = [&](windows::MainFrm& frm) { EXPECT_TRUE(focusWindow(desktop, frm)); };
+        in.pauseKey = [&](windows::MainFrm&) { EXPECT_TRUE(desktop.keys({QStringLiteral("F5")})); };
+        in.insideWait = [&](windows::MainFrm&, bool caption) {
+            if (caption) {
+                cycle.tap(QStringLiteral("Right"));
+                cycle.tap(QStringLiteral("Down"));
+            } else {
+                cycle.tap(QStringLiteral("Left"));
+            }
+        };
+        in.typeName = [&](windows::Rank& rank) {
+            // sway does not give the keyboard to the entry window as it opens over the title
+            // window (which got the keyboard as the game window closed): the player clicks it.
+            EXPECT_TRUE(focusWindow(desktop, rank));
+            rank.nameBox()->setFocus();
+            rank.nameBox()->selectAll();
+            EXPECT_TRUE(desktop.keys({QStringLiteral("BackSpace")}));
+            EXPECT_TRUE(desktop.type(japanese));
+            pumpUntil([&] { return rank.nameBox()->text() == japanese; }, kWindowTimeoutMs);
+            EXPECT_EQ(rank.nameBox()->text(), japanese);
+            EXPECT_TRUE(desktop.keys({QStringLiteral("Return")}));
+        };
+        played = replay_test::playScriptedGame(app, in, 30);
+        ASSERT_TRUE(focused) << "the game window did not get the keyboard";
+    }
+    const std::string text = replay_test::checkScriptedRecording(played, folder.path());
+    // Arrows and keypad alike, whichever way NumLock stood.
+    for (const char* expected : {"key 37\n", "key 39\n", "key 40\n", "key 100\n", "key 101\n",
+                                 "key 102\n", "\nlevel 5\n", "\ntimer off\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("key 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nname " + japanese.toStdString() + "\n"), std::string::npos) << text;
+}
+
+// Opens a modal window of the game window by keys, then focuses the game window and the title
+// window in turn, as a player's click would: each time the modal window must get the keyboard
+// back and stand above the window it belongs to. Then `answer` answers it.
+void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
+                          const std::function<void(shell::App&)>& check) {
+    Desktop desktop;
+    if (desktop.x11()) {
+        ASSERT_TRUE(runPumping(QStringLiteral("setxkbmap"), {QStringLiteral("us")}, 10000));
+    }
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    shell::App app;
+    app.start();
+    QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
+    ASSERT_TRUE(frm);
+    ASSERT_TRUE(focusWindow(desktop, *frm));
+    QSize gameSize = frm->size(), titleSize = app.titleWindow()->size(), modalSize;
+    playAlongside([&] {
+        ASSERT_TRUE(desktop.keys(opening));
+        const View* modal = nullptr;
+        QList<View> now;
+        ASSERT_TRUE(desktop.waitForViews(
+            [&](const QList<View>& views) {
+                onGui([&] {
+                    if (QWidget* w = QApplication::activeModalWidget()) modalSize = w->size();
+                });
+                now = views;
+                modal = modalSize.isEmpty() ? nullptr : viewOf(now, modalSize);
+                return modal && modal->focused;
+            },
+            kWindowTimeoutMs))
+            << "no modal window with the keyboard";
+        const qint64 modalId = modal->id;
+        for (const QSize& other : {gameSize, titleSize}) {
+            const View* v = viewOf(now, other);
+            ASSERT_TRUE(v);
+            const qint64 otherId = v->id;
+            desktop.focus(*v);
+            const bool back = desktop.waitForViews(
+                [&](const QList<View>& views) {
+                    now = views;
+                    const View *m = nullptr, *o = nullptr;
+                    for (const View& w : views) {
+                        if (w.id == modalId) m = &w;
+                        if (w.id == otherId) o = &w;
+                    }
+                    // sway stacks a window over the one it was opened from only under XWayland;
+                    // natively a client has no way to restack, and the keyboard is what it
+                    // gets back.
+                    return m && o && m->focused && (!desktop.x11() || m->stacking > o->stacking);
+                },
+                kWindowTimeoutMs);
+            std::string seen;
+            for (const View& w : now)
+                seen += "\n  " + std::to_string(w.id) + " " + w.title.toStdString() + " " +
+                        std::to_string(w.content.width()) + "x" +
+                        std::to_string(w.content.height()) + (w.focused ? " focused" : "") +
+                        " stacking " + std::to_string(w.stacking);
+            EXPECT_TRUE(back) << "the modal window " << modalId
+                              << " did not get the keyboard back from the window of size " << other.width() << "x"
+                              << other.height() << seen;
+        }
+        ASSERT_TRUE(desktop.keys(answer));
+        EXPECT_TRUE(desktop.waitForViews(
+            [&](const QList<View>& views) {
+                for (const View& w : views)
+                    if (w.id == modalId) return false;
+                return true;
+            },
+            kWindowTimeoutMs))
+            << "the answer did not close it";
+    });
+    pumpUntil([] { return !QApplication::activeModalWidget(); }, kWindowTimeoutMs);
+    check(app);
+}
+
+TEST(Modal, TheLevelQuestionStaysAboveItsParentAndAnswers) {
+    if (!inCompositor()) GTEST_SKIP() << "runs inside the Wayland rig";
+    // The settings menu by its letter, its third item, the submenu's fifth level.
+    keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
+                          QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+                          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
+                         {QStringLiteral("Return")}, [](shell::App& app) {
+                             EXPECT_EQ(app.game().Level, 5);
+                         });
+}
+
+TEST(Modal, AMessageBoxStaysAboveItsParentAndAnswers) {
+    if (!inCompositor()) GTEST_SKIP() << "runs inside the Wayland rig";
+    // The background item with no picture beside the program: the message tells where to put it;
+    // Esc answers it.
+    keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
+                         {QStringLiteral("Escape")}, [](shell::App& app) {
+                             ASSERT_TRUE(app.gameWindow());
+                             EXPECT_TRUE(app.gameWindow()
+                                             ->menuItem(windows::MenuGroup::mnu_2, 1)
+                                             ->isChecked());
+                         });
+}
+
+// The client area of `window` as the display shows it.
+QImage shotOf(const Desktop* desktop, QWidget& window, const QRect& area) {
+    if (desktop) {
+        QImage whole;
+        playAlongside([&] {
+            desktop->waitForViews(
+                [&](const QList<View>& views) { return viewOf(views, window.size()) != nullptr; },
+                kWindowTimeoutMs);
+            const View* v = viewOf(desktop->views(), window.size());
+            if (v) whole = desktop->grab(v->content);
+        });
+        const int s = desktop->scale();
+        return whole.copy(QRect(area.topLeft() * s, area.size() * s));
+    }
+    return window.screen()
+        ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// Saves the title window and the game window as shown, into MIRELO_SHOTS_DIR: the rig compares
+// what Wayland and X11 show.
+TEST(Shots, TheTitleAndGameWindowsAsShown) {
+    const QString dir = qEnvironmentVariable("MIRELO_SHOTS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "run by the Wayland rig";
+    std::unique_ptr<Desktop> desktop;
+    if (inCompositor()) desktop = std::make_unique<Desktop>();
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    {
+        shell::App app;
+        app.start();
+        QWidget& title = *app.titleWindow();
+        ASSERT_TRUE(pumpUntil([&] { return title.windowHandle()->isExposed(); }, kWindowTimeoutMs));
+        pumpFor(150);
+        const QImage shot = shotOf(desktop.get(), title, title.rect());
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_TRUE(shot.convertToFormat(QImage::Format_RGB32).save(dir + "/title.png"));
+    }
+    test::Rig rig;
+    rig.frm->show();
+    ASSERT_TRUE(pumpUntil([&] { return rig.frm->windowHandle()->isExposed(); }, kWindowTimeoutMs));
+    rig.frm->flushScreen();
+    pumpFor(150);
+    const QRect view(rig.frm->view()->mapTo(rig.frm, QPoint(0, 0)), rig.frm->view()->size());
+    const QImage shot = shotOf(desktop.get(), *rig.frm, view);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.convertToFormat(QImage::Format_RGB32).save(dir + "/game.png"));
+}
+
+}  // namespace
+}  // namespace mirelo::wayland_test

@@ -1,0 +1,249 @@
+// A headless Wayland compositor of the test's own (sway), with the tools that drive it, run as an
+// unprivileged user since sway refuses to run as root.
+#include "tests/wayland/compositor.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QStandardPaths>
+#include <QTimer>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace mirelo::wayland_test {
+
+namespace {
+
+constexpr char kUserName[] = "mirelo-rig";
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kToolTimeoutMs = 20000;
+
+// Runs the event loop until `done` holds, waking on changes in `folder` (no polling).
+bool waitInFolder(const QString& folder, const std::function<bool()>& done, QProcess* mustLive,
+                  int ms) {
+    QFileSystemWatcher watcher({folder});
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (mustLive)
+        QObject::connect(mustLive, &QProcess::finished, &loop, &QEventLoop::quit);
+    timeout.start(ms);
+    while (!done()) {
+        if (!timeout.isActive() || (mustLive && mustLive->state() == QProcess::NotRunning))
+            return false;
+        loop.exec();
+    }
+    return true;
+}
+
+bool chownTo(const QString& path, uid_t uid, gid_t gid) {
+    return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+// Variables the sanitizers read, passed on to the programs under test.
+bool passedOn(const QString& name) {
+    return name.startsWith(QLatin1String("ASAN_")) || name.startsWith(QLatin1String("LSAN_")) ||
+           name.startsWith(QLatin1String("UBSAN_")) || name == QLatin1String("QT_LOGGING_RULES");
+}
+
+}  // namespace
+
+bool rigUser(uid_t* uid, gid_t* gid, QString* problem) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (const passwd* pw = ::getpwnam(kUserName)) {
+            *uid = pw->pw_uid;
+            *gid = pw->pw_gid;
+            return true;
+        }
+        // Tests started together may race to make it: the loser finds it on the second look.
+        QProcess add;
+        add.start(QStringLiteral("useradd"),
+                  {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                   QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                   QString::fromLatin1(kUserName)});
+        add.waitForFinished(kToolTimeoutMs);
+    }
+    *problem = QStringLiteral("cannot make the user %1").arg(QLatin1String(kUserName));
+    return false;
+}
+
+Compositor::Compositor(const CompositorOptions& options) {
+    for (const char* tool : {"sway", "swaymsg", "wtype", "grim", "setpriv"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            problem_ = QStringLiteral("no %1 here").arg(QLatin1String(tool));
+            return;
+        }
+    if (options.xwayland && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()) {
+        problem_ = QStringLiteral("no Xwayland here");
+        return;
+    }
+    uid_ = ::getuid();
+    gid_ = ::getgid();
+    switchUser_ = ::geteuid() == 0;
+    if (switchUser_ && !rigUser(&uid_, &gid_, &problem_)) return;
+
+    base_ = std::make_unique<QTemporaryDir>();
+    QFile::setPermissions(base_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ExeOther | QFile::ReadOther);
+    runtime_ = base_->filePath(QStringLiteral("runtime"));
+    home_ = base_->filePath(QStringLiteral("home"));
+    work_ = base_->filePath(QStringLiteral("work"));
+    for (const QString& dir : {runtime_, home_, work_}) {
+        QDir().mkpath(dir);
+        if (switchUser_ && !chownTo(dir, uid_, gid_)) {
+            problem_ = QStringLiteral("cannot hand %1 to the rig's user").arg(dir);
+            return;
+        }
+    }
+    QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(work_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadOther | QFile::ExeOther);
+    if (!startSway(options)) {
+        if (problem_.isEmpty()) problem_ = QStringLiteral("sway did not start");
+        return;
+    }
+    if (options.xwayland && !findXDisplay()) {
+        problem_ = QStringLiteral("XWayland's display is unknown");
+        return;
+    }
+    if (!options.xwayland) {
+        // wtype gives XWayland a keymap without modifiers: X clients get xdotool instead.
+        start(keyboard_, QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("3600000")},
+              clientEnvironment());
+        if (!keyboard_.waitForStarted(kToolTimeoutMs)) problem_ = QStringLiteral("no wtype");
+    }
+}
+
+Compositor::~Compositor() {
+    for (QProcess* p : {&keyboard_, &sway_}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        // sway ends its XWayland itself when asked to end.
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+QString Compositor::workFolder() const { return work_; }
+
+QStringList Compositor::asUser(const QString& program, const QStringList& args,
+                               const QProcessEnvironment& env) const {
+    QStringList command;
+    if (switchUser_)
+        command << QStringLiteral("--reuid=%1").arg(uid_) << QStringLiteral("--regid=%1").arg(gid_)
+                << QStringLiteral("--clear-groups") << QStringLiteral("env")
+                << QStringLiteral("-i");
+    else
+        command << QStringLiteral("-i");
+    for (const QString& key : env.keys()) command << key + QLatin1Char('=') + env.value(key);
+    command << program << args;
+    return command;
+}
+
+void Compositor::start(QProcess& process, const QString& program, const QStringList& args,
+                       const QProcessEnvironment& env) const {
+    process.setWorkingDirectory(work_);
+    process.start(switchUser_ ? QStringLiteral("setpriv") : QStringLiteral("env"),
+                  asUser(program, args, env));
+}
+
+int Compositor::run(const QString& program, const QStringList& args, QByteArray* out,
+                    bool x11) const {
+    QProcess tool;
+    start(tool, program, args, clientEnvironment(x11));
+    if (!tool.waitForFinished(kToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out) *out = tool.readAllStandardOutput();
+    return tool.exitCode();
+}
+
+QProcessEnvironment Compositor::clientEnvironment(bool x11) const {
+    QProcessEnvironment env;
+    const QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : mine.keys())
+        if (passedOn(key)) env.insert(key, mine.value(key));
+    env.insert(QStringLiteral("PATH"), mine.value(QStringLiteral("PATH"), "/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home_);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+    // A whole path: the test programs give themselves runtime folders of their own.
+    if (!waylandDisplay_.isEmpty())
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime_ + QLatin1Char('/') + waylandDisplay_);
+    if (!swaySock_.isEmpty()) env.insert(QStringLiteral("SWAYSOCK"), swaySock_);
+    if (x11) {
+        env.insert(QStringLiteral("DISPLAY"), xDisplay_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    }
+    return env;
+}
+
+bool Compositor::startSway(const CompositorOptions& options) {
+    // Sized like the tests' Xvfb: the game window fits at 2x. Dialogs float over their parent,
+    // and a window's request for the keyboard (xdg-activation, _NET_ACTIVE_WINDOW) is granted,
+    // as desktops grant it to the program that has the keyboard.
+    const QString config = base_->filePath(QStringLiteral("sway.cfg"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QStringLiteral("output HEADLESS-1 resolution 1920x1440 scale %1\n"
+                              "xwayland %2\n"
+                              "focus_on_window_activation focus\n"
+                              "default_border normal\n")
+                   .arg(options.scale)
+                   .arg(options.xwayland ? QLatin1String("enable") : QLatin1String("disable"))
+                   .toUtf8());
+    file.close();
+    QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+
+    QProcessEnvironment env = clientEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    sway_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sway_.setStandardOutputFile(QProcess::nullDevice());
+    start(sway_, QStringLiteral("sway"), {QStringLiteral("-c"), config}, env);
+    if (!sway_.waitForStarted(kStartTimeoutMs)) return false;
+    const QDir dir(runtime_);
+    const bool up = waitInFolder(
+        runtime_,
+        [&] {
+            const QStringList wl = dir.entryList({QStringLiteral("wayland-?")}, QDir::System);
+            const QStringList ipc =
+                dir.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+            if (wl.isEmpty() || ipc.isEmpty()) return false;
+            waylandDisplay_ = wl.front();
+            swaySock_ = dir.filePath(ipc.front());
+            return true;
+        },
+        &sway_, kStartTimeoutMs);
+    if (!up) return false;
+    // The IPC socket exists before sway listens on it; the first answer tells it is ready.
+    QByteArray version;
+    return run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
+               &version) == 0;
+}
+
+bool Compositor::findXDisplay() {
+    // sway gives its own children XWayland's display; one of them writes it down.
+    const QString note = work_ + QStringLiteral("/x-display");
+    if (run(QStringLiteral("swaymsg"),
+            {QStringLiteral("exec"), QStringLiteral("printenv DISPLAY > %1.tmp && mv %1.tmp %1")
+                                         .arg(note)}) != 0)
+        return false;
+    if (!waitInFolder(work_, [&] { return QFile::exists(note); }, &sway_, kStartTimeoutMs))
+        return false;
+    QFile file(note);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    xDisplay_ = QString::fromUtf8(file.readAll()).trimmed();
+    return !xDisplay_.isEmpty();
+}
+
+}  // namespace mirelo::wayland_test

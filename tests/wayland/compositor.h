@@ -1,0 +1,63 @@
+// A headless Wayland compositor of the test's own (sway), with the tools that drive it, run as an
+// unprivileged user since sway refuses to run as root.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <sys/types.h>
+
+namespace mirelo::wayland_test {
+
+struct CompositorOptions {
+    int scale = 1;          // the output's scale
+    bool xwayland = false;  // an X server inside it, for X clients
+};
+
+class Compositor {
+public:
+    explicit Compositor(const CompositorOptions& options = {});
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // Empty when the compositor runs; otherwise why not (a missing package, a failed start).
+    const QString& problem() const { return problem_; }
+    bool running() const { return problem_.isEmpty(); }
+
+    // A folder the compositor's user owns, for what the programs under test write.
+    QString workFolder() const;
+    // The environment of a client of the compositor: its runtime folder, WAYLAND_DISPLAY,
+    // SWAYSOCK, and with `x11` the XWayland display and Qt's xcb platform instead of Wayland.
+    QProcessEnvironment clientEnvironment(bool x11 = false) const;
+    // Starts program as the compositor's user in `env`.
+    void start(QProcess& process, const QString& program, const QStringList& args,
+               const QProcessEnvironment& env) const;
+    // Runs a tool as the compositor's user to its end; returns its exit code (-1: it did not run).
+    int run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+            bool x11 = false) const;
+
+private:
+    bool startSway(const CompositorOptions& options);
+    bool findXDisplay();
+    QStringList asUser(const QString& program, const QStringList& args,
+                       const QProcessEnvironment& env) const;
+
+    QString problem_;
+    std::unique_ptr<QTemporaryDir> base_;
+    QString runtime_, home_, work_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool switchUser_ = false;
+    QString waylandDisplay_, swaySock_, xDisplay_;
+    QProcess sway_;
+    QProcess keyboard_;  // one wtype kept alive: the seat keeps a keyboard while the test runs
+};
+
+// The user the compositor runs as when the test is root: found, or made once.
+bool rigUser(uid_t* uid, gid_t* gid, QString* problem);
+
+}  // namespace mirelo::wayland_test
