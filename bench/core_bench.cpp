@@ -10,17 +10,22 @@ namespace {
 
 using mirelo::Game;
 
-// A host that does nothing: waits return at once, randomness from splitmix64.
+// A host that does nothing, randomness from splitmix64.
 class QuietHost : public mirelo::Host {
   public:
     explicit QuietHost(uint64_t seed = 1) : source(seed) {}
     double random() override { return source.next(); }
     void playSound(int) override {}
-    void wait() override {}
     void unloadGameWindow() override {}
     void openNameEntry(int) override {}
     mirelo::SplitMix64 source;
 };
+
+// A tick with every pause over at once.
+void tickThrough(Game& game) {
+    game.Timer1_Timer();
+    while (game.paused()) game.resume();
+}
 
 // Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as the tests do.
 void setRows(Game& game, const std::array<const char*, mirelo::kRows>& rows) {
@@ -85,7 +90,7 @@ void BM_TickNewGame(benchmark::State& state) {
     int64_t ticks = 0;
     for (auto _ : state) {
         game.startOver();
-        for (int t = 0; t < kOpening; ++t) game.Timer1_Timer();
+        for (int t = 0; t < kOpening; ++t) tickThrough(game);
         ticks += kOpening;
     }
     state.counters["per_tick"] = benchmark::Counter(
@@ -116,7 +121,7 @@ void tickFrom(benchmark::State& state, const std::array<const char*, mirelo::kRo
     const Position start(game);
     for (auto _ : state) {
         start.restore(game);
-        if (!restoreOnly) game.Timer1_Timer();
+        if (!restoreOnly) tickThrough(game);
         benchmark::DoNotOptimize(game.board);
     }
     state.SetItemsProcessed(state.iterations());
@@ -158,7 +163,7 @@ void BM_RandomGames(benchmark::State& state) {
             game.Form_KeyUp();
             game.Form_KeyDown(mirelo::kKeyDown);
         }
-        game.Timer1_Timer();
+        tickThrough(game);
         if (!game.windowLoaded()) {
             ++games;
             game.loadWindow(host);

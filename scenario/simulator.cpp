@@ -68,17 +68,6 @@ public:
         throw DrawsExhausted{};
     }
     void playSound(int w) override { out_ << "sound " << w << '\n'; }
-    void wait() override {
-        out_ << "wait\n";
-        ++waitsRun_;
-        // What was done inside this Wait, in file order; the core keeps it from swapping and
-        // holds a start over or a level choice until the tick's end.
-        const auto found = during_.find(waitsRun_);
-        if (found == during_.end()) return;
-        const std::vector<std::shared_ptr<const Command>> inside = std::move(found->second);
-        during_.erase(found);
-        for (const auto& c : inside) execute(*c);
-    }
     void unloadGameWindow() override {
         out_ << "unload\n";
         game_.unloadWindow();
@@ -102,6 +91,24 @@ public:
 
 private:
     using Op = Command::Op;
+
+    // Runs a tick that has begun through its pauses. In each, what was done inside that Wait, in
+    // file order; the core keeps it from swapping and holds a start over or a level choice until
+    // the tick's end.
+    void playPauses() {
+        while (game_.paused()) {
+            out_ << "wait\n";
+            ++waitsRun_;
+            const auto found = during_.find(waitsRun_);
+            if (found != during_.end()) {
+                const std::vector<std::shared_ptr<const Command>> inside =
+                    std::move(found->second);
+                during_.erase(found);
+                for (const auto& c : inside) execute(*c);
+            }
+            game_.resume();
+        }
+    }
 
     // The commands that work on the program-wide state only, without a game window.
     static bool programWide(Op op) { return op == Op::Seed || op == Op::Draws || op == Op::Rank; }
@@ -149,6 +156,7 @@ private:
                     if (game_.ticksRun() == std::numeric_limits<int64_t>::max())
                         throw TickCountFull{};
                     game_.Timer1_Timer();
+                    playPauses();
                 }
                 break;
             case Op::Level:

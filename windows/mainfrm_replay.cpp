@@ -124,11 +124,13 @@ void GameReplay::step() {
     if (finished_ || held_ || windowGone()) return;
     stepping_ = true;
     --ticksLeft_;
-    // The window, and this with it, may be deleted inside the tick (the name entry after the
-    // game's end runs an event loop of its own).
-    const QPointer<GameReplay> alive(this);
-    game_.Timer1_Timer();
-    if (!alive) return;
+    // The window times the tick's pauses and says when it has ended.
+    frm_.timerTick();
+    if (stepping_ && !game_.inTick()) tickEnded();
+}
+
+void GameReplay::tickEnded() {
+    if (!stepping_) return;
     frm_.flushScreen();
     stepping_ = false;
     // The window may have gone in that tick (the game's end, or the viewer closed it): then

@@ -47,6 +47,8 @@ public:
     double random();
     // A Wait of the game begins: what the recording did inside it is done now.
     void waitBegins();
+    // The tick the clock started has ended, at once or after its pauses.
+    void tickEnded();
     // The name the recording typed into the coming name entry, if it typed one (used up).
     std::optional<std::string> takeTypedName() { return std::exchange(typedName_, std::nullopt); }
 

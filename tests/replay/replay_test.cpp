@@ -114,7 +114,7 @@ TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     app.setRecordFolder(folder.path());
     app.start();
     QPointer<windows::MainFrm> frm = startHeldGame(app);
-    ticks(app.game(), 40);
+    ticks(app, 40);
     send(*frm, QEvent::KeyPress, Qt::Key_Right);
     const std::string expected = windowDump(app.game());
     const QString file = frm->recording().fileName();
@@ -140,7 +140,7 @@ TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
             app.setRecordFolder(into.path());
             app.start();
             QPointer<windows::MainFrm> frm = startHeldGame(app);
-            ticks(app.game(), 30);
+            ticks(app, 30);
             send(*frm, QEvent::KeyPress, Qt::Key_Left);
             expected = windowDump(app.game());
             file = frm->recording().fileName();
@@ -166,11 +166,11 @@ TEST_F(Recorded, ASecondGameOfTheRunCarriesTheFirstGamesLeftovers) {
     for (int game = 0; game < 2; ++game) {
         QPointer<windows::MainFrm> frm = startHeldGame(app);
         frm->seedRandom(5 + game);
-        ticks(app.game(), 61);
+        ticks(app, 61);
         send(*frm, QEvent::KeyRelease, Qt::Key_Right);  // arms the swap
         send(*frm, QEvent::KeyPress, Qt::Key_Down);     // a swap: the monkey turns
         send(*frm, QEvent::KeyRelease, Qt::Key_Down);
-        ticks(app.game(), 3);
+        ticks(app, 3);
         files << frm->recording().fileName();
         frm->close();
         test::settle();
@@ -206,7 +206,7 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
         QPointer<windows::MainFrm> frm = startHeldGame(app);
         ASSERT_TRUE(frm);
         EXPECT_FALSE(frm->recording().active());
-        ticks(app.game(), 20);
+        ticks(app, 20);
         EXPECT_EQ(app.game().ticksRun(), 20);
         frm->close();
         test::settle();
