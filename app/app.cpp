@@ -136,7 +136,7 @@ bool App::startReplay(const QString& file) {
     recordFolder_.clear();
     watchWindows();
     QString error;
-    std::optional<std::vector<sim::Command>> commands;
+    std::optional<windows::ReplayScript> commands;
     // Only a regular file (or a link to one) is read: a pipe would hold the program before any
     // window shows, and a device such as /dev/zero would never end.
     struct stat st;

@@ -2,44 +2,42 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "core/game.h"
+#include "scenario/scenario.h"
+#include "scenario/setup.h"
 
 namespace {
 
 using mirelo::Game;
 
-// A host that does nothing: waits return at once, randomness from splitmix64.
+// A host that does nothing, randomness from splitmix64.
 class QuietHost : public mirelo::Host {
   public:
     explicit QuietHost(uint64_t seed = 1) : source(seed) {}
     double random() override { return source.next(); }
     void playSound(int) override {}
-    void wait() override {}
     void unloadGameWindow() override {}
     void openNameEntry(int) override {}
     mirelo::SplitMix64 source;
 };
 
-// Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as the tests do.
+// A tick with every pause over at once.
+void tickThrough(Game& game) {
+    game.Timer1_Timer();
+    while (game.paused()) game.resume();
+}
+
+// Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as a scenario's
+// `board` does.
 void setRows(Game& game, const std::array<const char*, mirelo::kRows>& rows) {
-    game.clearBoard();
-    for (int i = 0; i < mirelo::kRows; ++i) {
-        const char* p = rows[i];
-        for (int j = 0; j < mirelo::kColumns; ++j) {
-            while (*p == ' ') ++p;
-            if (*p == '.') {
-                ++p;
-                continue;
-            }
-            int kind = 0;
-            while (*p >= '0' && *p <= '9') kind = kind * 10 + (*p++ - '0');
-            const bool falling = *p == 'f';
-            if (falling) ++p;
-            game.placeTile(i, j, kind, falling);
-        }
-    }
+    std::string text = "board\n";
+    for (const char* row : rows) text.append(row).append("\n");
+    const mirelo::sim::Scenario board = mirelo::sim::parseScenario(text);
+    if (board.error || board.commands.size() != 1 || !board.commands[0].board) std::abort();
+    mirelo::sim::placeBoard(game, *board.commands[0].board);
 }
 
 // The part of the state a tick changes, to put a board back between ticks.
@@ -85,7 +83,7 @@ void BM_TickNewGame(benchmark::State& state) {
     int64_t ticks = 0;
     for (auto _ : state) {
         game.startOver();
-        for (int t = 0; t < kOpening; ++t) game.Timer1_Timer();
+        for (int t = 0; t < kOpening; ++t) tickThrough(game);
         ticks += kOpening;
     }
     state.counters["per_tick"] = benchmark::Counter(
@@ -116,7 +114,7 @@ void tickFrom(benchmark::State& state, const std::array<const char*, mirelo::kRo
     const Position start(game);
     for (auto _ : state) {
         start.restore(game);
-        if (!restoreOnly) game.Timer1_Timer();
+        if (!restoreOnly) tickThrough(game);
         benchmark::DoNotOptimize(game.board);
     }
     state.SetItemsProcessed(state.iterations());
@@ -158,7 +156,7 @@ void BM_RandomGames(benchmark::State& state) {
             game.Form_KeyUp();
             game.Form_KeyDown(mirelo::kKeyDown);
         }
-        game.Timer1_Timer();
+        tickThrough(game);
         if (!game.windowLoaded()) {
             ++games;
             game.loadWindow(host);

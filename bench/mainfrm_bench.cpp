@@ -97,7 +97,7 @@ void BM_ChangedRects(benchmark::State& state) {
     const mirelo::Screen before = w.game.screen;
     w.game.setTimerEnabled(true);
     w.game.Phase = -1;
-    w.game.Timer1_Timer();
+    for (w.game.Timer1_Timer(); w.game.paused();) w.game.resume();
     const mirelo::Screen after = w.game.screen;
     size_t n = 0;
     for (auto _ : state) {

@@ -38,18 +38,6 @@ constexpr int32_t kCaptionShadowShift = 50;
 constexpr int32_t kSlideOutTop = 5160;
 constexpr int kSlidePasses = 19;
 
-// Counts a running tick or pause even when the host throws out of it (mirelo-sim does).
-class DepthGuard {
-public:
-    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& depth_;
-};
-
 }  // namespace
 
 uint64_t SplitMix64::nextBits() {
@@ -97,7 +85,9 @@ void Game::loadWindow(Host& host) {
     unloadWindow();
     host_ = &host;
     screen = Screen{};
+    tick_ = {};
     ticksRun_ = 0;
+    pausesBegun_ = 0;
     pending_.clear();
 
     screen.PortraitBitmap = kPortraitBitmap;
@@ -112,6 +102,9 @@ void Game::unloadWindow() {
     screen.TimerEnabled = false;
     host_ = nullptr;
     pending_.clear();
+    // A tick stopped at a pause goes on to its end without the window, which it no longer tells
+    // anything: it stops where a pause finds the window gone.
+    if (paused()) resume();
 }
 
 void Game::setTimerEnabled(bool enabled) {
@@ -193,29 +186,134 @@ void Game::runPending() {
 // ---------------------------------------------------------------- the tick
 
 void Game::Timer1_Timer() {
-    // No tick begins inside another tick or inside any pause.
-    if (!host_ || !screen.TimerEnabled || inTick() || waitDepth_ > 0) return;
-    {
-        DepthGuard tick(tickDepth_);
-        ++ticksRun_;
-        host_->traceTick(ticksRun_);
-        tickBody();
-    }
-    runPending();
+    // One tick at a time: none begins while another is paused.
+    if (!host_ || !screen.TimerEnabled || inTick()) return;
+    tick_ = {TickStep::Running};
+    ++ticksRun_;
+    host_->traceTick(ticksRun_);
+    runTickSteps([this] { beginTick(); });
 }
 
-void Game::tickBody() {
+void Game::resume() {
+    if (!paused()) return;
+    runTickSteps([this] { goOn(); });
+}
+
+template <class Step>
+void Game::runTickSteps(Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        // A host that throws out of a tick (mirelo-sim ends a run so) leaves no tick behind.
+        tick_ = {};
+        throw;
+    }
+}
+
+void Game::beginTick() {
+    // A round lost in stage 1 goes on in GameOver, which ends the tick.
     if (!stageFallAndReact()) return;
     // Only stage 2 finds the specials and nothing in stage 3 makes new ones.
-    if (stageLight()) stageFire();
-    // A host may drop the window inside a pause (the program ending): then the tick stops there.
-    if (!host_) return;
+    if (stageLight())
+        fireFrom(0);
+    else
+        finishTick();
+}
+
+void Game::Wait(TickStep at) {
+    KeyFree = 0;
+    ++pausesBegun_;
+    tick_.step = at;
+}
+
+void Game::goOn() {
+    // The end of the Wait.
+    KeyFree = -1;
+    const TickStep at = tick_.step;
+    tick_.step = TickStep::Running;
+    switch (at) {
+        case TickStep::Special:
+            // The window may have been dropped inside the pause (the program ending): then the
+            // tick stops there.
+            if (!host_) return endTick();
+            return fire();
+        case TickStep::CoinTurned:
+            Eraser(tick_.row, tick_.column);
+            if (!host_) return endTick();
+            return fireFrom(tick_.row * kColumns + tick_.column + 1);
+        case TickStep::LoseCaption:
+        case TickStep::OverCaption:
+            return captionPause(at);
+        case TickStep::None:
+        case TickStep::Running:
+            return;
+    }
+}
+
+// Stage 3 from `cell` (row * kColumns + column) on: each special's picture stays up until its own
+// turn comes, after a pause.
+void Game::fireFrom(int cell) {
+    for (; cell < kRows * kColumns; ++cell) {
+        const int i = cell / kColumns, j = cell % kColumns;
+        const int k = board[i][j].Kind;
+        if (!isSpecial(k)) continue;
+        tick_.row = static_cast<int8_t>(i);
+        tick_.column = static_cast<int8_t>(j);
+        tick_.kind = static_cast<int16_t>(k);
+        return Wait(TickStep::Special);
+    }
+    finishTick();
+}
+
+// The special whose pause has ended goes off (of the kind it had when its pause began).
+void Game::fire() {
+    const int i = tick_.row, j = tick_.column;
+    switch (tick_.kind) {
+        case kBlueBlast:
+            Bomb(i, j, pictureOf(kBlueBlast), false, kCellSize, kCellSize, kSwapShift, kCellSize);
+            if (i > 0) {
+                Bomb2(i - 1, j);
+                if (j > 0) Bomb2(i - 1, j - 1);
+                if (j < kColumns - 1) Bomb2(i - 1, j + 1);
+            }
+            Eraser(i, j);
+            break;
+        case kRedBlast: {
+            const int32_t h = static_cast<int32_t>(roundHalfEven(spriteOf(i, j).height));
+            Bomb(i, j, pictureOf(kRedBlast), false, 0, h, kSwapShift, kCellSize);
+            if (j > 0) Bomb2(i, j - 1);
+            if (j < kColumns - 1) Bomb2(i, j + 1);
+            Eraser(i, j);
+            break;
+        }
+        case kGreenBlast: {
+            Cell& cell = board[i][j];
+            cell.Kind = kYellowDrop;
+            cell.Falling = true;
+            spriteOf(i, j).picture = pictureOf(kYellowDrop);
+            break;
+        }
+        default:  // the gold coin turns, then goes after a second pause
+            spriteOf(i, j).picture = kTurnedCoinPicture;
+            return Wait(TickStep::CoinTurned);
+    }
+    fireFrom(i * kColumns + j + 1);
+}
+
+void Game::finishTick() {
+    if (!host_) return endTick();
     // Every special of the tick multiplies the tick's points.
     ScorePlus(wrap16(static_cast<int32_t>(HitCount) * HitPoints));
     HitPoints = 0;
     HitCount = 0;
     if (Phase && SpawnWait <= 0) stageSpawn();
     stageClock();
+    endTick();
+}
+
+void Game::endTick() {
+    tick_ = {};
+    runPending();
 }
 
 bool Game::stageFallAndReact() {
@@ -322,54 +420,6 @@ bool Game::stageLight() {
     return lit;
 }
 
-void Game::stageFire() {
-    for (int i = 0; i < kRows; ++i) {
-        for (int j = 0; j < kColumns; ++j) {
-            const int k = board[i][j].Kind;
-            if (!isSpecial(k)) continue;
-            // Each special's picture stays up until its own turn comes.
-            Wait();
-            if (!host_) return;
-            switch (k) {
-                case kBlueBlast:
-                    Bomb(i, j, pictureOf(kBlueBlast), false, kCellSize, kCellSize, kSwapShift,
-                         kCellSize);
-                    if (i > 0) {
-                        Bomb2(i - 1, j);
-                        if (j > 0) Bomb2(i - 1, j - 1);
-                        if (j < kColumns - 1) Bomb2(i - 1, j + 1);
-                    }
-                    Eraser(i, j);
-                    break;
-                case kRedBlast: {
-                    const int32_t h = static_cast<int32_t>(roundHalfEven(spriteOf(i, j).height));
-                    Bomb(i, j, pictureOf(kRedBlast), false, 0, h, kSwapShift, kCellSize);
-                    if (j > 0) Bomb2(i, j - 1);
-                    if (j < kColumns - 1) Bomb2(i, j + 1);
-                    Eraser(i, j);
-                    break;
-                }
-                case kGreenBlast: {
-                    Cell& cell = board[i][j];
-                    cell.Kind = kYellowDrop;
-                    cell.Falling = true;
-                    Sprite& sprite = spriteOf(i, j);
-                    sprite.picture = pictureOf(kYellowDrop);
-                    break;
-                }
-                default: {  // the gold coin turns, then goes
-                    Sprite& sprite = spriteOf(i, j);
-                    sprite.picture = kTurnedCoinPicture;
-                    Wait();
-                    Eraser(i, j);
-                    if (!host_) return;
-                    break;
-                }
-            }
-        }
-    }
-}
-
 void Game::stageSpawn() {
     SpawnWait = wrap16(static_cast<int64_t>(roundHalfEven(15.0 - Level / 8.0)));
     const int k = freeSprite();
@@ -445,7 +495,7 @@ void Game::Form_KeyDown(int16_t keyCode, int16_t /*shift*/) {
 void Game::Form_KeyUp(int16_t /*keyCode*/, int16_t /*shift*/) {
     if (!host_) return;
     // Inside a pause a release does not arm a swap: the pause ends with KeyFree true anyway.
-    KeyFree = truth(waitDepth_ == 0);
+    KeyFree = truth(!paused());
 }
 
 void Game::swapStacks() {
@@ -493,16 +543,6 @@ void Game::Revolve(int i, int Uky) {
         setSpriteRect(s, s.left - kSwapShift, s.top, s.width, s.height);
     }
     std::swap(left, right);
-}
-
-void Game::Wait() {
-    if (!host_) return;
-    KeyFree = 0;
-    {
-        DepthGuard pause(waitDepth_);
-        host_->wait();
-    }
-    KeyFree = -1;
 }
 
 // ---------------------------------------------------------------- clearing
@@ -637,18 +677,32 @@ void Game::Syokika() {
     }
 }
 
-void Game::Msg(const std::string& m, int32_t l, int32_t t, int16_t j) {
-    if (!host_) return;
+void Game::showCaption(const std::string& m, int32_t l, int32_t t) {
     screen.msgLbl[0] = {m, l, t, true};
     screen.msgLbl[1] = {m, wrap32(static_cast<int64_t>(l) + kCaptionShadowShift), t, true};
-    host_->traceMsg(m);
-    for (int n = 0; n < j + 1 && host_; ++n) Wait();
-    screen.msgLbl[0].visible = false;
-    screen.msgLbl[1].visible = false;
+    if (host_) host_->traceMsg(m);
 }
 
+// Caption m stays up for j + 1 pauses, then GameOver goes on from `at`.
+void Game::Msg(TickStep at, const std::string& m, int32_t l, int32_t t, int16_t j) {
+    if (!host_) return afterCaption(at);
+    showCaption(m, l, t);
+    tick_.captionPauses = j + 1;
+    captionPause(at);
+}
+
+void Game::captionPause(TickStep at) {
+    if (tick_.captionPauses > 0 && host_) {
+        --tick_.captionPauses;
+        return Wait(at);
+    }
+    screen.msgLbl[0].visible = false;
+    screen.msgLbl[1].visible = false;
+    afterCaption(at);
+}
+
+// GameOver inside a tick: its first stage found a solid tile in row 0 on a resting one.
 void Game::GameOver() {
-    if (!host_) return;
     // Slide every tile down out of the board; a tile goes once it reaches row 9's top.
     for (int pass = 0; pass < kSlidePasses; ++pass) {
         for (int i = 0; i < kRows; ++i) {
@@ -661,12 +715,19 @@ void Game::GameOver() {
             }
         }
     }
-    Msg("You lose", 1560, 3000, 8);
-    Chance = wrap16(Chance - 1);
-    showChance();
-    if (Chance < 0) {
-        Msg("Game Over", 1360, 3000, 8);
+    Msg(TickStep::LoseCaption, "You lose", 1560, 3000, 8);
+}
+
+void Game::afterCaption(TickStep at) {
+    if (at == TickStep::LoseCaption) {
+        Chance = wrap16(Chance - 1);
+        showChance();
+        if (Chance < 0) return Msg(TickStep::OverCaption, "Game Over", 1360, 3000, 8);
     }
+    endGameOver();
+}
+
+void Game::endGameOver() {
     // The window may have been dropped during a caption (the program ending).
     if (Chance < 0 && host_) {
         Host& host = *host_;
@@ -678,6 +739,7 @@ void Game::GameOver() {
         }
     }
     Phase = 0;
+    endTick();
 }
 
 void Game::WavePlay(int w) {

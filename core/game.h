@@ -151,13 +151,10 @@ public:
     virtual double random() = 0;
     // WavePlay passed its switch and range checks: play sound w (0..5) now, without waiting.
     virtual void playSound(int w) = 0;
-    // A short pause during which the window handles its pending events (keys, paints). Keys that
-    // arrive reach the game as usual; the game itself keeps them from swapping.
-    virtual void wait() = 0;
     // The game ended: close the game window (from inside its own tick).
     virtual void unloadGameWindow() = 0;
-    // RankIn has put the new score into entry `row`: show the name entry on that row, modally,
-    // and return when the name is stored.
+    // RankIn has put the new score into entry `row`: open the name entry on that row and return;
+    // the entry stores the name when it closes (nothing of the game depends on it).
     virtual void openNameEntry(int row) = 0;
     // A spawn or a placed tile found every sprite in use. The tile is not placed.
     virtual void noFreeSprite() {}
@@ -198,9 +195,10 @@ int placeInRanking(Ranking& ranking, int32_t score, int16_t level);
 // One program-wide game: the board, the shared variables, the ranking and the screen model of the
 // game window, with the game window's operations.
 //
-// The tick is never re-entered: a Timer1_Timer that arrives while a tick runs (inside a Wait) does
-// nothing, and a start over, a level change or a close asked for during a tick is carried out as
-// soon as the tick has ended. Hosts need not guard against either.
+// A tick runs up to its first pause (`Wait`) and returns paused; resume() goes on from there to
+// the next pause or the tick's end. Nothing in the game blocks: the host says when a pause is
+// over. One tick at a time: a Timer1_Timer while a tick is paused does nothing, and a start over,
+// a level change or a close asked for during a tick is carried out as soon as the tick has ended.
 class Game {
 public:
     // ---- program-wide state ----
@@ -230,11 +228,22 @@ public:
     // this itself right after host.unloadGameWindow(); hosts may call it too (it is idempotent).
     void unloadWindow();
     bool windowLoaded() const { return host_ != nullptr; }
-    bool inTick() const { return tickDepth_ > 0; }
+    // From a tick's start to its end, its pauses included.
+    bool inTick() const { return tick_.step != TickStep::None; }
+    // A tick is stopped at a pause: resume() goes on with it.
+    bool paused() const { return tick_.step > TickStep::Running; }
     int64_t ticksRun() const { return ticksRun_; }
+    // The pauses begun since the window was loaded (`during N` names the N-th).
+    int64_t pausesBegun() const { return pausesBegun_; }
 
     // ---- events from the window ----
+    // Starts a tick (unless the window is gone, the timer off or a tick already under way) and
+    // runs it to its first pause or its end.
     void Timer1_Timer();
+    // Ends the pause the tick is stopped at (KeyFree true, as at the end of every Wait) and runs
+    // on to the next pause or the tick's end, where what was asked for during it is carried out.
+    // Does nothing unless paused.
+    void resume();
     void Form_KeyDown(int16_t keyCode, int16_t shift = 0);
     void Form_KeyUp(int16_t keyCode = 0, int16_t shift = 0);
 
@@ -255,15 +264,15 @@ public:
     // ---- the game window's operations ----
     void SaruMove();
     void Revolve(int i, int Uky);
-    void Wait();
     void Eraser(int i, int j);
     void Kawaru(int i, int j, int s);
     void Bomb(int i, int j, int p, bool s, int32_t t, int32_t h, int32_t l, int32_t w);
     void Bomb2(int i, int j);
     void ScorePlus(int16_t Plus);
     void Syokika();
-    void Msg(const std::string& m, int32_t l, int32_t t, int16_t j);
-    void GameOver();
+    // Shows caption m at (l, t) with its shadow beside it (the first half of Msg: the tick's
+    // pauses keep it up).
+    void showCaption(const std::string& m, int32_t l, int32_t t);
     void WavePlay(int w);
     // Places a new score in the ranking: the entry it goes to, after the shift of the entries
     // below. Requires Score >= ranking[4].Score; returns -1 (and changes nothing) otherwise.
@@ -292,14 +301,47 @@ private:
         Request what;
         int level;
     };
+    // Where a tick stands. The steps after Running are its pauses: what the tick does next when
+    // resume() ends the pause.
+    enum class TickStep : int8_t {
+        None,         // no tick
+        Running,      // between its start (or a resume) and its next pause or end
+        Special,      // stage 3: before the special at (row, column), of `kind`, goes off
+        CoinTurned,   // stage 3: the gold coin at (row, column) has turned, before it goes
+        LoseCaption,  // GameOver: "You lose" is up
+        OverCaption,  // GameOver: "Game Over" is up
+    };
+    struct TickState {
+        TickStep step = TickStep::None;
+        int8_t row = 0;
+        int8_t column = 0;
+        int16_t kind = 0;
+        int32_t captionPauses = 0;  // the caption's pauses still to begin
+    };
 
     void doStartOver();
     void doChooseLevel(int level);
     void runPending();
-    void tickBody();
+    // The steps of a tick. Each one either pauses (and returns) or goes on to the next one, up to
+    // endTick; the callers return at once after it.
+    template <class Step>
+    void runTickSteps(Step&& step);
+    void beginTick();
+    // The end of the pause the tick is stopped at, and what comes after it.
+    void goOn();
+    // A pause begins at `at`: swaps are off until it ends, and the tick returns to its caller.
+    void Wait(TickStep at);
+    void fireFrom(int cell);
+    void fire();
+    void finishTick();
+    void endTick();
+    void GameOver();
+    void Msg(TickStep at, const std::string& m, int32_t l, int32_t t, int16_t j);
+    void captionPause(TickStep at);
+    void afterCaption(TickStep at);
+    void endGameOver();
     bool stageFallAndReact();  // false when the round ended
     bool stageLight();         // true when a special was lit
-    void stageFire();
     void stageSpawn();
     void stageClock();
     double draw();  // the host's random number, held to [0, 1)
@@ -314,9 +356,9 @@ private:
     }
 
     Host* host_ = nullptr;
-    int tickDepth_ = 0;
-    int waitDepth_ = 0;
+    TickState tick_{};
     int64_t ticksRun_ = 0;
+    int64_t pausesBegun_ = 0;
     std::vector<Pending> pending_;
     Sprite offPool_{};
 };

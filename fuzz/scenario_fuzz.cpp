@@ -1,8 +1,11 @@
 // Fuzzes mirelo-sim: any text parses without fault, and a short scenario runs to the same trace
-// and status twice, with a malformed line reported as such.
+// and status twice (once from memory, once read in small pieces as a stream comes), with a
+// malformed line reported as such.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -31,7 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::ostringstream out1, err1, out2, err2;
     const int first = mirelo::sim::runScenario(text, out1, err1);
-    const int second = mirelo::sim::runScenario(text, out2, err2);
+    // The same bytes as a stream brings them: pieces of 1 to 7 bytes, the sizes from the text.
+    size_t at = 0;
+    mirelo::sim::LineReader pieces([&](char* buffer, size_t room, std::string&) -> int64_t {
+        const size_t n = std::min({room, text.size() - at, size_t{1} + (at * 7919 + size) % 7});
+        std::memcpy(buffer, text.data() + at, n);
+        at += n;
+        return static_cast<int64_t>(n);
+    });
+    const int second = mirelo::sim::runScenario(pieces, "-", out2, err2);
     check(first == second && out1.str() == out2.str() && err1.str() == err2.str(),
           "the same scenario gave two different runs");
     check(first >= mirelo::sim::kExitOk && first <= mirelo::sim::kExitTickCountFull,

@@ -255,6 +255,10 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
         <source>フォルダを作れません。</source>
         <translation>The folder cannot be made.</translation>
     </message>
+    <message>
+        <source>記録を書き込めませんでした。ゲームはそのまま続けられます。</source>
+        <translation>The recording could not be written. The game goes on.</translation>
+    </message>
 </context>
 <context>
     <name>SplashForm</name>

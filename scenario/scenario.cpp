@@ -1,7 +1,9 @@
-// Parser of mirelo-sim scenarios: splits the file into lines and checks every command in full.
+// Parser of mirelo-sim scenarios: reads the lines as they come and checks every command in full.
 #include "scenario/scenario.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -10,27 +12,6 @@ namespace {
 
 // Digits, optionally followed by a point and digits.
 bool isDrawSyntax(std::string_view token);
-
-struct Line {
-    int number = 0;
-    std::string_view text;  // without the line feed and a CR before it
-};
-
-std::vector<Line> splitLines(std::string_view text) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-    std::vector<Line> lines;
-    int number = 0;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        // A CR that ends the last line without a line feed is the same line ending cut short.
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back({++number, line});
-    }
-    return lines;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -111,26 +92,51 @@ std::optional<uint64_t> magnitude(std::string_view digits, bool* overflow) {
     return value;
 }
 
+using Line = LineReader::Line;
+
+// What the quoted name `text` (its first character a double quote) stands for; nothing, with
+// the reason, when it is malformed.
+std::optional<std::string> unquote(std::string_view text, std::string& reason) {
+    std::string name;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            if (i + 1 != text.size()) {
+                reason = "a double quote inside a quoted name (write \\\" for one)";
+                return std::nullopt;
+            }
+            return name;
+        }
+        if (c == '\\') {
+            if (i + 1 == text.size() || (text[i + 1] != '"' && text[i + 1] != '\\')) {
+                reason = "a backslash in a quoted name stands before \\ or \" only";
+                return std::nullopt;
+            }
+            name += text[++i];
+            continue;
+        }
+        name += c;
+    }
+    reason = "a quoted name without its closing quote";
+    return std::nullopt;
+}
+
+// Reads commands off the lines: a command's first line has been read, a board reads its rows.
 class Parser {
 public:
-    explicit Parser(std::string_view text) : lines_(splitLines(text)) {}
+    explicit Parser(LineReader& lines) : lines_(lines) {}
 
-    Scenario run() {
-        Scenario scenario;
-        while (next_ < lines_.size()) {
-            const Line& line = lines_[next_++];
-            if (ignored(line.text)) continue;
-            Command command;
-            command.line = line.number;
-            std::string reason;
-            if (!parseCommand(line, command, reason)) {
-                scenario.error = ParseError{errorLine_ ? errorLine_ : line.number, reason};
-                return scenario;
-            }
-            scenario.commands.push_back(std::move(command));
-        }
-        return scenario;
+    // Parses the command that begins on `line`; false with `error` set when it is malformed.
+    bool parse(const Line& line, Command& command, ParseError& error) {
+        command.line = line.number;
+        std::string reason;
+        errorLine_ = 0;
+        if (parseCommand(line, command, reason)) return true;
+        error = ParseError{errorLine_ ? errorLine_ : line.number, reason};
+        return false;
     }
+    // The input could not be read on inside a command (a board's rows).
+    bool inputFailed() const { return inputFailed_; }
 
 private:
     bool parseCommand(const Line& line, Command& c, std::string& reason) {
@@ -227,10 +233,21 @@ private:
         if (word == "during") return parseDuring(line, t, c, reason);
         if (word == "name") {
             c.op = Op::Name;
-            c.name = std::string(restAfter(line.text, t[0]));
-            return true;
+            return readName(restAfter(line.text, t[0]), c.name, reason);
         }
         return fail(reason, "unknown command '" + std::string(word) + "'");
+    }
+
+    // A name as written: quoted when it begins with a double quote, exactly as it is otherwise.
+    static bool readName(std::string_view written, std::string& name, std::string& reason) {
+        if (written.empty() || written.front() != '"') {
+            name = std::string(written);
+            return true;
+        }
+        std::optional<std::string> unquoted = unquote(written, reason);
+        if (!unquoted) return false;
+        name = std::move(*unquoted);
+        return true;
     }
 
     // The rest of `text` after `token` (a view into it) and the blanks that follow it.
@@ -272,13 +289,12 @@ private:
         if (!score) return numberFail(reason, t[2], "score", "-2147483648 to 2147483647");
         auto level = parseSigned(t[3], -32768, 32767);
         if (!level) return numberFail(reason, t[3], "level", "-32768 to 32767");
-        // The name is what follows the blanks after LEVEL, exactly as written.
-        const std::string_view name = restAfter(text, t[3]);
+        // The name is what follows the blanks after LEVEL, exactly as written, or quoted.
+        if (!readName(restAfter(text, t[3]), c.rankName, reason)) return false;
         c.op = Command::Op::Rank;
         c.rankIndex = static_cast<int>(*index);
         c.rankScore = static_cast<int32_t>(*score);
         c.rankLevel = static_cast<int16_t>(*level);
-        c.rankName = std::string(name);
         return true;
     }
 
@@ -319,13 +335,17 @@ private:
     }
 
     bool parseBoard(const Line& boardLine, Command& c, std::string& reason) {
+        auto board = std::make_shared<BoardRows>();
+        const int64_t boardNumber = boardLine.number;  // the line's text goes with the next read
         int row = 0;
         while (row < 10) {
-            if (next_ >= lines_.size()) {
-                errorLine_ = boardLine.number;
+            const std::optional<Line> next = lines_.next();
+            if (!next) {
+                inputFailed_ = lines_.failure().has_value();
+                errorLine_ = boardNumber;
                 return fail(reason, "board ends after " + std::to_string(row) + " of 10 rows");
             }
-            const Line& line = lines_[next_++];
+            const Line& line = *next;
             if (ignored(line.text)) continue;
             errorLine_ = line.number;
             if (!validUtf8(line.text)) return fail(reason, "not UTF-8");
@@ -339,11 +359,12 @@ private:
                     return fail(reason, "board row " + std::to_string(row) + ", column " +
                                             std::to_string(col) + ": bad cell '" +
                                             std::string(t[col]) + "'");
-                c.board[row][col] = *cell;
+                (*board)[static_cast<size_t>(row)][static_cast<size_t>(col)] = *cell;
             }
             ++row;
         }
         errorLine_ = 0;
+        c.board = std::move(board);
         return true;
     }
 
@@ -374,9 +395,9 @@ private:
         return fail(reason, what + " " + std::string(token) + " is out of range (" + range + ")");
     }
 
-    std::vector<Line> lines_;
-    size_t next_ = 0;
-    int errorLine_ = 0;  // set when the error belongs to another line than the command's first
+    LineReader& lines_;
+    int64_t errorLine_ = 0;  // set when the error belongs to another line than the command's first
+    bool inputFailed_ = false;
 };
 
 }  // namespace
@@ -437,34 +458,186 @@ std::optional<double> parseDraw(std::string_view token) {
     return value;
 }
 
-Scenario parseScenario(std::string_view text) { return Parser(text).run(); }
+// ---------------------------------------------------------------- lines
 
-std::optional<FinalState> findFinalState(std::string_view text, ParseError& error) {
-    const std::vector<Line> lines = splitLines(text);
-    size_t start = lines.size();
-    for (size_t k = lines.size(); k-- > 0;) {
-        if (lines[k].text == "# final state") {
-            start = k;
-            break;
-        }
+namespace {
+constexpr size_t kReadPiece = 64 * 1024;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string limitText() { return "64 MiB (" + std::to_string(kMaxInputBytes) + " bytes)"; }
+}  // namespace
+
+LineReader::LineReader(std::string_view text) : text_(text), fromMemory_(true) {}
+
+LineReader::LineReader(ReadFunction read, std::optional<uint64_t> totalLimit)
+    : read_(std::move(read)), totalLimit_(totalLimit) {}
+
+void LineReader::emitLine(std::string_view text, Line& line) {
+    if (first_ && text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    first_ = false;
+    // A CR that ends the last line without a line feed is the same line ending cut short.
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line = {++number_, text};
+    if (watcher_) watcher_(line);
+}
+
+bool LineReader::fill() {
+    size_t piece = kReadPiece;
+    // One byte past the limit tells that the file holds more than it.
+    if (totalLimit_)
+        piece = static_cast<size_t>(std::min<uint64_t>(piece, *totalLimit_ - totalRead_ + 1));
+    const size_t had = buffer_.size();
+    buffer_.resize(had + piece);
+    std::string error;
+    const int64_t n = read_(buffer_.data() + had, piece, error);
+    buffer_.resize(had + static_cast<size_t>(std::max<int64_t>(n, 0)));
+    if (n < 0) {
+        failure_ = error;
+        return false;
     }
-    if (start == lines.size()) {
+    if (n == 0) {
+        ended_ = true;
+        return true;
+    }
+    totalRead_ += static_cast<uint64_t>(n);
+    if (totalLimit_ && totalRead_ > *totalLimit_) {
+        // The lines within the limit are given; what goes past it is not read.
+        buffer_.pop_back();
+        overLimit_ = true;
+    }
+    return true;
+}
+
+std::optional<LineReader::Line> LineReader::next() {
+    Line line;
+    if (fromMemory_) {
+        if (text_.empty()) return std::nullopt;
+        const size_t end = text_.find('\n');
+        const std::string_view text = text_.substr(0, end);
+        text_.remove_prefix(end == std::string_view::npos ? text_.size() : end + 1);
+        emitLine(text, line);
+        return line;
+    }
+    if (failure_) return std::nullopt;
+    size_t scanned = start_;
+    for (;;) {
+        const size_t end = buffer_.find('\n', scanned);
+        if (end != std::string::npos) {
+            const std::string_view all(buffer_);
+            emitLine(all.substr(start_, end - start_), line);
+            start_ = end + 1;
+            return line;
+        }
+        if (overLimit_) {
+            failure_ = "larger than " + limitText() + ", the most a scenario file may hold";
+            return std::nullopt;
+        }
+        if (ended_) {
+            if (start_ == buffer_.size()) return std::nullopt;
+            const std::string_view all(buffer_);
+            emitLine(all.substr(start_), line);
+            start_ = buffer_.size();
+            return line;
+        }
+        // Only the line being read is kept.
+        buffer_.erase(0, start_);
+        start_ = 0;
+        scanned = buffer_.size();
+        if (buffer_.size() > kMaxInputBytes) {
+            failure_ = "line " + std::to_string(number_ + 1) + " is longer than " + limitText();
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+            return std::nullopt;
+        }
+        if (!fill()) return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+std::optional<Command> ScenarioParser::next() {
+    if (stopped_) return std::nullopt;
+    Parser parser(lines_);
+    while (const std::optional<Line> line = lines_.next()) {
+        if (ignored(line->text)) continue;
+        Command command;
+        ParseError error;
+        if (parser.parse(*line, command, error)) return command;
+        stopped_ = true;
+        // Rows that could not be read are the input's failure, not the board's.
+        if (!parser.inputFailed()) error_ = std::move(error);
+        return std::nullopt;
+    }
+    stopped_ = true;
+    return std::nullopt;
+}
+
+Scenario parseScenario(std::string_view text) {
+    LineReader lines(text);
+    ScenarioParser parser(lines);
+    Scenario scenario;
+    while (std::optional<Command> command = parser.next())
+        scenario.commands.push_back(std::move(*command));
+    scenario.error = parser.error();
+    return scenario;
+}
+
+std::string quoteName(std::string_view name) {
+    const bool quoted = !name.empty() && (name.front() == ' ' || name.front() == '\t' ||
+                                          name.front() == '"' || name.find('\r') != name.npos);
+    if (!quoted) return std::string(name);
+    std::string written = "\"";
+    for (const char c : name) {
+        if (c == '"' || c == '\\') written += '\\';
+        written += c;
+    }
+    return written + '"';
+}
+
+// ---------------------------------------------------------------- final state
+
+void FinalStateWatcher::see(const LineReader::Line& line) {
+    if (line.text == "# final state") {
+        state_ = FinalState{};
+        state_->line = line.number;
+        broken_.reset();
+        bytes_ = 0;
+        return;
+    }
+    if (!state_ || broken_ || line.text.empty()) return;
+    bytes_ += line.text.size();
+    if (line.text.substr(0, 2) != "# ") {
+        broken_ = {line.number, "the final state holds a line that is not a '# ' comment"};
+        return;
+    }
+    if (bytes_ > kMaxInputBytes) {
+        broken_ = {line.number, "the final state is longer than " + limitText()};
+        state_->lines.clear();
+        state_->lines.shrink_to_fit();
+        return;
+    }
+    state_->lines.push_back({line.number, std::string(line.text.substr(2))});
+}
+
+std::optional<FinalState> FinalStateWatcher::result(int64_t lines, ParseError& error) const {
+    if (!state_) {
         error = {0, "no '# final state' line"};
         return std::nullopt;
     }
-    FinalState state;
-    state.line = lines[start].number;
-    state.endLine = static_cast<int>(lines.size()) + 1;
-    for (size_t k = start + 1; k < lines.size(); ++k) {
-        const Line& line = lines[k];
-        if (line.text.empty()) continue;
-        if (line.text.substr(0, 2) != "# ") {
-            error = {line.number, "the final state holds a line that is not a '# ' comment"};
-            return std::nullopt;
-        }
-        state.lines.push_back({line.number, std::string(line.text.substr(2))});
+    if (broken_) {
+        error = *broken_;
+        return std::nullopt;
     }
+    FinalState state = *state_;
+    state.endLine = lines + 1;
     return state;
+}
+
+std::optional<FinalState> findFinalState(std::string_view text, ParseError& error) {
+    LineReader lines(text);
+    FinalStateWatcher watcher;
+    while (const std::optional<LineReader::Line> line = lines.next()) watcher.see(*line);
+    return watcher.result(lines.lineNumber(), error);
 }
 
 }  // namespace mirelo::sim

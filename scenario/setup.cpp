@@ -55,42 +55,4 @@ bool placeBoard(Game& game, const BoardRows& rows) {
     return true;
 }
 
-bool playOnGame(Game& game, ScenarioRandom& random, const Command& c, bool loaded) {
-    using Op = Command::Op;
-    switch (c.op) {
-        case Op::Seed:
-            random.seed(c.seed);
-            return true;
-        case Op::Draws:
-            random.useDraws(c.draws);
-            return true;
-        case Op::Set:
-            setVariable(game, c.variable, c.value);
-            return true;
-        case Op::Timer:
-            if (loaded) game.setTimerEnabled(c.on);
-            return true;
-        case Op::Key:
-            if (loaded) game.Form_KeyDown(c.keyCode);
-            return true;
-        case Op::Release:
-            if (loaded) game.Form_KeyUp();
-            return true;
-        case Op::Restart:
-            if (loaded) game.startOver();
-            return true;
-        case Op::New:
-        case Op::Rank:
-        case Op::Board:
-        case Op::Sound:
-        case Op::Tick:
-        case Op::Level:
-        case Op::Dump:
-        case Op::During:
-        case Op::Name:
-            return false;
-    }
-    return false;
-}
-
 }  // namespace mirelo::sim

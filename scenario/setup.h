@@ -1,6 +1,5 @@
-// What a scenario's commands do to a game wherever it is played: its random source, `set`,
-// `board`, and the calls into the game that need no window. Shared by mirelo-sim and the game
-// window's replay, so both play a scenario alike.
+// What a scenario's set-up commands do to a game wherever it is played: its random source,
+// `set` and `board`.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +41,5 @@ void setVariable(Game& game, Variable variable, int32_t value);
 // `board`: every occupied cell erased, then the rows filled in reading order. False when a cell
 // finds no hidden sprite (the cells before it are placed).
 bool placeBoard(Game& game, const BoardRows& rows);
-
-// Plays the commands that go to the game and its random source alike everywhere: `seed`,
-// `draws`, `set`, `timer`, `key`, `release` and `restart`. The ones that need the game window
-// (`loaded`) do nothing without it. False, with nothing done, for every other command: the
-// player runs those its own way.
-bool playOnGame(Game& game, ScenarioRandom& random, const Command& c, bool loaded);
 
 }  // namespace mirelo::sim

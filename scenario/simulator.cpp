@@ -1,10 +1,7 @@
-// The simulator's host for the game core: scripted randomness, a text trace, the scenario commands.
+// The simulator's front and host for the game core: ticks run at once, a text trace, the dump.
 #include "scenario/simulator.h"
 
 #include <cstdint>
-#include <limits>
-#include <map>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -13,82 +10,58 @@
 
 #include "core/game.h"
 #include "scenario/dump.h"
-#include "scenario/setup.h"
+#include "scenario/player.h"
 
 namespace mirelo::sim {
 namespace {
 
-// Thrown out of the core to end the run; caught at the top of runScenario.
-struct DrawsExhausted {};
-struct NoFreeSprite {};
-// The core counts a window's ticks in 64 bits; the simulator stops before that count overflows.
-struct TickCountFull {};
-// A command found malformed only when its turn came (a `during` whose Wait has passed).
-struct MalformedAtRun {
-    ParseError error;
-};
+// Thrown out of the core when the play has stopped inside a tick; caught at the top of run().
+struct PlayStopped {};
 
 // What the name box holds when the hi-score window opens; confirmed as it is without a `name`.
 constexpr const char* kNameBoxText = "Youre Name";
 
-class Simulator final : public Host {
+class Simulator final : public Host, public PlayerFront {
 public:
-    explicit Simulator(std::ostream& out) : out_(out) {}
+    Simulator(std::ostream& out, LineReader& input) : out_(out), player_(game_, *this, input) {}
 
-    // Runs the commands in order; returns the exit status of the run (0 when all ran).
-    int run(const std::vector<Command>& commands) {
+    // Plays the scenario to its end or to a stop (player().stop()); false when the trace
+    // could not be written.
+    void run() {
         try {
-            for (const Command& c : commands) {
-                execute(c);
-                if (!out_) return kExitOutputFailed;
-            }
-        } catch (const DrawsExhausted&) {
-            out_ << "error draws exhausted\n";
-            return kExitDrawsExhausted;
-        } catch (const NoFreeSprite&) {
-            out_ << "error no free sprite\n";
-            return kExitNoFreeSprite;
-        } catch (const TickCountFull&) {
-            out_ << "error tick count full\n";
-            return kExitTickCountFull;
-        } catch (const MalformedAtRun& m) {
-            malformed_ = m.error;
-            return kExitMalformed;
+            while (player_.nextTick()) runTick();
+        } catch (const PlayStopped&) {
         }
-        return kExitOk;
     }
-
-    // The line that a run stopped at with kExitMalformed.
-    const std::optional<ParseError>& malformed() const { return malformed_; }
+    const Player& player() const { return player_; }
     void dump(std::ostream& out) const { writeDump(game_, out); }
+
+    // ---- PlayerFront ----
+    void loadWindow() override { game_.loadWindow(*this); }
+    void setSound(bool on) override { game_.screen.SoundOn = on; }
+    void chooseLevel(int level) override { game_.chooseLevel(level); }
+    void dump() override { writeDump(game_, out_); }
+    bool goesOn() const override { return static_cast<bool>(out_); }
 
     // ---- Host ----
     double random() override {
-        if (const std::optional<double> r = random_.next()) return *r;
-        throw DrawsExhausted{};
+        if (const std::optional<double> r = player_.draw()) return *r;
+        throw PlayStopped{};
     }
     void playSound(int w) override { out_ << "sound " << w << '\n'; }
-    void wait() override {
-        out_ << "wait\n";
-        ++waitsRun_;
-        // What was done inside this Wait, in file order; the core keeps it from swapping and
-        // holds a start over or a level choice until the tick's end.
-        const auto found = during_.find(waitsRun_);
-        if (found == during_.end()) return;
-        const std::vector<std::shared_ptr<const Command>> inside = std::move(found->second);
-        during_.erase(found);
-        for (const auto& c : inside) execute(*c);
-    }
     void unloadGameWindow() override {
         out_ << "unload\n";
         game_.unloadWindow();
     }
     void openNameEntry(int row) override {
         out_ << "rankin " << row << '\n';
-        game_.ranking[static_cast<size_t>(row)].Name = typedName_ ? *typedName_ : kNameBoxText;
-        typedName_.reset();
+        game_.ranking[static_cast<size_t>(row)].Name =
+            player_.takeTypedName().value_or(kNameBoxText);
     }
-    void noFreeSprite() override { throw NoFreeSprite{}; }
+    void noFreeSprite() override {
+        player_.noFreeSprite();
+        throw PlayStopped{};
+    }
     void traceTick(int64_t k) override { out_ << "tick " << k << '\n'; }
     void traceScore(int plus, int32_t total, int32_t gap) override {
         out_ << "score " << plus << ' ' << total << ' ' << gap << '\n';
@@ -101,92 +74,48 @@ public:
     void traceMsg(const std::string& text) override { out_ << "msg " << text << '\n'; }
 
 private:
-    using Op = Command::Op;
-
-    // The commands that work on the program-wide state only, without a game window.
-    static bool programWide(Op op) { return op == Op::Seed || op == Op::Draws || op == Op::Rank; }
-
-    void newGame() {
-        newDone_ = true;
-        // Waits are counted per game window: what was meant for the dropped one never comes.
-        waitsRun_ = 0;
-        during_.clear();
-        game_.loadWindow(*this);
-        game_.setTimerEnabled(true);
-    }
-
-    void execute(const Command& c) {
-        if (c.op == Op::During && c.waitNumber <= waitsRun_)
-            throw MalformedAtRun{{c.line, "Wait " + std::to_string(c.waitNumber) +
-                                              " has already passed (" + std::to_string(waitsRun_) +
-                                              " since the last new)"}};
-        if (!newDone_ && !programWide(c.op) && c.op != Op::New) newGame();
-        const bool loaded = game_.windowLoaded();
-        if (playOnGame(game_, random_, c, loaded)) return;
-        switch (c.op) {
-            case Op::New:
-                newGame();
-                break;
-            case Op::Rank: {
-                RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
-                entry.Score = c.rankScore;
-                entry.Level = c.rankLevel;
-                entry.Name = c.rankName;
-                break;
-            }
-            case Op::Board:
-                // Only a full sprite pool refuses a cell, and noFreeSprite has thrown by then.
-                if (loaded && !placeBoard(game_, c.board)) throw NoFreeSprite{};
-                break;
-            case Op::Sound:
-                if (loaded) game_.screen.SoundOn = c.on;
-                break;
-            case Op::Tick:
-                // A tick with the timer off or the window gone does nothing, and nothing in a
-                // tick can turn the timer back on: stop early instead of idling through N.
-                for (uint64_t n = 0; n < c.count; ++n) {
-                    if (!game_.windowLoaded() || !game_.timerEnabled() || !out_) break;
-                    if (game_.ticksRun() == std::numeric_limits<int64_t>::max())
-                        throw TickCountFull{};
-                    game_.Timer1_Timer();
-                }
-                break;
-            case Op::Level:
-                if (loaded) game_.chooseLevel(c.level);
-                break;
-            case Op::Dump:
-                writeDump(game_, out_);
-                break;
-            case Op::During:
-                during_[c.waitNumber].push_back(c.inner);
-                break;
-            case Op::Name:
-                typedName_ = c.name;
-                break;
-            case Op::Seed:
-            case Op::Draws:
-            case Op::Set:
-            case Op::Timer:
-            case Op::Key:
-            case Op::Release:
-            case Op::Restart:
-                break;  // played on the game above
+    // A tick as the timer would fire it, its pauses passed through at once: in each, what the
+    // scenario does inside it, then its end.
+    void runTick() {
+        game_.Timer1_Timer();
+        while (game_.paused()) {
+            out_ << "wait\n";
+            player_.pauseBegins();
+            if (player_.stop()) return;
+            game_.resume();
         }
     }
 
     std::ostream& out_;
     Game game_;
-    bool newDone_ = false;
-    ScenarioRandom random_;
-    int64_t waitsRun_ = 0;  // Waits since the last new
-    std::map<int64_t, std::vector<std::shared_ptr<const Command>>> during_;
-    std::optional<std::string> typedName_;  // for the next name entry
-    std::optional<ParseError> malformed_;
+    Player player_;
 };
 
 // Reports a malformed line the way both modes do.
 void reportMalformed(const ParseError& e, std::ostream& err) {
     err << "line " << e.line << ": " << e.reason << '\n';
+}
+
+void reportInput(std::string_view inputName, const std::string& reason, std::ostream& err) {
+    err << "mirelo-sim: " << inputName << ": " << reason << '\n';
+}
+
+// The stops that end the trace with an error line, and their statuses.
+struct RunError {
+    PlayStop::Kind kind;
+    const char* text;
+    int status;
+};
+constexpr RunError kRunErrors[] = {
+    {PlayStop::Kind::DrawsExhausted, "draws exhausted", kExitDrawsExhausted},
+    {PlayStop::Kind::NoFreeSprite, "no free sprite", kExitNoFreeSprite},
+    {PlayStop::Kind::TickCountFull, "tick count full", kExitTickCountFull},
+};
+const RunError* runError(const std::optional<PlayStop>& stop) {
+    if (!stop) return nullptr;
+    for (const RunError& e : kRunErrors)
+        if (e.kind == stop->kind) return &e;
+    return nullptr;
 }
 
 // A stream buffer that takes everything and keeps nothing: the trace of a verification.
@@ -205,24 +134,45 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 }  // namespace
 
-int runScenario(std::string_view text, std::ostream& out, std::ostream& err) {
-    const Scenario scenario = parseScenario(text);
-    Simulator simulator(out);
-    const int status = simulator.run(scenario.commands);
+int runScenario(LineReader& input, std::string_view inputName, std::ostream& out,
+                std::ostream& err) {
+    Simulator simulator(out, input);
+    simulator.run();
+    const std::optional<PlayStop>& stop = simulator.player().stop();
+    if (const RunError* e = runError(stop)) out << "error " << e->text << '\n';
     out.flush();
     if (!out) return kExitOutputFailed;
-    if (status == kExitMalformed) reportMalformed(*simulator.malformed(), err);
-    if (status != kExitOk) return status;
-    if (scenario.error) {
-        reportMalformed(*scenario.error, err);
-        return kExitMalformed;
-    }
-    return kExitOk;
+    if (const RunError* e = runError(stop)) return e->status;
+    if (!stop) return kExitOk;
+    if (stop->kind == PlayStop::Kind::InputFailed)
+        reportInput(inputName, stop->error.reason, err);
+    else
+        reportMalformed(stop->error, err);
+    return kExitMalformed;
 }
 
-int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err) {
+int runScenario(std::string_view text, std::ostream& out, std::ostream& err) {
+    LineReader input(text);
+    return runScenario(input, "-", out, err);
+}
+
+int verifyRecording(LineReader& input, std::string_view inputName, std::ostream& out,
+                    std::ostream& err) {
+    FinalStateWatcher block;
+    input.watch([&block](const LineReader::Line& line) { block.see(line); });
+    Discard discard;
+    std::ostream trace(&discard);
+    Simulator simulator(trace, input);
+    simulator.run();
+    // The final state is at the end: whatever stopped the replay, the rest is read for it.
+    while (input.next()) {
+    }
+    if (input.failure()) {
+        reportInput(inputName, *input.failure(), err);
+        return kExitMalformed;
+    }
     ParseError blockError;
-    const std::optional<FinalState> expected = findFinalState(text, blockError);
+    const std::optional<FinalState> expected = block.result(input.lineNumber(), blockError);
     if (!expected) {
         if (blockError.line == 0)
             err << "mirelo-sim: " << blockError.reason << '\n';
@@ -230,25 +180,13 @@ int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err)
             reportMalformed(blockError, err);
         return kExitMalformed;
     }
-    const Scenario scenario = parseScenario(text);
-    Discard discard;
-    std::ostream trace(&discard);
-    Simulator simulator(trace);
-    const int status = simulator.run(scenario.commands);
-    if (status == kExitMalformed) {
-        reportMalformed(*simulator.malformed(), err);
-        return status;
+    const std::optional<PlayStop>& stop = simulator.player().stop();
+    if (const RunError* e = runError(stop)) {
+        err << "mirelo-sim: the replay ended with error " << e->text << '\n';
+        return e->status;
     }
-    if (status != kExitOk) {
-        err << "mirelo-sim: the replay ended with error "
-            << (status == kExitDrawsExhausted ? "draws exhausted"
-                : status == kExitNoFreeSprite ? "no free sprite"
-                                              : "tick count full")
-            << '\n';
-        return status;
-    }
-    if (scenario.error) {
-        reportMalformed(*scenario.error, err);
+    if (stop) {
+        reportMalformed(stop->error, err);
         return kExitMalformed;
     }
     std::ostringstream dumped;
@@ -264,6 +202,11 @@ int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err)
         return kExitDiffers;
     }
     return kExitOk;
+}
+
+int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err) {
+    LineReader input(text);
+    return verifyRecording(input, "-", out, err);
 }
 
 }  // namespace mirelo::sim

@@ -1,4 +1,4 @@
-// Runs a parsed scenario against the game core and writes its trace.
+// Plays a scenario against the game core and writes its trace, or verifies a recording.
 #pragma once
 
 #include <ostream>
@@ -19,14 +19,19 @@ enum ExitStatus : int {
     kExitTickCountFull = 5,  // 2^63 - 1 ticks since the last new: the tick counter is full
 };
 
-// Runs the scenario text: the trace goes to `out`, a malformed line's report to `err`.
-// Returns the exit status.
+// Plays the scenario as its lines come: the trace goes to `out`, a malformed line's report to
+// `err`, and so does an input that cannot be read on (named `inputName`). Returns the exit
+// status.
+int runScenario(LineReader& input, std::string_view inputName, std::ostream& out,
+                std::ostream& err);
 int runScenario(std::string_view text, std::ostream& out, std::ostream& err);
 
 // Replays a recording with its trace discarded and compares the final state with the recorded
 // "# final state" block: 0 when equal, kExitDiffers with the first differing line on `out`,
 // kExitMalformed for a malformed file or one without the block (the reason on `err`), or the
-// run's own error status (3, 4, 5; named on `err`).
+// run's own error status (3, 4, 5; named on `err`). Only the last block read so far is kept.
+int verifyRecording(LineReader& input, std::string_view inputName, std::ostream& out,
+                    std::ostream& err);
 int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err);
 
 }  // namespace mirelo::sim

@@ -19,7 +19,13 @@ if(NOT MIRELO_CORE_ONLY)
                    --backpic-corpus ${CMAKE_CURRENT_LIST_DIR}/mainfrm/backpic
                    --replay-corpus ${CMAKE_CURRENT_LIST_DIR}/scenarios/recordings
                    --lsan-suppressions ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
-  set_tests_properties(chaos PROPERTIES LABELS chaos TIMEOUT 300)
+  # Full unwinding on allocation: the suppressions name Qt's frames, which the fast unwinder
+  # never reaches (Debian's Qt has no frame pointers). It costs the copies about 5x the CPU, so it
+  # is for the chaos runs only (scripts/chaos gives the same).
+  set(MIRELO_CHAOS_LSAN_OPTIONS
+      "suppressions=${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=12")
+  set_tests_properties(chaos PROPERTIES LABELS chaos TIMEOUT 300
+                       ENVIRONMENT "LSAN_OPTIONS=${MIRELO_CHAOS_LSAN_OPTIONS}")
 
   # The driver itself: a stand-in program that freezes, stops drawing, crashes, reports, hides or
   # litters must be caught, each with its own finding.
@@ -44,4 +50,20 @@ if(NOT MIRELO_CORE_ONLY)
       LABELS chaos TIMEOUT 120 ENVIRONMENT "MIRELO_CHAOS_FAULT=${_fault}"
       PASS_REGULAR_EXPRESSION "FAILED \\(seed 1, after [0-9.]+ s\\): .*${_finding}")
   endforeach()
+
+  # A leak of our own still reports in a chaos run with the suppressions in force, from a program
+  # that also starts the Qt D-Bus thread the suppressions cover.
+  if(MIRELO_SANITIZE)
+    add_executable(mirelo_leaky_program ${CMAKE_CURRENT_LIST_DIR}/sanitizer/leaky_program.cpp)
+    target_link_libraries(mirelo_leaky_program PRIVATE Qt6::Widgets mirelo_warnings)
+    set_target_properties(mirelo_leaky_program PROPERTIES AUTOMOC OFF)
+    add_test(NAME chaos.catches_own_leak
+             COMMAND mirelo-chaos --program $<TARGET_FILE:mirelo_leaky_program>
+                     --seconds 12 --seed 1 --discard
+                     --lsan-suppressions ${CMAKE_CURRENT_LIST_DIR}/sanitizer/lsan.supp)
+    set_tests_properties(chaos.catches_own_leak PROPERTIES
+      LABELS chaos TIMEOUT 120 ENVIRONMENT "LSAN_OPTIONS=${MIRELO_CHAOS_LSAN_OPTIONS}"
+      PASS_REGULAR_EXPRESSION
+        "FAILED \\(seed 1, after [0-9.]+ s\\): copy [0-9]+ reported: ==[0-9]+==ERROR: LeakSanitizer: detected memory leaks.*Direct leak of 77 byte.*loseABlockOnPurpose")
+  endif()
 endif()

@@ -9,7 +9,8 @@ if(NOT MIRELO_CORE_ONLY)
     MIRELO_SIM_PATH="$<TARGET_FILE:mirelo-sim>" MIRELO_PROGRAM_PATH="$<TARGET_FILE:mirelo>")
   add_dependencies(mirelo_replay_test_support mirelo-sim mirelo)
 
-  add_executable(mirelo_replay_tests ${_replay_test_dir}/replay_test.cpp)
+  add_executable(mirelo_replay_tests ${_replay_test_dir}/replay_test.cpp
+    ${_replay_test_dir}/record_errors_test.cpp)
   target_compile_definitions(mirelo_replay_tests PRIVATE
     MIRELO_SCENARIO_DIR="${CMAKE_CURRENT_LIST_DIR}/scenarios")
   target_link_libraries(mirelo_replay_tests PRIVATE
@@ -19,6 +20,7 @@ endif()
 
 # The real key presses join the game window's Xvfb tests (their main starts the server).
 if(NOT MIRELO_CORE_ONLY)
-  target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp)
+  target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp
+    ${_replay_test_dir}/menu_keys_test.cpp)
   target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE mirelo_replay_test_support)
 endif()

@@ -2,6 +2,7 @@
 # the verification of recordings, the command line.
 add_executable(mirelo_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_fixtures_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_parser_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/verify_test.cpp

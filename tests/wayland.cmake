@@ -1,6 +1,9 @@
 # The Wayland rig: a headless sway started by the tests as an unprivileged user, the game's client
 # tests run inside it natively and through XWayland, and the pictures compared with X11's.
-if(NOT MIRELO_CORE_ONLY)
+# Not under the sanitizers: Qt's Wayland platform plugin leaves blocks of libwayland-client and of
+# itself at exit, and the plugin is unloaded before LeakSanitizer reports, so no suppression can
+# name them; the game's own code runs under the sanitizers in the X11 and offscreen suites.
+if(NOT MIRELO_CORE_ONLY AND NOT MIRELO_SANITIZE)
   set(_wayland_test_dir ${CMAKE_CURRENT_LIST_DIR}/wayland)
   # What runs inside the compositor: the game and its windows driven by real key presses.
   add_executable(mirelo_wayland_client_tests

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -93,9 +92,9 @@ private:
 
 MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     : QMainWindow(parent),
-      game_(game),
       services_(services),
-      backFolder_(shell::ProgramFiles::running().backgroundFolder()) {
+      backFolder_(shell::ProgramFiles::running().backgroundFolder()),
+      game_(game, *record_) {
     static const bool fontsReady = [] {
         shell::installFontSubstitutions();
         return true;
@@ -118,8 +117,10 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     releaseTimer_.setSingleShot(true);
     releaseTimer_.setInterval(kReleaseHoldMilliseconds);
     connect(&releaseTimer_, &QTimer::timeout, this, &MainFrm::releaseHeldKey);
-    connect(&timer_, &QTimer::timeout, this,
-            [this] { callGame([](Game& game) { game.Timer1_Timer(); }); });
+    connect(&timer_, &QTimer::timeout, this, &MainFrm::timerTick);
+    pauseTimer_.setSingleShot(true);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pauseTimer_, &QTimer::timeout, this, &MainFrm::resumeTick);
 }
 
 MainFrm::~MainFrm() {
@@ -142,7 +143,8 @@ void MainFrm::buildMenus() {
             QTimer::singleShot(0, this, [this] {
                 if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
                 setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
-                if (loaded_ && !unloaded_) callGame([](Game& game) { game.Form_KeyUp(); });
+                if (loaded_ && !unloaded_)
+                    callGame([](RecordedGame& game) { game.Form_KeyUp(0, 0); });
             });
         });
     };
@@ -209,7 +211,7 @@ QWidget* MainFrm::view() const { return view_; }
 
 void MainFrm::syncMenuChecks() {
     if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) setMark(a, menu_.paused);
-    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) setMark(a, game_.screen.SoundOn);
+    if (QAction* a = menuItem(MenuGroup::mnu_2, 0)) setMark(a, game_.state().screen.SoundOn);
     if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) setMark(a, menu_.background);
     for (int l = 1; l <= kLevelCount; ++l)
         if (QAction* a = menuItem(MenuGroup::mnu_4, l)) setMark(a, menu_.level == l);
@@ -235,7 +237,7 @@ bool MainFrm::load(std::function<void()> refusalAnswered) {
     const uint64_t seed = clockSeed();
     rng_.seed(seed);
     loadGame();
-    record_->loaded(game_, seed);
+    record_->loaded(game_.state(), seed);
     return true;
 }
 
@@ -245,16 +247,16 @@ void MainFrm::loadGame() {
     loaded_ = true;
     unloaded_ = false;
     // The design state, the panel pictures, Syokika and the chances.
-    callGame([this](Game& game) { game.loadWindow(*this); });
+    callGame([this](RecordedGame& game) { game.loadWindow(*this); });
     syncMenuChecks();
     timerChanged();
     // A window loaded anew paints itself whole.
-    drawn_ = game_.screen;
+    drawn_ = game_.state().screen;
     view_->update();
 }
 
-void MainFrm::startReplay(std::vector<sim::Command> commands) {
-    replay_ = new GameReplay(*this, game_, std::move(commands));
+void MainFrm::startReplay(ReplayScript script) {
+    replay_ = new GameReplay(*this, game_.replayed(), std::move(script));
     // Watching only: the pause item and the end stay, and the menu that holds them.
     for (const auto& [item, action] : items_) {
         const auto& [group, index] = item;
@@ -266,7 +268,7 @@ void MainFrm::startReplay(std::vector<sim::Command> commands) {
 }
 
 void MainFrm::setSoundSwitch(bool on) {
-    callGame([on](Game& game) { game.screen.SoundOn = on; });
+    callGame([on](RecordedGame& game) { game.setSound(on); });
     syncMenuChecks();
 }
 
@@ -298,47 +300,45 @@ void MainFrm::playSound(int w) {
     soundPlayer().play(SoundData[w]);
 }
 
-void MainFrm::wait() {
-    record_->waitBegins();
-    if (replay_) replay_->waitBegins();
-    flushScreen();
-    // Sleep on the event loop, handling keys, paints and menus as they come.
-    QEventLoop loop;
-    QTimer done;
-    done.setSingleShot(true);
-    done.setTimerType(Qt::PreciseTimer);
-    connect(&done, &QTimer::timeout, &loop, &QEventLoop::quit);
-    done.start(waitMs_);
-    loop.exec();
-    flushScreen();
+void MainFrm::timerTick() {
+    const int64_t before = game_.state().ticksRun();
+    callGame([](RecordedGame& game) { game.Timer1_Timer(); });
+    if (game_.state().ticksRun() != before) tickWent();
+}
+
+void MainFrm::resumeTick() {
+    callGame([](RecordedGame& game) { game.resume(); });
+    tickWent();
+}
+
+void MainFrm::tickWent() {
+    if (game_.state().paused()) {
+        if (replay_) replay_->waitBegins();
+        flushScreen();
+        // Keys, paints and menus are handled as they come until the timer ends the pause.
+        pauseTimer_.start(waitMs_);
+        emit pauseBegun();
+        return;
+    }
+    emit tickEnded();
+    if (replay_) replay_->tickEnded();
 }
 
 void MainFrm::unloadGameWindow() {
     if (unloaded_) return;
-    record_->unloading(game_);
+    record_->unloading(game_.state());
     unloaded_ = true;
     timer_.stop();
     if (sound_) sound_->stop();
     hide();
     services_.gameWindowClosed();
-    // The game is still inside its tick: the window goes once control is back in the event loop,
-    // and not before a handler of its own that is waiting on a message box has returned.
-    if (busy_ > 0)
-        deleteWhenIdle_ = true;
-    else
-        deleteLater();
-}
-
-MainFrm::Busy::~Busy() {
-    if (--frm_.busy_ == 0 && frm_.deleteWhenIdle_) {
-        frm_.deleteWhenIdle_ = false;
-        frm_.deleteLater();
-    }
+    // The game is still inside its tick: the window goes once control is back in the event loop.
+    deleteLater();
 }
 
 void MainFrm::openNameEntry(int row) {
     // The window is unloaded already and may be gone when the entry closes.
-    auto named = [recording = record_, &game = game_, row] { recording->named(game, row); };
+    auto named = [recording = record_, &game = game_.state(), row] { recording->named(game, row); };
     if (replay_)
         services_.openRecordedNameEntry(row, replay_->takeTypedName(), named);
     else
@@ -347,9 +347,9 @@ void MainFrm::openNameEntry(int row) {
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
-    record_->timerChanged(game_);
+    record_->timerChanged(game_.state());
     if (replay_) return;  // the replay's own clock runs the ticks
-    const Screen& s = game_.screen;
+    const Screen& s = game_.state().screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
             timer_.start(s.TimerInterval);
@@ -377,8 +377,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
     }
     const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
-    record_->key(game_, code);
-    callGame([code, shift](Game& game) { game.Form_KeyDown(code, shift); });
+    callGame([code, shift](RecordedGame& game) { game.Form_KeyDown(code, shift); });
 }
 
 void MainFrm::keyReleaseEvent(QKeyEvent* event) {
@@ -391,8 +390,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
-        record_->release(game_);
-        callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
+        callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
         return;
     }
     heldRelease_ = {true, event->key(), event->timestamp(), code, shift};
@@ -405,8 +403,7 @@ void MainFrm::releaseHeldKey() {
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
     const int16_t code = heldRelease_.code, shift = heldRelease_.shift;
-    record_->release(game_);
-    callGame([code, shift](Game& game) { game.Form_KeyUp(code, shift); });
+    callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
 }
 
 void MainFrm::closeEvent(QCloseEvent* event) {
@@ -416,7 +413,7 @@ void MainFrm::closeEvent(QCloseEvent* event) {
     }
     // Inside a tick the game closes the window once the tick has ended.
     bool closes = false;
-    callGame([&closes](Game& game) { closes = game.requestClose(); });
+    callGame([&closes](RecordedGame& game) { closes = game.requestClose(); });
     if (closes)
         event->accept();
     else
@@ -428,16 +425,14 @@ void MainFrm::closeEvent(QCloseEvent* event) {
 void MainFrm::pause() {
     menu_.paused = true;
     syncMenuChecks();
-    callGame([](Game& game) { game.setTimerEnabled(false); });
+    callGame([](RecordedGame& game) { game.setTimerEnabled(false); });
 }
 
 void MainFrm::mnu_1_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // start over
-            record_->restart(game_);
-            callGame([](Game& game) { game.startOver(); });
+            callGame([](RecordedGame& game) { game.startOver(); });
             break;
         case 1: {  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
@@ -446,7 +441,7 @@ void MainFrm::mnu_1_Click(int index) {
             if (replay_)
                 replay_->setHeld(menu_.paused);
             else
-                callGame([run](Game& game) { game.setTimerEnabled(run); });
+                callGame([run](RecordedGame& game) { game.setTimerEnabled(run); });
             break;
         }
         case 5:  // hi-scores
@@ -464,11 +459,9 @@ void MainFrm::mnu_1_Click(int index) {
 
 void MainFrm::mnu_2_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // sound
-            callGame([](Game& game) { game.screen.SoundOn = !game.screen.SoundOn; });
-            record_->sound(game_, game_.screen.SoundOn);
+            callGame([](RecordedGame& game) { game.setSound(!game.state().screen.SoundOn); });
             syncMenuChecks();
             break;
         case 1:  // background
@@ -506,7 +499,7 @@ void MainFrm::setBackground(bool shown) {
 
 void MainFrm::mnu_4_Click(int index) {
     if (unloaded_ || index < 1 || index > kLevelCount) return;
-    callGame([](Game& game) { game.setTimerEnabled(false); });
+    callGame([](RecordedGame& game) { game.setTimerEnabled(false); });
     // The game may go on under the box (inside a tick that was already running) and end there:
     // the box then outlives the window, and its answer changes nothing.
     QPointer<MainFrm> self(this);
@@ -519,18 +512,16 @@ void MainFrm::mnu_4_Click(int index) {
 void MainFrm::levelAnswered(int index, int answer) {
     if (answer != QMessageBox::Ok) {
         // Cancel lets the game run, whatever the pause mark says.
-        callGame([](Game& game) { game.setTimerEnabled(true); });
+        callGame([](RecordedGame& game) { game.setTimerEnabled(true); });
         return;
     }
     menu_.level = index;
     syncMenuChecks();
-    record_->level(game_, index);
-    callGame([index](Game& game) { game.chooseLevel(index); });
+    callGame([index](RecordedGame& game) { game.chooseLevel(index); });
 }
 
 void MainFrm::mnu_3_Click(int index) {
     if (unloaded_) return;
-    const Busy busy(*this);
     switch (index) {
         case 0:  // contents
             pause();
@@ -548,13 +539,13 @@ void MainFrm::mnu_3_Click(int index) {
 // ---------------------------------------------------------------- painting
 
 void MainFrm::paintView(QPainter& p, const QRegion& region) {
-    renderer_->paint(p, game_.screen, region);
+    renderer_->paint(p, game_.state().screen, region);
 }
 
 void MainFrm::flushScreen() {
     if (!loaded_ || unloaded_) return;
-    for (const QRect& r : renderer_->changedRects(drawn_, game_.screen)) view_->update(r);
-    drawn_ = game_.screen;
+    for (const QRect& r : renderer_->changedRects(drawn_, game_.state().screen)) view_->update(r);
+    drawn_ = game_.state().screen;
 }
 
 }  // namespace mirelo::windows

@@ -13,7 +13,6 @@
 
 #include "core/game.h"
 #include "windows/services.h"
-#include "scenario/scenario.h"
 #include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
 #include "platform/paths.h"
@@ -29,10 +28,11 @@ namespace mirelo::windows {
 
 class MainFrmView;
 class GameReplay;
+struct ReplayScript;
 
 using layout::MenuGroup;
 
-// Waits inside a tick: long enough to see a blast go off, and nine of them (a caption) long
+// The pauses inside a tick: long enough to see a blast go off, and nine of them (a caption) long
 // enough to read "You lose".
 inline constexpr int kWaitMilliseconds = 200;
 // How long a key release waits for the press that would make it half of an auto-repeat pair.
@@ -58,7 +58,6 @@ public:
     // Host: what the game asks of its window.
     double random() override;
     void playSound(int w) override;
-    void wait() override;
     void unloadGameWindow() override;
     void openNameEntry(int row) override;
     void timerChanged() override;
@@ -68,6 +67,8 @@ public:
     QAction* menuItem(MenuGroup group, int index) const;
     bool isChecked(MenuGroup group, int index) const;
     bool paused() const { return menu_.paused; }
+    const Game& recordedGame() const { return game_.state(); }
+    QTimer& pauseTimer() { return pauseTimer_; }
     QWidget* view() const;
     QTimer& gameTimer() { return timer_; }
     const MainFrmRenderer& renderer() const { return *renderer_; }
@@ -84,19 +85,28 @@ public:
     const GameRecording& recording() const { return *record_; }
     // The program ends with this window's game on: its recording is written as it stands.
     void finishRecording() {
-        if (loaded_ && !unloaded_) record_->finish(game_);
+        if (loaded_ && !unloaded_) record_->finish(game_.state());
     }
-    // Plays `commands` (a recording, checked by readReplay) in this window instead of a game:
+    // Plays `script` (a recording, checked by readReplay) in this window instead of a game:
     // the window loads itself, keys and menus are off but for the pause item and the end.
-    void startReplay(std::vector<sim::Command> commands);
+    void startReplay(ReplayScript script);
     GameReplay* replay() const { return replay_; }
     // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
     void setWaitMilliseconds(int ms) { waitMs_ = ms; }
+    // One tick of the game timer, as when it fires: the tick runs to its first pause, and each
+    // pause ends on a timer of the pause's length.
+    void timerTick();
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
     void flushScreen();
+
+signals:
+    // A pause of the tick has begun (after the replay's commands inside it and the repaint).
+    void pauseBegun();
+    // A tick has ended, at once or after its pauses.
+    void tickEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -125,9 +135,12 @@ private:
     void setBackground(bool shown);
     void paintView(QPainter& p, const QRegion& region);
     void releaseHeldKey();
+    // After a call that started or resumed a tick: a pause begun is timed, an end announced.
+    void tickWent();
+    void resumeTick();
 
-    // Every call into the game goes through here: once the call returns (or throws), what it
-    // changed on screen is repainted.
+    // Every call into the game goes through here, and through the recording: once the call
+    // returns (or throws), what it changed on screen is repainted.
     template <class Call>
     void callGame(Call&& call) {
         const RepaintAfter repaint(*this);
@@ -144,26 +157,14 @@ private:
         MainFrm& frm_;
     };
 
-    // Marks a handler of this window running: while one is (a message box of it may be open,
-    // with the game playing on behind it), an unload only hides the window, which goes once the
-    // last such handler has returned.
-    class Busy {
-    public:
-        explicit Busy(MainFrm& frm) : frm_(frm) { ++frm_.busy_; }
-        ~Busy();
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-
-    private:
-        MainFrm& frm_;
-    };
-
-    Game& game_;
     shell::ShellServices& services_;
     MainFrmView* view_ = nullptr;
     std::unique_ptr<MainFrmRenderer> renderer_;
     QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
     QTimer timer_;
+    // Ends the pause the tick is stopped at. The game timer runs on meanwhile: its ticks start
+    // nothing until the paused tick has ended, and keep their phase.
+    QTimer pauseTimer_;
     // A key release held back for a moment: under load the X server's auto-repeat pair (release
     // and press with one timestamp) can arrive without Qt's repeat mark, and a held Down arrow
     // would then swap twice. A press of the same key with the same timestamp cancels it.
@@ -182,13 +183,13 @@ private:
     MenuState menu_;
     // Shared with a name entry still open when the window goes (it stores the name after).
     std::shared_ptr<GameRecording> record_ = std::make_shared<GameRecording>();
+    // The window's only way into the game.
+    RecordedGame game_;
     GameReplay* replay_ = nullptr;  // a child of the window
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;
     bool unloaded_ = false;
-    int busy_ = 0;
-    bool deleteWhenIdle_ = false;
 
     // The screen model as it was last handed to the repaint.
     Screen drawn_{};

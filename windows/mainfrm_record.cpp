@@ -2,17 +2,22 @@
 // scenario.
 #include "windows/mainfrm_record.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "mirelo_version.h"
 #include "platform/ranking_file.h"
 #include "scenario/dump.h"
+#include "scenario/scenario.h"
 
 namespace mirelo::windows {
 
@@ -35,20 +40,54 @@ constexpr Carried kCarried[] = {
     {"HitPoints", &Game::HitPoints, false},
 };
 
-// A new file in `folder` named by the local time, with -2, -3, ... when the name is taken.
-std::unique_ptr<QFile> createFile(const QString& folder, const QDateTime& start) {
+const char* const kWriteFailed =
+    QT_TRANSLATE_NOOP("Recording", "記録を書き込めませんでした。ゲームはそのまま続けられます。");
+
+// A new file in `folder` named by the local time, with -2, -3, ... when the name is taken: its
+// path, or empty with `reason` set.
+QString createFile(const QString& folder, const QDateTime& start, QString* reason) {
     const QString stem =
         QStringLiteral("mirelo-") + start.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
-        auto file = std::make_unique<QFile>(QDir(folder).filePath(name + QStringLiteral(".scn")));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
-        if (!file->exists()) return nullptr;  // not taken: the folder refuses it
+        QFile file(QDir(folder).filePath(name + QStringLiteral(".scn")));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.fileName();
+        *reason = file.errorString();
+        if (!file.exists()) return {};  // not taken: the folder refuses it
     }
-    return nullptr;
+    return {};
+}
+
+// The run's recording failures, said on standard error when the program ends.
+struct Failures {
+    QStringList lines;
+    bool boxShown = false;
+    ~Failures() {
+        for (const QString& l : lines) std::fprintf(stderr, "mirelo: %s\n", l.toLocal8Bit().constData());
+    }
+};
+Failures& failures() {
+    static Failures all;
+    return all;
+}
+
+// `what` failed on `path` (a recording or its folder).
+void recordFailure(const char* what, const QString& path, const QString& reason) {
+    Failures& all = failures();
+    all.lines << QString::fromLatin1(what) + QLatin1Char(' ') + path + QStringLiteral(": ") + reason;
+    if (all.boxShown || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    all.boxShown = true;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                                QCoreApplication::translate("Recording", kWriteFailed) + QStringLiteral("\n") + path +
+                                    QStringLiteral("\n") + reason,
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 }  // namespace
+
+QStringList recordingFailures() { return failures().lines; }
 
 bool prepareRecordFolder(const QString& folder, QString* reason) {
     if (!QDir().mkpath(folder)) {
@@ -68,21 +107,22 @@ std::string nameAsText(const std::string& stored) {
 }
 
 GameRecording::~GameRecording() {
-    if (file_ && !finished_) write();
+    if (active()) write();
 }
 
-QString GameRecording::fileName() const { return file_ ? file_->fileName() : QString(); }
+QString GameRecording::fileName() const { return file_; }
 
 void GameRecording::loaded(const Game& game, uint64_t seed) {
-    if (file_ && !finished_) write();
-    file_.reset();
+    if (active()) write();
+    file_.clear();
     finished_ = false;
+    failed_ = false;
     if (folder_.isEmpty()) return;
     const QDateTime start = QDateTime::currentDateTime();
-    file_ = createFile(folder_, start);
-    if (!file_) {
-        std::fprintf(stderr, "mirelo: cannot create a recording in %s\n",
-                     QFile::encodeName(folder_).constData());
+    QString reason;
+    file_ = createFile(folder_, start, &reason);
+    if (file_.isEmpty()) {
+        recordFailure("cannot create a recording in", folder_, reason);
         return;
     }
     header_ = "# Mirelo " MIRELO_VERSION_STRING " recording\n# started " +
@@ -97,14 +137,13 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        const std::string name = nameAsText(r.Name);
+        const std::string name = sim::quoteName(nameAsText(r.Name));
         ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
                     (name.empty() ? "" : ' ' + name) + '\n';
     }
     body_.clear();
     final_.clear();
     ticks_ = {};
-    waits_ = 0;
     timerOn_ = true;
     ending_ = false;
 }
@@ -124,7 +163,7 @@ void GameRecording::reseeded(uint64_t seed) {
 void GameRecording::line(const Game& game, const std::string& text) {
     if (!active() || ending_) return;
     if (game.inTick()) {
-        ticks_.before.push_back("during " + number(waits_) + ' ' + text);
+        ticks_.before.push_back("during " + number(game.pausesBegun()) + ' ' + text);
         return;
     }
     ticks_.close(body_);
@@ -199,7 +238,8 @@ void GameRecording::unloading(const Game& game) {
 
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
-    const std::string name = nameAsText(game.ranking[static_cast<size_t>(row)].Name);
+    const std::string name =
+        sim::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
     ticks_.before.push_back(name.empty() ? "name" : "name " + name);
     setFinal(game, true);
     write();
@@ -216,7 +256,7 @@ void GameRecording::finish(const Game& game) {
 }
 
 void GameRecording::write() {
-    if (!file_) return;
+    if (file_.isEmpty()) return;
     // What is still open belongs at the end (the tick running, the run it ends); the name entry
     // may yet add to it, so it is closed on a copy.
     std::string body = body_;
@@ -225,10 +265,48 @@ void GameRecording::write() {
     ticks.flush(body);
     const std::string text = header_ + carried_ + "seed " + std::to_string(seed_) + '\n' +
                              ranking_ + "new\n" + body + "# final state\n" + final_;
-    file_->seek(0);
-    file_->resize(0);
-    file_->write(text.data(), static_cast<qint64>(text.size()));
-    file_->flush();
+    // Written beside it and put in its place: a write that fails leaves the last one whole.
+    // Unbuffered, so that a write cut short (a full disk) says so here.
+    QSaveFile out(file_);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
+    errno = 0;
+    if (out.write(text.data(), static_cast<qint64>(text.size())) !=
+        static_cast<qint64>(text.size()))
+        return failed(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString());
+    if (!out.commit()) failed(out.errorString());
+}
+
+void GameRecording::failed(const QString& reason) {
+    // The name taken at the start holds nothing yet: it goes rather than stay empty.
+    if (QFileInfo(file_).isFile() && QFileInfo(file_).size() == 0) QFile::remove(file_);
+    if (failed_) return;
+    failed_ = true;
+    recordFailure("cannot write the recording", file_, reason);
+}
+
+void RecordedGame::Form_KeyDown(int16_t code, int16_t shift) {
+    recording_.key(game_, code);
+    game_.Form_KeyDown(code, shift);
+}
+
+void RecordedGame::Form_KeyUp(int16_t code, int16_t shift) {
+    recording_.release(game_);
+    game_.Form_KeyUp(code, shift);
+}
+
+void RecordedGame::startOver() {
+    recording_.restart(game_);
+    game_.startOver();
+}
+
+void RecordedGame::chooseLevel(int level) {
+    recording_.level(game_, level);
+    game_.chooseLevel(level);
+}
+
+void RecordedGame::setSound(bool on) {
+    recording_.sound(game_, on);
+    game_.screen.SoundOn = on;
 }
 
 }  // namespace mirelo::windows

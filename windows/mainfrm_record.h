@@ -2,7 +2,7 @@
 // scenario.
 #pragma once
 
-#include <QFile>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -20,13 +20,18 @@ bool prepareRecordFolder(const QString& folder, QString* reason);
 // The text of a stored ranking name as recordings and dumps show it: CP932 decoded to UTF-8.
 std::string nameAsText(const std::string& stored);
 
+// What could not be recorded in this run so far, a line each. The first failure opens a message
+// box (the game plays on under it); all of them are said on standard error at the program's end.
+QStringList recordingFailures();
+
 // The recording of one game window. It sees each call the window makes into the game, in the
 // order the game receives it, and writes the file only when the game ends (or the program does):
 // nothing of it costs a tick more than appending a line to memory.
 //
 // Ticks that run are gathered into `tick N` runs. What the window does while a tick is paused
-// in a Wait belongs to that tick and is written as `during K ...` lines just before it (K counts
-// the Waits since the window loaded), the name typed at the end likewise as `name`.
+// in a Wait belongs to that tick and is written as `during K ...` lines just before it (K is the
+// game's count of the pauses begun since the window loaded), the name typed at the end likewise
+// as `name`.
 class GameRecording {
 public:
     GameRecording() = default;
@@ -36,7 +41,7 @@ public:
 
     // Records into a new file in `folder` from the next load on (an empty folder: no recording).
     void recordInto(const QString& folder) { folder_ = folder; }
-    bool active() const { return file_ != nullptr && !finished_; }
+    bool active() const { return !file_.isEmpty() && !finished_; }
     // The file of the current recording (empty when none).
     QString fileName() const;
 
@@ -54,7 +59,6 @@ public:
 
     // ---- what the game tells its window ----
     void tickBegins();
-    void waitBegins() { ++waits_; }
     // The timer was switched or its interval changed: a change of the switch is recorded.
     void timerChanged(const Game& game);
     // The window is being unloaded: the game is over or the window closed.
@@ -80,9 +84,12 @@ private:
     // The final state: the game as it stands, or only the ranking once the game is `over`.
     void setFinal(const Game& game, bool over);
     void write();
+    // The file could not be written: said once for this recording.
+    void failed(const QString& reason);
 
     QString folder_;
-    std::unique_ptr<QFile> file_;
+    QString file_;  // the recording's path; each write replaces the file whole
+    bool failed_ = false;
     std::string header_;   // the comment lines at the top
     std::string carried_;  // `set` lines of what the game carries from earlier games
     uint64_t seed_ = 0;
@@ -90,10 +97,46 @@ private:
     std::string body_;     // after `new`
     std::string final_;    // the final state, as comment lines
     Ticks ticks_;
-    int64_t waits_ = 0;
     bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
     bool ending_ = false;  // unloading: only the name entry may still come
     bool finished_ = false;
+};
+
+// The game window's one way into the game: each call is recorded, then made, so that a recording
+// holds all that the game received. What the game tells its window back (ticks, the timer, the
+// end) the window hands to the recording itself.
+class RecordedGame {
+public:
+    RecordedGame(Game& game, GameRecording& recording) : game_(game), recording_(recording) {}
+    RecordedGame(const RecordedGame&) = delete;
+    RecordedGame& operator=(const RecordedGame&) = delete;
+
+    const Game& state() const { return game_; }
+
+    // A fresh game window for `host` (the recording starts once the window has loaded).
+    void loadWindow(Host& host) { game_.loadWindow(host); }
+    void unloadWindow() { game_.unloadWindow(); }
+
+    // Ticks and their pauses: recorded as the game tells them (tickBegins, pausesBegun).
+    void Timer1_Timer() { game_.Timer1_Timer(); }
+    void resume() { game_.resume(); }
+
+    void Form_KeyDown(int16_t code, int16_t shift);
+    void Form_KeyUp(int16_t code, int16_t shift);
+    void startOver();
+    void chooseLevel(int level);
+    void setSound(bool on);
+    // A switch of the timer is recorded as the game tells it (timerChanged).
+    void setTimerEnabled(bool enabled) { game_.setTimerEnabled(enabled); }
+    // A close is recorded as the game's end tells it (unloading).
+    bool requestClose() { return game_.requestClose(); }
+
+    // The game itself, for a replay: it plays a recording and records nothing.
+    Game& replayed() { return game_; }
+
+private:
+    Game& game_;
+    GameRecording& recording_;
 };
 
 }  // namespace mirelo::windows

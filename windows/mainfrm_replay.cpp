@@ -1,206 +1,210 @@
 // Watching a recording in the game window: the scenario's commands played at the game's own speed.
 #include "windows/mainfrm_replay.h"
 
-#include <QFile>
-#include <QPointer>
-#include <sstream>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <algorithm>
 
 #include "platform/ranking_file.h"
-#include "scenario/simulator.h"
 #include "windows/mainfrm.h"
 
 namespace mirelo::windows {
 
 namespace {
 
-using Op = sim::Command::Op;
+constexpr char kReplayStopped[] = "この記録は再生できません。";
 
-// The last line of a text, without its line feed.
-std::string lastLine(const std::string& text) {
-    std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
-    const size_t start = t.rfind('\n');
-    return start == std::string::npos ? t : t.substr(start + 1);
+// The bytes of `file` as they come.
+sim::LineReader::ReadFunction readFrom(QFile& file) {
+    return [&file](char* buffer, size_t size, std::string& error) -> int64_t {
+        const qint64 n = file.read(buffer, static_cast<qint64>(size));
+        if (n < 0) error = file.errorString().toStdString();
+        return n;
+    };
+}
+
+QString limitText() {
+    return QStringLiteral("larger than 64 MiB (%1 bytes), the most a scenario file may hold")
+        .arg(sim::kMaxInputBytes);
+}
+
+// What stopped a play, as mirelo-sim says it.
+QString stopText(const sim::PlayStop& stop) {
+    using Kind = sim::PlayStop::Kind;
+    switch (stop.kind) {
+        case Kind::Malformed:
+            return QStringLiteral("line %1: %2")
+                .arg(stop.error.line)
+                .arg(QString::fromStdString(stop.error.reason));
+        case Kind::InputFailed:
+            return QString::fromStdString(stop.error.reason);
+        case Kind::DrawsExhausted:
+            return QStringLiteral("error draws exhausted");
+        case Kind::NoFreeSprite:
+            return QStringLiteral("error no free sprite");
+        case Kind::TickCountFull:
+            return QStringLiteral("error tick count full");
+    }
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::vector<sim::Command>> readReplay(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = path + QStringLiteral(": ") + file.errorString();
+std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
+    if (QFileInfo(path).size() > static_cast<qint64>(sim::kMaxInputBytes)) {
+        *error = path + QStringLiteral(": ") + limitText();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    // The simulator plays the whole file first: what it refuses, the window would stop at.
-    std::ostringstream trace, err;
-    const int status = sim::runScenario(text, trace, err);
-    if (status != sim::kExitOk) {
-        const std::string why = err.str().empty() ? lastLine(trace.str()) : lastLine(err.str());
-        *error = QString::fromUtf8(why);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file->errorString();
         return std::nullopt;
     }
-    return sim::parseScenario(text).commands;
+    // Every line is checked before anything is shown; nothing of it is kept.
+    {
+        sim::LineReader lines(readFrom(*file), sim::kMaxInputBytes);
+        sim::ScenarioParser parser(lines);
+        while (parser.next()) {
+        }
+        if (const auto& e = parser.error()) {
+            *error =
+                QStringLiteral("line %1: %2").arg(e->line).arg(QString::fromStdString(e->reason));
+            return std::nullopt;
+        }
+        if (const auto& failure = lines.failure()) {
+            *error = path + QStringLiteral(": ") + QString::fromStdString(*failure);
+            return std::nullopt;
+        }
+    }
+    if (!file->seek(0)) {
+        *error = path + QStringLiteral(": ") + file->errorString();
+        return std::nullopt;
+    }
+    return ReplayScript{path, std::move(file)};
 }
 
-GameReplay::GameReplay(MainFrm& frm, Game& game, std::vector<sim::Command> commands)
-    : QObject(&frm), frm_(frm), game_(game), commands_(std::move(commands)) {
+GameReplay::GameReplay(MainFrm& frm, Game& game, ReplayScript script)
+    : QObject(&frm),
+      frm_(frm),
+      game_(game),
+      script_(std::move(script)),
+      lines_(readFrom(*script_.file), sim::kMaxInputBytes),
+      player_(game, *this, lines_) {
     clock_.setSingleShot(true);
     clock_.setTimerType(Qt::PreciseTimer);
     connect(&clock_, &QTimer::timeout, this, &GameReplay::step);
 }
 
+GameReplay::~GameReplay() = default;
+
 void GameReplay::start() {
     advance();
     // A file that never needs the window still shows one.
-    if (!newDone_) newGame();
+    if (!player_.windowLoadedOnce()) {
+        loadWindow();
+        game_.setTimerEnabled(true);
+    }
 }
 
 void GameReplay::setHeld(bool held) {
     held_ = held;
     if (held)
         clock_.stop();
-    else if (!stepping_)
+    else if (!game_.inTick())
         schedule();
 }
 
 double GameReplay::random() {
-    // The file has been played to its end once: its draws are enough.
-    return random_.next().value_or(0.0);
+    // Past the listed draws the play stops once this tick has ended.
+    return player_.draw().value_or(0.0);
 }
 
-void GameReplay::waitBegins() {
-    ++waits_;
-    const auto found = during_.find(waits_);
-    if (found == during_.end()) return;
-    const auto inside = std::move(found->second);
-    during_.erase(found);
-    for (const auto& c : inside) execute(*c);
+void GameReplay::waitBegins() { player_.pauseBegins(); }
+
+// ---- the front of the player
+
+void GameReplay::loadWindow() {
+    if (!windowLoaded_) {
+        windowLoaded_ = true;
+        frm_.load();
+    } else {
+        frm_.loadGame();
+    }
 }
 
-bool GameReplay::windowGone() const {
-    return newDone_ && (frm_.unloaded() || !game_.windowLoaded());
+void GameReplay::setSound(bool on) { frm_.setSoundSwitch(on); }
+
+void GameReplay::chooseLevel(int level) {
+    frm_.showLevelChoice(level);
+    game_.chooseLevel(level);
 }
+
+void GameReplay::storeRankName(RankRec& entry, const std::string& name) {
+    // The game keeps names as the ranking file does.
+    const QString text = QString::fromUtf8(name);
+    if (!shell::encodeName(text, entry.Name))
+        shell::encodeName(shell::storablePart(text), entry.Name);
+}
+
+void GameReplay::commandDone() { frm_.flushScreen(); }
+
+bool GameReplay::goesOn() const {
+    // A game window loaded after the game's end is beyond a replay, which ends there.
+    return !player_.windowLoadedOnce() || (!frm_.unloaded() && game_.windowLoaded());
+}
+
+// ---- the clock
 
 // Carries out commands up to the next tick that will run, which waits for the clock.
 void GameReplay::advance() {
-    while (next_ < commands_.size() && !windowGone()) {
-        const sim::Command& c = commands_[next_];
-        // Every command but those on the program-wide state needs the window.
-        if (!newDone_ && c.op != Op::Seed && c.op != Op::Draws && c.op != Op::Rank &&
-            c.op != Op::New)
-            newGame();
-        if (c.op == Op::Tick) {
-            if (!tickStarted_) {
-                tickStarted_ = true;
-                ticksLeft_ = c.count;
-            }
-            // A tick while the timer is off does nothing: the rest of the run neither.
-            if (ticksLeft_ > 0 && game_.timerEnabled()) {
-                schedule();
-                return;
-            }
-            tickStarted_ = false;
-            ++next_;
-            continue;
-        }
-        execute(c);
-        ++next_;
-    }
-    clock_.stop();
-    if (!finished_) {
-        finished_ = true;
-        emit ended();
-    }
+    if (finished_) return;
+    if (!tickDue_) tickDue_ = player_.nextTick();
+    if (tickDue_)
+        schedule();
+    else
+        finish();
 }
 
 void GameReplay::schedule() {
-    if (held_ || finished_ || next_ >= commands_.size()) return;
+    if (held_ || finished_ || !tickDue_) return;
     clock_.start(tickMs_ > 0 ? tickMs_ : std::max(1, game_.screen.TimerInterval));
 }
 
 void GameReplay::step() {
-    if (finished_ || held_ || windowGone()) return;
-    stepping_ = true;
-    --ticksLeft_;
-    // The window, and this with it, may be deleted inside the tick (the name entry after the
-    // game's end runs an event loop of its own).
-    const QPointer<GameReplay> alive(this);
-    game_.Timer1_Timer();
-    if (!alive) return;
+    if (finished_ || held_ || !tickDue_) return;
+    if (!goesOn()) {
+        finish();
+        return;
+    }
+    tickDue_ = false;
+    // The window runs the tick as its timer would and times its pauses; it calls tickEnded()
+    // once the tick is over, at once or after them.
+    const int64_t before = game_.ticksRun();
+    frm_.timerTick();
+    if (game_.ticksRun() == before) advance();  // the tick did not start: nothing to wait for
+}
+
+void GameReplay::tickEnded() {
     frm_.flushScreen();
-    stepping_ = false;
     // The window may have gone in that tick (the game's end, or the viewer closed it): then
     // advance() only ends the replay.
     advance();
 }
 
-void GameReplay::newGame() {
-    // Waits are counted per game window: what was meant for a dropped one never comes.
-    waits_ = 0;
-    during_.clear();
-    if (!newDone_) {
-        newDone_ = true;
-        frm_.load();
-    } else {
-        frm_.loadGame();
+void GameReplay::finish() {
+    clock_.stop();
+    if (finished_) return;
+    finished_ = true;
+    if (const auto& stop = player_.stop()) {
+        stopReason_ = stopText(*stop);
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
+                                    QString::fromUtf8(kReplayStopped) + QStringLiteral("\n") +
+                                        script_.path + QStringLiteral("\n") + stopReason_,
+                                    QMessageBox::Ok, &frm_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     }
-    game_.setTimerEnabled(true);
-}
-
-void GameReplay::execute(const sim::Command& c) {
-    const bool loaded = newDone_ && game_.windowLoaded();
-    if (sim::playOnGame(game_, random_, c, loaded)) {
-        frm_.flushScreen();
-        return;
-    }
-    switch (c.op) {
-        case Op::New:
-            newGame();
-            break;
-        case Op::Rank: {
-            RankRec& entry = game_.ranking[static_cast<size_t>(c.rankIndex)];
-            entry.Score = c.rankScore;
-            entry.Level = c.rankLevel;
-            // The game keeps names as the ranking file does.
-            const QString name = QString::fromUtf8(c.rankName);
-            if (!shell::encodeName(name, entry.Name))
-                shell::encodeName(shell::storablePart(name), entry.Name);
-            break;
-        }
-        case Op::Board:
-            // The file has been played to its end once: every cell finds a sprite.
-            if (loaded) sim::placeBoard(game_, c.board);
-            break;
-        case Op::Sound:
-            if (loaded) frm_.setSoundSwitch(c.on);
-            break;
-        case Op::Tick:
-            break;  // the clock runs them
-        case Op::Level:
-            if (!loaded) break;
-            frm_.showLevelChoice(c.level);
-            game_.chooseLevel(c.level);
-            break;
-        case Op::Dump:
-            break;
-        case Op::During:
-            during_[c.waitNumber].push_back(c.inner);
-            break;
-        case Op::Name:
-            typedName_ = c.name;
-            break;
-        case Op::Seed:
-        case Op::Draws:
-        case Op::Set:
-        case Op::Timer:
-        case Op::Key:
-        case Op::Release:
-        case Op::Restart:
-            break;  // played on the game above
-    }
-    frm_.flushScreen();
+    emit ended();
 }
 
 }  // namespace mirelo::windows

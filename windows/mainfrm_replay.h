@@ -1,82 +1,96 @@
 // Watching a recording in the game window: the scenario's commands played at the game's own speed.
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/game.h"
+#include "scenario/player.h"
 #include "scenario/scenario.h"
-#include "scenario/setup.h"
 
 namespace mirelo::windows {
 
 class MainFrm;
 
-// Reads and checks a recording (any mirelo-sim scenario): the whole file is run through the
-// simulator first, so that a file that cannot be played to its end is refused before anything
-// is shown. Returns nothing, with `error` set ("line N: reason"), when it is refused.
-std::optional<std::vector<sim::Command>> readReplay(const QString& path, QString* error);
+// A recording (any mirelo-sim scenario) opened for watching: read through once, so that a file
+// larger than the limit or with a malformed line is refused before anything is shown, then read
+// again a command at a time as it is played.
+struct ReplayScript {
+    QString path;
+    std::unique_ptr<QFile> file;  // open, at its start
+};
+// Returns nothing, with `error` set ("line N: reason", or why the file cannot be read), when
+// the file is refused.
+std::optional<ReplayScript> readReplay(const QString& path, QString* error);
 
-// Carries out a scenario's commands in the game window as mirelo-sim would, with the window as
-// the game's host: each tick waits for the game timer's interval, everything between two ticks
-// happens at once, `during` commands inside the Wait they name, `name` in the name entry.
-class GameReplay : public QObject {
+// Carries out a scenario's commands in the game window with the player mirelo-sim uses, the
+// window being the game's host: each tick waits for the game timer's interval after the one
+// before has ended (the window runs it and times its pauses, as in a game), everything between
+// two ticks happens at once, `during` commands inside the pause they name, `name` in the name
+// entry. What cannot be played on (the listed draws used
+// up, a line that has become malformed) ends the replay with a message.
+class GameReplay : public QObject, private sim::PlayerFront {
     Q_OBJECT
 public:
-    GameReplay(MainFrm& frm, Game& game, std::vector<sim::Command> commands);
+    GameReplay(MainFrm& frm, Game& game, ReplayScript script);
+    ~GameReplay() override;
 
     // Runs what comes before the first tick (the window is loaded there) and starts the clock.
     void start();
     // The viewer's pause: the clock stops; the game itself is not told.
     void setHeld(bool held);
     bool held() const { return held_; }
-    // Every command has been carried out (or the window has gone).
+    // Every command has been carried out (or the window has gone, or the play stopped).
     bool finished() const { return finished_; }
+    // Why the play stopped before the end of the file; empty when it did not.
+    const QString& stopReason() const { return stopReason_; }
     // Replaces the game timer's interval between ticks (tests).
     void setTickMilliseconds(int ms) { tickMs_ = ms; }
 
     // ---- from the window, as the game's host ----
     double random();
-    // A Wait of the game begins: what the recording did inside it is done now.
+    // A pause of the game begins: what the recording did inside it is done now.
     void waitBegins();
+    // The tick the clock started has ended, at once or after its pauses: the commands up to the
+    // next tick are carried out, and the clock started for it.
+    void tickEnded();
     // The name the recording typed into the coming name entry, if it typed one (used up).
-    std::optional<std::string> takeTypedName() { return std::exchange(typedName_, std::nullopt); }
+    std::optional<std::string> takeTypedName() { return player_.takeTypedName(); }
 
 signals:
     void ended();
 
 private:
-    bool windowGone() const;
+    // ---- sim::PlayerFront ----
+    void loadWindow() override;
+    void setSound(bool on) override;
+    void chooseLevel(int level) override;
+    void storeRankName(RankRec& entry, const std::string& name) override;
+    void commandDone() override;
+    bool goesOn() const override;
+
     void advance();
     void step();
     void schedule();
-    void execute(const sim::Command& c);
-    void newGame();
+    void finish();
 
     MainFrm& frm_;
     Game& game_;
-    std::vector<sim::Command> commands_;
-    size_t next_ = 0;
-    uint64_t ticksLeft_ = 0;  // of the `tick` command at next_
-    bool tickStarted_ = false;
+    ReplayScript script_;
+    sim::LineReader lines_;
+    sim::Player player_;
     QTimer clock_;
     int tickMs_ = 0;
     bool held_ = false;
-    bool stepping_ = false;
+    bool tickDue_ = false;  // the player has counted off a tick that the clock is to run
     bool finished_ = false;
-    bool newDone_ = false;
-    sim::ScenarioRandom random_;
-    int64_t waits_ = 0;
-    std::map<int64_t, std::vector<std::shared_ptr<const sim::Command>>> during_;
-    std::optional<std::string> typedName_;
+    bool windowLoaded_ = false;
+    QString stopReason_;
 };
 
 }  // namespace mirelo::windows

@@ -102,7 +102,7 @@ TEST_F(HostCalls, WildNumbersStayInRange) {
     EXPECT_EQ(game.board[9][0].Kind, 0);
     EXPECT_EQ(spriteAt(9, 0).picture, -1);
     // A caption at the right edge of the number range: its shadow wraps instead of overflowing.
-    game.Msg("You lose", kMax, 3000, 0);
+    game.showCaption("You lose", kMax, 3000);
     EXPECT_EQ(game.screen.msgLbl[1].left, kMin + 49);
 }
 

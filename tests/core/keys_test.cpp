@@ -224,7 +224,7 @@ TEST_F(Keys, IgnoredWhileTheTimerIsOffButReleaseStillArms) {
 }
 
 TEST_F(Keys, WaitKeepsSwapsOffAndEndsWithKeyFree) {
-    position(false, {". . 5 6 . . ."}, 9);
+    position(false, {". . 5 6 . . 18"}, 9);  // the coin pauses the tick twice
     game.SaruPos = 2;
     game.KeyFree = -1;
     std::vector<int16_t> atPass;
@@ -236,16 +236,13 @@ TEST_F(Keys, WaitKeepsSwapsOffAndEndsWithKeyFree) {
         game.Form_KeyDown(kKeyPad5);
         game.Form_KeyUp();
     };
-    game.Wait();
-    game.Wait();
+    tick();
     host.onWait = nullptr;
     EXPECT_EQ(atPass, (std::vector<int16_t>{0, 0}));
     EXPECT_EQ(game.KeyFree, -1);
     EXPECT_EQ(host.count("sound 5"), 0);
     EXPECT_EQ(board(), ascii({". . 5 6 . . ."}, 9));
-    // A Down pressed after a Wait swaps without a release.
-    game.KeyFree = 0;
-    game.Wait();
+    // A Down pressed after the pauses swaps without a release.
     game.Form_KeyDown(kKeyDown);
     EXPECT_EQ(board(), ascii({". . 6 5 . . ."}, 9));
 }

@@ -128,7 +128,7 @@ std::string play(uint64_t seed, int ticks, int* gamesEnded, int* specialsSeen) {
         player.betweenTicks();
         player.newWindowIfClosed();
         if (std::string why = checkBetweenTicks(game); !why.empty()) return where(t, "keys", why);
-        game.Timer1_Timer();
+        playTick(game, host);
         for (int w : host.sounds) *specialsSeen += w == kSoundBlast || w == kSoundCoin;
         host.sounds.clear();
         player.newWindowIfClosed();

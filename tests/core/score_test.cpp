@@ -185,23 +185,23 @@ TEST_F(Score, StartOverAndLevelChoiceShowTheChances) {
     }
 }
 
-TEST_F(Score, MsgShowsTheCaptionForJPlusOneWaits) {
-    for (int16_t j : {0, 1, 8}) {
-        SCOPED_TRACE(j);
-        host.clear();
-        int shown = 0;
-        host.onWait = [&](int) {
-            const auto& m = game.screen.msgLbl;
-            shown += m[0].visible && m[1].visible && m[0].text == "Hi" && m[1].text == "Hi" &&
-                     m[0].left == 100 && m[1].left == 150 && m[0].top == 200 && m[1].top == 200;
-        };
-        game.Msg("Hi", 100, 200, j);
-        EXPECT_EQ(host.waits, j + 1);
-        EXPECT_EQ(shown, j + 1);
-        EXPECT_FALSE(game.screen.msgLbl[0].visible);
-        EXPECT_FALSE(game.screen.msgLbl[1].visible);
-        EXPECT_EQ(host.events.front(), "msg Hi");
-    }
+TEST_F(Score, EachCaptionStaysUpForNinePauses) {
+    game.Chance = 0;
+    position(false, kLostRound);
+    std::vector<std::string> shown;  // the caption seen in each pause
+    host.onWait = [&](int) {
+        const auto& m = game.screen.msgLbl;
+        const bool whole = m[0].visible && m[1].visible && m[0].text == m[1].text &&
+                           m[1].left == m[0].left + 50 && m[0].top == 3000 && m[1].top == 3000;
+        shown.push_back(whole ? m[0].text + " " + std::to_string(m[0].left) : "?");
+    };
+    tick();
+    std::vector<std::string> expected(9, "You lose 1560");
+    expected.insert(expected.end(), 9, "Game Over 1360");
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(game.screen.msgLbl[0].visible);
+    EXPECT_FALSE(game.screen.msgLbl[1].visible);
+    EXPECT_EQ(host.only({"msg"}), (std::vector<std::string>{"msg You lose", "msg Game Over"}));
 }
 
 // Where a tile's sprite ends when GameOver slides it out: moved 240 at a time, erased once its
@@ -213,15 +213,21 @@ int32_t slidOut(int32_t top) {
 }
 
 TEST_F(Score, LostRoundSlidesTheTilesOutAndPlayGoesOn) {
+    // A plain tick: the falling tiles below row 0 move down half a row before the round is lost
+    // at the flask in row 0, which rests on row 1's.
     position(
-        true,
+        false,
         {"5f . . . . . .", ". . . . . . .", ". . . . . 9 .", ". . 2f . . . .", "6 . . . . . ."}, 5);
     ASSERT_TRUE(game.placeTile(0, 4, kEmptyFlask, true));
+    ASSERT_TRUE(game.placeTile(1, 4, kEmptyFlask, false));
     std::vector<std::pair<int, int32_t>> sprites;  // sprite, where it should end
     for (int i = 0; i < kRows; ++i)
         for (int j = 0; j < kColumns; ++j)
-            if (game.board[i][j].Kind)
-                sprites.push_back({game.board[i][j].SprNo, slidOut(spriteAt(i, j).top)});
+            if (game.board[i][j].Kind) {
+                const bool moves = game.board[i][j].Falling && i > 0;
+                sprites.push_back(
+                    {game.board[i][j].SprNo, slidOut(spriteAt(i, j).top + (moves ? 240 : 0))});
+            }
     game.Chance = 2;
     game.Score = 1230;
     game.Level = 4;
@@ -237,7 +243,7 @@ TEST_F(Score, LostRoundSlidesTheTilesOutAndPlayGoesOn) {
                        m[0].left == 1560 && m[0].top == 3000 && m[1].left == 1610 &&
                        m[1].top == 3000 && m[1].text == "You lose";
     };
-    game.GameOver();
+    tick();
     EXPECT_TRUE(captionShown);
     for (const auto& [k, top] : sprites) EXPECT_EQ(game.screen.Spright[k].top, top) << k;
     EXPECT_EQ(host.waits, 9);
@@ -251,7 +257,7 @@ TEST_F(Score, LostRoundSlidesTheTilesOutAndPlayGoesOn) {
     EXPECT_FALSE(game.screen.msgLbl[0].visible);
     EXPECT_TRUE(game.windowLoaded());
     EXPECT_EQ(host.unloads, 0);
-    std::vector<std::string> expected{"msg You lose"};
+    std::vector<std::string> expected{"tick 1", "msg You lose"};
     expected.insert(expected.end(), 9, "wait");
     expected.push_back("chance 1");
     EXPECT_EQ(host.events, expected);
@@ -265,9 +271,10 @@ TEST_F(Score, ChancesCountDownToTheEndOfTheGame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         game.loadWindow(host);
+        game.setTimerEnabled(true);
         game.Chance = c.before;
-        host.clear();
-        game.GameOver();
+        position(false, kLostRound);
+        tick();
         EXPECT_EQ(game.Chance, c.before - 1);
         EXPECT_EQ(host.count("chance " + std::to_string(c.before - 1)), 1);
         EXPECT_EQ(host.count("msg Game Over"), c.over ? 1 : 0);
@@ -296,7 +303,7 @@ TEST_F(Score, GameEndUnloadsThenEntersAQualifyingScore) {
         game.Score = c.score;
         game.Chance = 0;
         game.showChance();
-        position(false, {"5 . . . . . ."}, 9);
+        position(false, kLostRound);
         bool gameOverShown = false;
         host.onWait = [&](int n) {
             if (n != 10) return;
@@ -304,11 +311,11 @@ TEST_F(Score, GameEndUnloadsThenEntersAQualifyingScore) {
             gameOverShown = m[0].visible && m[0].text == "Game Over" && m[0].left == 1360 &&
                             m[0].top == 3000 && m[1].left == 1410 && m[1].text == "Game Over";
         };
-        game.GameOver();
+        tick();
         host.onWait = nullptr;
         EXPECT_TRUE(gameOverShown);
         EXPECT_EQ(game.screen.ChanceText, "-1");
-        std::vector<std::string> expected{"msg You lose"};
+        std::vector<std::string> expected{"tick 1", "msg You lose"};
         expected.insert(expected.end(), 9, "wait");
         expected.push_back("chance -1");
         expected.push_back("msg Game Over");

@@ -60,7 +60,11 @@ void RecordingHost::playSound(int w) {
     if (recordEvents) line("sound " + std::to_string(w));
 }
 
-void RecordingHost::wait() {
+void playTick(Game& game, RecordingHost& host) {
+    for (game.Timer1_Timer(); game.paused(); game.resume()) host.pauseBegins();
+}
+
+void RecordingHost::pauseBegins() {
     ++waits;
     line("wait");
     if (onWait) onWait(waits);

@@ -36,8 +36,8 @@ public:
     int noFreeSprites = 0;
     int timerChanges = 0;
 
-    // Runs inside wait(), with the number of waits so far (1 for the first): tests press keys or
-    // ask for a restart, a level or a close here, or fire a timer tick.
+    // Runs inside each pause of a tick, with the number of pauses so far (1 for the first): tests
+    // press keys or ask for a restart, a level or a close here, or fire a timer tick.
     std::function<void(int)> onWait;
     // Runs inside openNameEntry(row). Without a hook the name `enteredName` is stored.
     std::function<void(int)> onNameEntry;
@@ -49,9 +49,11 @@ public:
     std::vector<std::string> only(std::initializer_list<const char*> words) const;
     int count(const std::string& line) const;
 
+    // A pause of the tick has begun: counts it, records "wait" and runs onWait.
+    void pauseBegins();
+
     double random() override;
     void playSound(int w) override;
-    void wait() override;
     void unloadGameWindow() override;
     void openNameEntry(int row) override;
     void noFreeSprite() override;
@@ -66,6 +68,13 @@ public:
 private:
     void line(std::string text);
 };
+
+// A board whose next tick loses the round: a falling flask in row 0 on a resting one.
+inline const std::vector<std::string> kLostRound{"5f . . . . . .", "6 . . . . . ."};
+
+// A timer tick of `game` played through its pauses as a window would: in each one, the host's
+// pauseBegins(), then the pause ends.
+void playTick(Game& game, RecordingHost& host);
 
 // Boards as text, one string a row from row 0 down, seven blank-separated cells each: "." for an
 // empty cell, otherwise the kind, with "f" after it for a falling tile ("5f", "12", ".").
@@ -106,7 +115,7 @@ protected:
         host.clear();
     }
     void tick(int n = 1) {
-        for (int k = 0; k < n; ++k) game.Timer1_Timer();
+        for (int k = 0; k < n; ++k) playTick(game, host);
     }
     std::string board() const { return asAscii(game.board); }
     const Sprite& spriteAt(int i, int j) const {

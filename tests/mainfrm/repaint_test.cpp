@@ -139,13 +139,12 @@ TEST(Repaint, CoversWhatChangedBetweenTwoScreens) {
     }
 }
 
-// A game on a scripted host: random keys between ticks, pauses that return at once.
+// A game on a scripted host: random keys between ticks, pauses that end at once.
 class ScriptHost : public Host {
 public:
     explicit ScriptHost(uint64_t seed) : dice(seed) {}
     double random() override { return dice.next(); }
     void playSound(int) override {}
-    void wait() override {}
     void unloadGameWindow() override { unloaded = true; }
     void openNameEntry(int) override {}
     SplitMix64 dice;
@@ -232,7 +231,7 @@ TEST(Repaint, OverRandomGamesRepaintingTheChangesGivesTheWholePicture) {
             else if (r < 0.6)
                 game.Form_KeyUp();
             else
-                game.Timer1_Timer();
+                for (game.Timer1_Timer(); game.paused();) game.resume();
             const std::vector<QRect> rects = renderer.changedRects(shown, game.screen);
             rectsSeen += static_cast<int>(rects.size());
             // The list is short: no two of its rectangles overlap.

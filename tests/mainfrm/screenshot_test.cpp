@@ -77,8 +77,7 @@ void playScript(Rig& rig, int ticks) {
             rig.pressKey(Qt::Key_Down);
             rig.releaseKey(Qt::Key_Down);
         }
-        rig.game.Timer1_Timer();
-        rig.frm->flushScreen();
+        rig.tick();
     }
 }
 

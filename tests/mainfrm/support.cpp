@@ -4,23 +4,31 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QSignalSpy>
 
 namespace mirelo::test {
 
 void pumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pumpUntil([] { return false; }, ms);
 }
 
 bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The deadline is an event of its own: each round sleeps until something happens.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    while (!done() && deadline.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+bool tickThrough(windows::MainFrm& frm, int ms) {
+    const QPointer<windows::MainFrm> window(&frm);
+    const Game& game = frm.recordedGame();
+    frm.timerTick();
+    return pumpUntil([&] { return !window || !game.inTick(); }, ms);
 }
 
 BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
@@ -79,6 +87,10 @@ Rig::~Rig() {
 void Rig::start() {
     game.setTimerEnabled(true);
     frm->gameTimer().stop();
+}
+
+void Rig::tick() {
+    if (!tickThrough(*frm)) throw std::runtime_error("the tick did not end");
 }
 
 void Rig::emptyBoard() { game.clearBoard(); }

@@ -17,10 +17,14 @@
 
 namespace mirelo::test {
 
-// Handles the program's events for `ms` milliseconds.
+// Handles the program's events as they come for `ms` milliseconds.
 void pumpFor(int ms);
-// Handles events until `done` holds or `ms` milliseconds have passed; returns `done()`.
+// Handles events as they come until `done` holds after one or `ms` milliseconds have passed;
+// returns `done()`. Deferred deletions wait for the event loop (or settle()).
 bool pumpUntil(const std::function<bool()>& done, int ms);
+// Runs one tick of the game timer in `frm` and handles events until it has ended, its pauses
+// timed by the window; false when it has not ended within `ms` milliseconds.
+bool tickThrough(windows::MainFrm& frm, int ms = 20000);
 
 // Records every call the game window makes on the rest of the program.
 class FakeServices : public shell::ShellServices {
@@ -81,6 +85,8 @@ struct Rig {
     QPointer<windows::MainFrm> frm;  // deletes itself when the game unloads it
     // Starts the game as the start button does, without letting the real timer drive it.
     void start();
+    // One tick of the game timer through the window, to its end (see tickThrough).
+    void tick();
     // Empties the board (no falling flasks) for a position set up by the test.
     void emptyBoard();
     void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, bool autoRepeat = false);

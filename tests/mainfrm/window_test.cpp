@@ -128,7 +128,7 @@ TEST(Pause, AKeyMovesTheMonkeyButCannotSwap) {
         kindDuring = rig.game.board[9][0].Kind;
         rig.pressKey(Qt::Key_Right);
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(posDuring, 0);
     EXPECT_EQ(poseDuring, pose);
     EXPECT_EQ(kindDuring, kEmptyFlask);
@@ -149,7 +149,7 @@ TEST(Pause, ATimerTickDuringItStartsNoTick) {
     QObject::connect(&rig.frm->gameTimer(), &QTimer::timeout, [&] { ++fired; });
     ASSERT_TRUE(rig.frm->gameTimer().isActive());
     const int64_t before = rig.game.ticksRun();
-    rig.game.Timer1_Timer();  // a coin: two pauses
+    rig.tick();  // a coin: two pauses
     EXPECT_GE(fired, 5);
     EXPECT_EQ(rig.game.ticksRun(), before + 1);
     rig.game.setTimerEnabled(false);
@@ -169,7 +169,7 @@ TEST(Pause, StartOverAndLevelChoiceWaitForTheTickToEnd) {
         scoreDuring = rig.game.Score;
         levelDuring = rig.game.Level;
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(ok.count(), 1);
     EXPECT_EQ(scoreDuring, 4321);
     EXPECT_EQ(levelDuring, 1);
@@ -192,7 +192,7 @@ TEST(Pause, ACloseWaitsForTheTickToEnd) {
         EXPECT_FALSE(rig.frm->close());
         visibleAfterClose = rig.frm->isVisible();
     });
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(rig.game.windowLoaded());
     ASSERT_TRUE(frm);  // still here: it goes when the event loop deletes it
@@ -237,7 +237,7 @@ TEST(Pause, CloseOrEndDuringABlastOrYouLose) {
             else
                 rig.trigger(G::mnu_1, 10);
         });
-        rig.game.Timer1_Timer();
+        rig.tick();
         EXPECT_TRUE(inTick);
         EXPECT_EQ(rig.services.calls, c.calls);
         EXPECT_EQ(rig.game.windowLoaded(), !c.close);
@@ -274,7 +274,7 @@ TEST(GameEnd, TheWindowClosesFromItsOwnTickThenTheNameEntryRuns) {
         aliveDuringEntry = !frm.isNull();
         hiddenDuringEntry = frm && !frm->isVisible();
     };
-    rig.game.Timer1_Timer();
+    rig.tick();
     EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "openRankEntry 0"}));
     EXPECT_TRUE(aliveDuringEntry);
     EXPECT_TRUE(hiddenDuringEntry);
@@ -304,7 +304,7 @@ TEST(GameEnd, BehindTheBackgroundMessageTheBoxOutlivesTheWindow) {
     rig.trigger(G::mnu_2, 1);
     QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_TRUE(box) << "the notice is open";
-    rig.game.Timer1_Timer();  // the timer's tick comes while the box is open, and ends the game
+    rig.tick();  // the timer's tick comes while the box is open, and ends the game
     EXPECT_EQ(rig.services.calls, (std::vector<std::string>{"gameWindowClosed", "openRankEntry 0"}));
     settle();
     EXPECT_FALSE(frm);

@@ -17,10 +17,10 @@
 #include <sstream>
 
 #include "platform/ranking_file.h"
+#include "scenario/simulator.h"
 #include "tests/dialogs/support.h"
 #include "tests/mainfrm/support.h"
 #include "tests/replay/support.h"
-#include "scenario/simulator.h"
 #include "windows/mainfrm_replay.h"
 
 namespace mirelo::replay_test {
@@ -109,12 +109,37 @@ TEST_F(Recorded, AWholeScriptedGameIsRecordedAndVerifies) {
     EXPECT_EQ(recordedFinalState(text), windowDump(app.game()));
 }
 
+// A name that begins with a blank, a tab or a double quote is quoted in the recording, in the
+// ranking it starts from and as typed at the end, and the recording verifies.
+TEST_F(Recorded, NamesThatBeginWithABlankOrAQuoteAreQuotedAndVerify) {
+    Ranking ranking{};
+    ranking[0] = {"\tTaro", 900, 3};
+    ranking[1] = {" Jiro ", 800, 2};
+    ranking[2] = {"\"Saburo\\", 700, 1};
+    ASSERT_EQ(shell::saveRankingFile(ranking, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    GameInput input = synthesized();
+    input.typeName = [](windows::Rank& rank) {
+        rank.nameBox()->setText(QString::fromUtf8("  \"ミレロ\""));
+        rank.closeButton()->click();
+    };
+    shell::App app;
+    app.setRecordFolder(folder.path());
+    app.start();
+    const PlayedGame played = playScriptedGame(app, input, 2);
+    const std::string text = checkScriptedRecording(played, folder.path());
+    for (const char* expected :
+         {"\nrank 0 900 3 \"\tTaro\"\n", "\nrank 1 800 2 \" Jiro \"\n",
+          "\nrank 2 700 1 \"\\\"Saburo\\\\\"\n", "\nname \"  \\\"ミレロ\\\"\"\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_NE(recordedFinalState(text).find("   \"ミレロ\"\n"), std::string::npos) << text;
+}
+
 TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
     shell::App app;
     app.setRecordFolder(folder.path());
     app.start();
     QPointer<windows::MainFrm> frm = startHeldGame(app);
-    ticks(app.game(), 40);
+    ticks(app, 40);
     send(*frm, QEvent::KeyPress, Qt::Key_Right);
     const std::string expected = windowDump(app.game());
     const QString file = frm->recording().fileName();
@@ -140,7 +165,7 @@ TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
             app.setRecordFolder(into.path());
             app.start();
             QPointer<windows::MainFrm> frm = startHeldGame(app);
-            ticks(app.game(), 30);
+            ticks(app, 30);
             send(*frm, QEvent::KeyPress, Qt::Key_Left);
             expected = windowDump(app.game());
             file = frm->recording().fileName();
@@ -166,11 +191,11 @@ TEST_F(Recorded, ASecondGameOfTheRunCarriesTheFirstGamesLeftovers) {
     for (int game = 0; game < 2; ++game) {
         QPointer<windows::MainFrm> frm = startHeldGame(app);
         frm->seedRandom(5 + game);
-        ticks(app.game(), 61);
+        ticks(app, 61);
         send(*frm, QEvent::KeyRelease, Qt::Key_Right);  // arms the swap
         send(*frm, QEvent::KeyPress, Qt::Key_Down);     // a swap: the monkey turns
         send(*frm, QEvent::KeyRelease, Qt::Key_Down);
-        ticks(app.game(), 3);
+        ticks(app, 3);
         files << frm->recording().fileName();
         frm->close();
         test::settle();
@@ -206,7 +231,7 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
         QPointer<windows::MainFrm> frm = startHeldGame(app);
         ASSERT_TRUE(frm);
         EXPECT_FALSE(frm->recording().active());
-        ticks(app.game(), 20);
+        ticks(app, 20);
         EXPECT_EQ(app.game().ticksRun(), 20);
         frm->close();
         test::settle();
@@ -323,6 +348,61 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
         EXPECT_TRUE(exits.empty()) << "the program waits for the answer";
         ASSERT_TRUE(answerer.waitAnswered());
         EXPECT_EQ(exits, std::vector<int>{2});
+    }
+}
+
+// A file larger than the limit is refused before anything is read of it (a sparse file: no
+// time is spent writing it).
+TEST(Replayed, AFileLargerThanTheLimitIsRefused) {
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big.scn")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("seed 1\nnew\n");
+    ASSERT_TRUE(big.resize(static_cast<qint64>(sim::kMaxInputBytes) + 1));
+    big.close();
+    MessageBoxAnswerer answerer;
+    shell::App app;
+    EXPECT_FALSE(app.startReplay(big.fileName()));
+    ASSERT_EQ(answerer.texts().size(), 1);
+    EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("larger than 64 MiB")))
+        << answerer.texts().front().toStdString();
+    EXPECT_EQ(app.gameWindow(), nullptr);
+}
+
+// The replay is played as it is read, so what only the play finds (draws used up, a during
+// line for a pause gone by) stops it where it is found, with one message that says why.
+TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
+    QTemporaryDir dir;
+    const struct {
+        const char* text;
+        const char* reason;
+        int64_t ticks;  // the ticks run before the stop
+    } cases[] = {
+        {"draws 0.5 0.1\ntick 200\n", "error draws exhausted", 28},
+        // A flask of kind 15 in the bottom row blasts in the first tick, with a pause.
+        {"new\nset Phase 1\nboard\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+         ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
+         ". . . . . . .\n. . . 15 . . .\ntick\nduring 1 key 37\ntick\n",
+         "line 15: Wait 1 has already passed", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString file = writeFile(dir.path(), "stops.scn", c.text);
+        MessageBoxAnswerer answerer;
+        shell::App app;
+        ASSERT_TRUE(app.startReplay(file));
+        QPointer<windows::MainFrm> frm = app.gameWindow();
+        ASSERT_TRUE(frm && frm->replay());
+        frm->replay()->setTickMilliseconds(1);
+        frm->replay()->setHeld(false);
+        ASSERT_TRUE(pumpUntil([&] { return frm->replay()->finished(); }, 10000));
+        EXPECT_TRUE(frm->replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
+            << frm->replay()->stopReason().toStdString();
+        EXPECT_EQ(app.game().ticksRun(), c.ticks);
+        ASSERT_TRUE(pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000));
+        EXPECT_TRUE(answerer.texts().front().contains(file));
+        EXPECT_TRUE(answerer.texts().front().contains(QString::fromUtf8(c.reason)));
+        frm->close();
     }
 }
 

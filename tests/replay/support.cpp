@@ -32,24 +32,30 @@ void trigger(windows::MainFrm& frm, windows::MenuGroup group, int index) {
     frm.menuItem(group, index)->trigger();
 }
 
-// Watches for a modal hi-score window in entry mode while it lives, and hands it to `act` once.
+// Watches for a hi-score window in entry mode to be shown while it lives, and hands it to `act`
+// once, just after it has opened.
 class NameEntryWatch : public QObject {
 public:
     explicit NameEntryWatch(std::function<void(windows::Rank&)> act) : act_(std::move(act)) {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* rank = qobject_cast<windows::Rank*>(QApplication::activeModalWidget());
-            if (!rank || !rank->entryMode() || seen_ || !rank->isVisible()) return;
-            seen_ = true;
-            act_(*rank);
-        });
-        timer_.start();
+        qApp->installEventFilter(this);
     }
+    ~NameEntryWatch() override { qApp->removeEventFilter(this); }
     bool seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || seen_) return false;
+        auto* rank = qobject_cast<windows::Rank*>(watched);
+        if (!rank || !rank->entryMode()) return false;
+        seen_ = true;
+        QTimer::singleShot(0, this, [this, shown = QPointer<windows::Rank>(rank)] {
+            if (shown) act_(*shown);
+        });
+        return false;
+    }
 
 private:
     std::function<void(windows::Rank&)> act_;
-    QTimer timer_;
     bool seen_ = false;
 };
 
@@ -72,8 +78,12 @@ QPointer<windows::MainFrm> startHeldGame(shell::App& app) {
     return frm;
 }
 
-void ticks(Game& game, int n) {
-    for (int i = 0; i < n; ++i) game.Timer1_Timer();
+void ticks(shell::App& app, int n) {
+    for (int i = 0; i < n; ++i) {
+        const QPointer<windows::MainFrm> frm = app.gameWindow();
+        if (!frm || frm->unloaded()) return;
+        EXPECT_TRUE(test::tickThrough(*frm));
+    }
 }
 
 QStringList recordingsIn(const QString& folder) {
@@ -122,11 +132,7 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
     frm->setWaitMilliseconds(waitMs);
     const auto running = [&] { return frm && !frm->unloaded(); };
     const auto tick = [&](int n) {
-        for (int i = 0; i < n && running(); ++i) {
-            game.Timer1_Timer();
-            if (frm) frm->flushScreen();
-            QCoreApplication::processEvents();
-        }
+        for (int i = 0; i < n && running(); ++i) EXPECT_TRUE(test::tickThrough(*frm));
     };
 
     // Before the first spawn of each new game: nothing here draws from the random source.
@@ -150,29 +156,27 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
     tick(5);
     trigger(*frm, windows::MenuGroup::mnu_2, 0);  // and on
 
-    // Keys inside the pauses of ticks: the first two blasts and the first caption.
-    QTimer insideWaits;
-    insideWaits.setInterval(1);
-    bool busy = false;
+    // Keys inside the pauses of ticks: the first two blasts and the first caption. The pause is
+    // held while they are typed, as on a slow machine.
     int64_t lastTick = -1;
-    QObject::connect(&insideWaits, &QTimer::timeout, [&] {
-        if (busy || !running() || !game.inTick() || game.ticksRun() == lastTick) return;
-        const bool caption = game.screen.msgLbl[0].visible;
-        int& done = caption ? played.captionWaitsWithKeys : played.blastWaitsWithKeys;
-        if (done >= (caption ? 1 : 2)) return;
-        busy = true;
-        lastTick = game.ticksRun();
-        input.insideWait(*frm, caption);
-        ++done;
-        busy = false;
-    });
-    insideWaits.start();
+    const QMetaObject::Connection insideWaits =
+        QObject::connect(frm, &windows::MainFrm::pauseBegun, [&] {
+            if (!running() || game.ticksRun() == lastTick) return;
+            const bool caption = game.screen.msgLbl[0].visible;
+            int& done = caption ? played.captionWaitsWithKeys : played.blastWaitsWithKeys;
+            if (done >= (caption ? 1 : 2)) return;
+            lastTick = game.ticksRun();
+            frm->pauseTimer().stop();
+            input.insideWait(*frm, caption);
+            frm->pauseTimer().start();
+            ++done;
+        });
     NameEntryWatch name([&](windows::Rank& rank) {
         played.nameEntry = true;
         input.typeName(rank);
     });
     for (int n = 0; n < kMaxTicks && running(); ++n) tick(1);
-    insideWaits.stop();
+    QObject::disconnect(insideWaits);
     pumpUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
     test::settle();
     return played;

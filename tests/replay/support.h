@@ -25,7 +25,8 @@ QString writeFile(const QString& folder, const char* name, const char* text);
 // The title window's start button in `app`, with the game window's timer held off: the test
 // runs the ticks (`ticks`).
 QPointer<windows::MainFrm> startHeldGame(shell::App& app);
-void ticks(Game& game, int n);
+// `n` ticks of the game window of `app`, each to its end (fewer once the window has gone).
+void ticks(shell::App& app, int n);
 // The .scn files in `folder`, sorted.
 QStringList recordingsIn(const QString& folder);
 std::string readText(const QString& path);

@@ -120,6 +120,16 @@ const Malformed kMalformed[] = {
     {"DuringReleaseArgument", "during 2 release 40\n", 1, 0, "no arguments"},
     {"DuringUpperCase", "During 1 release\n", 1, 0, "unknown command"},
     {"NameNotUtf8", "name \xFF\n", 1, 0, "not UTF-8"},
+    {"QuotedNameUnclosed", "name \"Taro\n", 1, 0, "without its closing quote"},
+    {"QuotedNameLoneQuote", "name \"\n", 1, 0, "without its closing quote"},
+    {"QuotedNameEscapedClose", "name \"Taro\\\"\n", 1, 0, "without its closing quote"},
+    {"QuotedNameBlankAfter", "name \" Taro\" \n", 1, 0, "a double quote inside"},
+    {"QuotedNameTextAfter", "name \"Ta\"ro\"\n", 1, 0, "a double quote inside"},
+    {"QuotedNameBadEscape", "name \"T\\aro\"\n", 1, 0, "a backslash"},
+    {"QuotedNameBackslashLast", "name \"Taro\\\n", 1, 0, "a backslash"},
+    {"QuotedRankUnclosed", "new\nrank 0 1 1 \"  Taro\n", 2, 1, "without its closing quote"},
+    {"QuotedRankBareQuote", "rank 0 1 1 \"a\"b\"\n", 1, 0, "a double quote inside"},
+    {"QuotedRankBadEscape", "rank 0 1 1 \"\\n\"\n", 1, 0, "a backslash"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, MalformedInput, testing::ValuesIn(kMalformed),
@@ -176,7 +186,9 @@ TEST(ScenarioParser, ReadsBoardCellsAndSkipsNotesBetweenRows) {
     const auto s = parseScenario("board\n" + rows + "dump\n");
     ASSERT_FALSE(s.error.has_value()) << s.error->reason;
     ASSERT_EQ(s.commands.size(), 2u);
-    const auto& row = s.commands[0].board[3];
+    ASSERT_NE(s.commands[0].board, nullptr);
+    EXPECT_EQ(s.commands[1].board, nullptr);  // only a board command carries a board
+    const auto& row = (*s.commands[0].board)[3];
     EXPECT_EQ(row[0].kind, 1);
     EXPECT_FALSE(row[0].falling);
     EXPECT_EQ(row[1].kind, 5);
@@ -238,6 +250,62 @@ TEST(ScenarioParser, NameIsTheRestOfTheLineExactly) {
         ASSERT_EQ(s.commands.size(), 1u) << c.line;
         EXPECT_EQ(s.commands[0].op, Command::Op::Name) << c.line;
         EXPECT_EQ(s.commands[0].name, c.name) << c.line;
+    }
+}
+
+// A name that begins with a double quote is quoted; any other is taken as it stands.
+TEST(ScenarioParser, QuotedNamesStandForWhatIsBetweenTheQuotes) {
+    const struct {
+        std::string written;
+        std::string name;
+    } kCases[] = {
+        {"\"  Taro\"", "  Taro"},
+        {"\"\t\"", "\t"},
+        {"\"\"", ""},
+        {"\"\\\"Mi\\\"\"", "\"Mi\""},
+        {"\"a\\\\b\\\\\"", "a\\b\\"},
+        {"\" ミレロ 　\"", " ミレロ 　"},
+        {"\"Taro\"\r", "Taro"},    // the CR of the line's end is not the name's
+        {"\"Ta\rro\"", "Ta\rro"},  // one inside is
+        {"Ta\"ro\"", "Ta\"ro\""},  // not quoted: as it stands
+        {"Taro \"", "Taro \""},
+        {"\\\"x", "\\\"x"},
+    };
+    for (const auto& c : kCases) {
+        const auto s = parseScenario("rank 2 10 3 " + c.written + "\nname\t" + c.written + "\n");
+        ASSERT_FALSE(s.error.has_value()) << c.written << ": " << s.error->reason;
+        ASSERT_EQ(s.commands.size(), 2u) << c.written;
+        EXPECT_EQ(s.commands[0].rankName, c.name) << c.written;
+        EXPECT_EQ(s.commands[0].rankIndex, 2);
+        EXPECT_EQ(s.commands[1].name, c.name) << c.written;
+    }
+}
+
+// What a recorder writes reads back as the same name, quoted only where it has to be.
+TEST(ScenarioParser, QuoteNameWritesWhatReadsBackTheSame) {
+    const struct {
+        std::string name;
+        std::string written;
+    } kCases[] = {
+        {"Taro", "Taro"},
+        {"", ""},
+        {"Ta ro  ", "Ta ro  "},
+        {"Ta\"ro", "Ta\"ro"},
+        {" Taro", "\" Taro\""},
+        {"\tTaro", "\"\tTaro\""},
+        {"\"Taro\"", "\"\\\"Taro\\\"\""},
+        {" a\\b", "\" a\\\\b\""},
+        {"Taro\r", "\"Taro\r\""},
+        {"\xE3\x80\x80Taro", "\xE3\x80\x80Taro"},  // an ideographic space is no blank
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(mirelo::sim::quoteName(c.name), c.written) << c.name;
+        const auto s = parseScenario("name " + mirelo::sim::quoteName(c.name) + "\r\n" +
+                                     "rank 0 1 1 " + mirelo::sim::quoteName(c.name));
+        ASSERT_FALSE(s.error.has_value()) << c.name << ": " << s.error->reason;
+        ASSERT_EQ(s.commands.size(), 2u);
+        EXPECT_EQ(s.commands[0].name, c.name);
+        EXPECT_EQ(s.commands[1].rankName, c.name);
     }
 }
 

@@ -1,5 +1,7 @@
 // The mirelo-sim executable: its options, files it cannot read, standard input, exit statuses.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +202,58 @@ TEST_F(SimCommandLine, ReadsAFileOrStandardInput) {
     EXPECT_NE(fromFile.out.find("\nrank 4 5 1 Hanako\n"), std::string::npos);
     EXPECT_EQ(fromStdin.status, 0);
     EXPECT_EQ(fromStdin.out, fromFile.out);
+}
+
+// A file over the limit is refused before anything is played (a sparse file: nothing written).
+TEST_F(SimCommandLine, AFileLargerThanTheLimitIsRefused) {
+    const fs::path big = write("big.scn", "new\ndump\n");
+    fs::resize_file(big, (uint64_t{64} << 20) + 1);
+    for (const char* mode : {"", "--verify "}) {
+        const Result r = run(mode + quoted(big.string()));
+        EXPECT_EQ(r.status, 2) << mode;
+        EXPECT_EQ(r.out, "") << mode;
+        EXPECT_EQ(r.err, "mirelo-sim: " + big.string() +
+                             ": larger than 64 MiB (67108864 bytes), the most a scenario file "
+                             "may hold\n")
+            << mode;
+    }
+}
+
+// Standard input is played as it comes: the trace of what has arrived is out before the rest.
+TEST_F(SimCommandLine, AStreamIsPlayedAsItComes) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::execl(MIRELO_SIM_PATH, MIRELO_SIM_PATH, "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    const std::string first = "new\ntimer off\ndump\n";
+    ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The dump ends with the ranking's last line; the input is still open.
+    std::string got;
+    while (got.find("\nrank 4 0 0\n") == std::string::npos) {
+        pollfd p{out[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no trace while the input is open: " << got;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << got;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got.rfind("score 0 0 0\nlevel 1\nchance 2\nstate phase=0 ", 0), 0u) << got;
+    ::close(in[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(SimCommandLine, MalformedLinePrintsTheTraceBeforeItAndExits2) {

@@ -132,7 +132,6 @@ class QuietHost final : public mirelo::Host {
 public:
     double random() override { return 0.5; }
     void playSound(int) override {}
-    void wait() override {}
     void unloadGameWindow() override {}
     void openNameEntry(int) override {}
 };

@@ -297,7 +297,9 @@ QImage shotOf(const Desktop* desktop, QWidget& window, const QRect& area) {
             desktop->waitForViews(
                 [&](const QList<View>& views) { return viewOf(views, window.size()) != nullptr; },
                 kWindowTimeoutMs);
-            const View* v = viewOf(desktop->views(), window.size());
+            // viewOf points into the list: keep it alive while the view is used.
+            const QList<View> views = desktop->views();
+            const View* v = viewOf(views, window.size());
             if (v) whole = desktop->grab(v->content);
         });
         const int s = desktop->scale();

@@ -1,32 +1,34 @@
-// mirelo-sim: replays a scenario file against the game core and prints the trace, or verifies
-// a recording's final state.
+// mirelo-sim: plays a scenario file against the game core as it is read and prints the trace,
+// or verifies a recording's final state.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/mirelo-sim/command_line.h"
 #include "scenario/simulator.h"
+#include "tools/mirelo-sim/command_line.h"
 
 namespace {
 
-// Reads a whole file, or standard input for "-". Returns false with errno's text in `error`.
-bool readAll(const std::string& path, std::string& text, std::string& error) {
-    const bool stdinput = path == "-";
-    std::FILE* file = stdinput ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    if (failed) error = std::strerror(errno);
-    if (!stdinput) std::fclose(file);
-    return !failed;
+// The bytes of an open file as they come, through `read` (no buffer of its own). The trace of
+// what has been read goes out before the next read, which may wait for a stream's writer.
+mirelo::sim::LineReader::ReadFunction readFrom(int fd) {
+    return [fd](char* buffer, size_t size, std::string& error) -> int64_t {
+        std::cout.flush();
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            error = std::string("cannot be read on: ") + std::strerror(errno);
+            return -1;
+        }
+    };
 }
 
 }  // namespace
@@ -37,14 +39,31 @@ int main(int argc, char** argv) {
     if (const auto status = sim::parseSimCommandLine(std::vector<std::string>(argv, argv + argc),
                                                      options, std::cout, std::cerr))
         return *status;
-    std::string text, error;
-    if (!readAll(options.file, text, error)) {
-        std::cerr << "mirelo-sim: cannot read " << options.file << ": " << error << '\n';
+    const bool stdinput = options.file == "-";
+    const int fd = stdinput ? STDIN_FILENO : ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    int openError = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
+    if (openError == 0 && S_ISDIR(st.st_mode)) openError = EISDIR;
+    if (openError != 0) {
+        std::cerr << "mirelo-sim: cannot read " << options.file << ": " << std::strerror(openError)
+                  << '\n';
         return sim::kExitMalformed;
     }
+    // A named regular file is held to the limit, also when it grows while it is read; a stream
+    // (standard input, a pipe) is played as it comes, a line at a time.
+    std::optional<uint64_t> limit;
+    if (!stdinput && S_ISREG(st.st_mode)) {
+        limit = sim::kMaxInputBytes;
+        if (static_cast<uint64_t>(st.st_size) > *limit) {
+            std::cerr << "mirelo-sim: " << options.file << ": larger than 64 MiB ("
+                      << sim::kMaxInputBytes << " bytes), the most a scenario file may hold\n";
+            return sim::kExitMalformed;
+        }
+    }
+    sim::LineReader input(readFrom(fd), limit);
     std::ios::sync_with_stdio(false);
-    if (options.verify) return sim::verifyRecording(text, std::cout, std::cerr);
-    const int status = sim::runScenario(text, std::cout, std::cerr);
+    if (options.verify) return sim::verifyRecording(input, options.file, std::cout, std::cerr);
+    const int status = sim::runScenario(input, options.file, std::cout, std::cerr);
     if (status == sim::kExitOutputFailed) std::cerr << "mirelo-sim: cannot write the trace\n";
     return status;
 }
