@@ -35,4 +35,8 @@ if(NOT MIRELO_CORE_ONLY)
   # The test programs do not lie beside the module; the environment names the built one.
   set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
     ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
+
+  # The module brings no library of its own into the game window.
+  add_test(NAME sound_module_libraries
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sound/module_libraries.sh $<TARGET_FILE:mirelo_sound_module>)
 endif()
