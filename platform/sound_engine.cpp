@@ -6,7 +6,8 @@
 // the server's client library would bring in some forty libraries of codecs for six short PCM
 // sounds. The thread polls the socket and a wake-up counter of its own and never waits on the
 // server inside a call: a stalled or vanished server can hold up neither the game nor the
-// player's destruction.
+// player's destruction. It reads the socket only while it waits for an answer it needs: the
+// server's other replies and notices are read with that answer, not each with a wake-up.
 #include "platform/sound_engine.h"
 
 #include <poll.h>
@@ -50,9 +51,9 @@ constexpr auto kRequestSize = 500ms;
 // The stream's buffer: with twice the request size, the server leaves the sink's own buffer as
 // short as the sink can do, so that a new sound is heard at once.
 constexpr auto kStreamBuffer = 2 * kRequestSize;
-// The stream is asked where it is when the server says it has run dry, or this long after the
-// sound's last sample should have left the sink, whichever comes first.
-constexpr auto kEndCheckDelay = 200ms;
+// The stream is asked where it is this long after the sound's last sample should have left the
+// sink (the sink's latency as the server chose it), so that it has mostly played out by then.
+constexpr auto kEndCheckDelay = 5ms;
 // What is left to play below this counts as played: the stream is corked.
 constexpr auto kEndSlack = 2ms;
 // Bytes waiting for a server that does not read them, past which it is given up.
@@ -125,6 +126,8 @@ wire::Bytes cookie() {
 
 // What a reply answers.
 enum class Asked { Auth, ClientName, Stream, Timing, Other };
+// Replies that nothing waits for: the socket is not watched for them alone.
+bool awaited(Asked asked) { return asked != Asked::Other; }
 
 struct Pending {
     Asked asked = Asked::Other;
@@ -292,10 +295,11 @@ private:
         send(p.frame());
     }
 
-    // Replaces whatever the stream holds with the whole of `clip` and lets it play.
+    // Replaces whatever the stream holds with the whole of `clip` and lets it play. The flush
+    // also brings the stream's end back to where the sink reads: a stream that ran dry before
+    // it was corked has read past it, and would skip the start of the next sound.
     void start(std::shared_ptr<const PcmClip> clip) {
-        if (!played_) send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
-        played_ = false;
+        send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
         wire::Bytes data;
         wire::appendSamples(
             data, channel_,
@@ -308,7 +312,7 @@ private:
         }
         ++generation_;
         endAt_ = Clock::now() + timeOf(static_cast<std::uint64_t>(clip->pcm.size()), format_) +
-                 kEndCheckDelay;
+                 sinkLatency_ + kEndCheckDelay;
         endCorks_ = false;
     }
 
@@ -372,7 +376,6 @@ private:
             endCorks_ = true;
         } else {
             cork();
-            played_ = true;  // nothing is left in the stream to flush
         }
     }
 
@@ -382,12 +385,13 @@ private:
         endAt_.reset();
         if (!stream_ || !streamReady_ || corked_) return;
         cork();
-        played_ = true;
     }
 
     // Sleeps until the socket, the player or a timer has something, then deals with it.
     bool waitForEvents() {
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket_, POLLIN, 0}};
+        // A server that goes away shows as a hang-up on the socket, watched or not.
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket_, 0, 0}};
+        if (awaiting_ > 0) fds[1].events |= POLLIN;
         if (!unsent_.empty()) fds[1].events |= POLLOUT;
         const nfds_t count = socket_ >= 0 ? 2 : 1;
         std::optional<Clock::time_point> due = answerAt_;
@@ -422,6 +426,7 @@ private:
     std::uint32_t ask(Pending what) {
         const std::uint32_t tag = nextTag_++;
         pending_[tag] = what;
+        if (awaited(what.asked)) ++awaiting_;
         return tag;
     }
 
@@ -484,19 +489,17 @@ private:
             if (it == pending_.end()) return;
             const Pending asked = it->second;
             pending_.erase(it);
+            if (awaited(asked.asked)) --awaiting_;
             onReply(asked, command == wire::kReply, r);
             return;
         }
-        case wire::kUnderflow:
-            // The sink has taken everything written; its own buffer still holds the end of the
-            // sound.
-            if (streamReady_ && r.u32() == channel_ && r.ok()) checkEnd();
-            return;
         case wire::kPlaybackStreamKilled:
             if (streamReady_ && r.u32() == channel_ && r.ok()) streamBroken_ = true;
             return;
         default:
-            return;  // requests for more data (each sound is written whole), notices
+            // Requests for more data (each sound is written whole), the stream running dry (read
+            // late, so that its time has passed), notices.
+            return;
         }
     }
 
@@ -527,6 +530,7 @@ private:
             }
             channel_ = channel;
             streamReady_ = true;
+            sinkLatency_ = sinkLatencyOf(r);
             return;
         }
         case Asked::Timing:
@@ -536,6 +540,21 @@ private:
         case Asked::Other:
             return;
         }
+    }
+
+    // The rest of a new stream's reply: the sink's latency as the server chose it, or none when
+    // the reply does not say.
+    static microseconds sinkLatencyOf(wire::Reader& r) {
+        r.u32();  // the stream's index among the sink's inputs
+        r.u32();  // bytes the server asks for
+        for (int i = 0; i < 4; ++i) r.u32();  // the buffer's sizes as the server set them
+        r.sampleSpec();
+        r.channelMap();
+        r.u32();     // the sink
+        r.string();  // its name
+        r.boolean();  // suspended
+        const std::uint64_t latency = r.usec();
+        return r.ok() ? microseconds(static_cast<std::int64_t>(latency)) : microseconds(0);
     }
 
     void deleteStream(std::uint32_t channel) {
@@ -553,7 +572,6 @@ private:
         stream_ = 0;
         streamReady_ = false;
         corked_ = true;
-        played_ = false;
     }
 
     void closeServer() {
@@ -567,6 +585,7 @@ private:
         unsent_.clear();
         received_.clear();
         pending_.clear();
+        awaiting_ = 0;
         contextReady_ = false;
         if (failed) {
             failedOnce_ = true;
@@ -588,15 +607,16 @@ private:
     wire::Bytes received_;
     std::uint32_t nextTag_ = 0;
     std::map<std::uint32_t, Pending> pending_;
+    int awaiting_ = 0;  // pending replies that something waits for
 
     unsigned stream_ = 0;  // the stream asked for, by serial; 0 for none
     unsigned streamSerial_ = 0;
     std::uint32_t channel_ = 0;  // the server's name for it, once ready
     wire::SampleSpec format_{};
+    microseconds sinkLatency_{0};
     bool streamReady_ = false;
     bool streamBroken_ = false;
     bool corked_ = true;
-    bool played_ = false;  // corked with the whole of the last sound played
     std::optional<Clock::time_point> endAt_;
     bool endCorks_ = false;  // at endAt_, cork rather than ask the server where it is
     unsigned generation_ = 0;

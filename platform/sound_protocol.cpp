@@ -187,11 +187,38 @@ std::uint64_t Reader::usec() { return tag(kTagUsec, 8) ? bigEndian(8) : 0; }
 
 bool Reader::boolean() {
     if (ok_ && at_ < body_.size() && body_[at_] == kTagTrue) return tag(kTagTrue, 0);
-    return tag(kTagFalse, 0) && false;
+    tag(kTagFalse, 0);
+    return false;
 }
 
 void Reader::timeval() {
     if (tag(kTagTimeval, 8)) at_ += 8;
+}
+
+void Reader::string() {
+    if (ok_ && at_ < body_.size() && body_[at_] == kTagNullString) {
+        tag(kTagNullString, 0);
+        return;
+    }
+    if (!tag(kTagString, 1)) return;
+    while (at_ < body_.size() && body_[at_] != 0) ++at_;
+    if (at_ == body_.size())
+        ok_ = false;  // no ending zero
+    else
+        ++at_;
+}
+
+void Reader::sampleSpec() {
+    if (tag(kTagSampleSpec, 6)) at_ += 6;
+}
+
+void Reader::channelMap() {
+    if (!tag(kTagChannelMap, 1)) return;
+    const std::size_t channels = body_[at_++];
+    if (body_.size() - at_ < channels)
+        ok_ = false;
+    else
+        at_ += channels;
 }
 
 }  // namespace mirelo::shell::pulse

@@ -40,8 +40,6 @@ enum Command : std::uint32_t {
     kGetPlaybackLatency = 14,
     kCorkPlaybackStream = 41,
     kFlushPlaybackStream = 42,
-    kRequest = 61,
-    kUnderflow = 63,
     kPlaybackStreamKilled = 64,
 };
 
@@ -98,7 +96,11 @@ public:
     std::int64_t s64();
     std::uint64_t usec();
     bool boolean();
+    // Values read past, for what is not needed of a reply.
     void timeval();
+    void string();
+    void sampleSpec();
+    void channelMap();
     bool ok() const { return ok_; }
 
 private:
