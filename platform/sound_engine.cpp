@@ -56,6 +56,9 @@ constexpr auto kStreamBuffer = 2 * kRequestSize;
 constexpr auto kEndCheckDelay = 5ms;
 // What is left to play below this counts as played: the stream is corked.
 constexpr auto kEndSlack = 2ms;
+// Replies left unread past which the socket is read anyway, so that they never pile up at the
+// server (sounds cut off one after another are never asked about).
+constexpr std::size_t kMaxUnread = 64;
 // Bytes waiting for a server that does not read them, past which it is given up.
 constexpr std::size_t kMaxUnsent = 4u << 20;
 // The highest rate and channel count the server takes.
@@ -391,7 +394,7 @@ private:
     bool waitForEvents() {
         // A server that goes away shows as a hang-up on the socket, watched or not.
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket_, 0, 0}};
-        if (awaiting_ > 0) fds[1].events |= POLLIN;
+        if (awaiting_ > 0 || pending_.size() > kMaxUnread) fds[1].events |= POLLIN;
         if (!unsent_.empty()) fds[1].events |= POLLOUT;
         const nfds_t count = socket_ >= 0 ? 2 : 1;
         std::optional<Clock::time_point> due = answerAt_;
