@@ -108,8 +108,8 @@ std::vector<std::string> serverSockets() {
     return paths;
 }
 
-// The cookie that proves we may play, or zeros for a server that lets anyone in (or knows us by
-// the credentials that go with the first packet).
+// The cookie that proves we may play, or zeros for a server that lets anyone in or knows us by
+// our credentials.
 wire::Bytes cookie() {
     std::vector<std::string> files;
     if (const char* named = std::getenv("PULSE_COOKIE"); named && *named) files.push_back(named);
@@ -227,42 +227,15 @@ private:
         }
         if (socket_ < 0) return fail(), false;
         answerAt_ = Clock::now() + kServerAnswerTime;
-        // Who we are goes with the first packet, for a server that knows its own user; the
-        // client's name follows at once, without waiting for the answer.
+        // A server that knows its own user gets our credentials from the kernel with the first
+        // packet; one that does not, the cookie. The client's name follows at once, without
+        // waiting for the answer.
         const std::uint32_t authTag = ask({Asked::Auth});
-        const wire::Bytes secret = cookie();
-        const wire::Bytes auth = wire::Packet(wire::kAuth, authTag)
-                                     .u32(wire::kVersion)
-                                     .arbitrary(secret)
-                                     .frame();
-        sendWithCredentials(auth);
+        send(wire::Packet(wire::kAuth, authTag).u32(wire::kVersion).arbitrary(cookie()).frame());
         const std::pair<std::string_view, std::string_view> name[] = {
             {"application.name", "Mirelo"}};
         send(wire::Packet(wire::kSetClientName, ask({Asked::ClientName})).proplist(name).frame());
         return true;
-    }
-
-    void sendWithCredentials(const wire::Bytes& frame) {
-        ucred self{::getpid(), ::getuid(), ::getgid()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof self)] = {};
-        iovec data{const_cast<std::uint8_t*>(frame.data()), frame.size()};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_CREDENTIALS;
-        c->cmsg_len = CMSG_LEN(sizeof self);
-        std::memcpy(CMSG_DATA(c), &self, sizeof self);
-        const ssize_t sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno != EAGAIN && errno != EINTR) return fail();
-        const auto done = static_cast<std::size_t>(sent < 0 ? 0 : sent);
-        if (done < frame.size()) {
-            unsent_.insert(unsent_.end(), frame.begin() + static_cast<std::ptrdiff_t>(done),
-                           frame.end());
-        }
     }
 
     void openStream(const wire::SampleSpec& format) {
