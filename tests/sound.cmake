@@ -17,7 +17,7 @@ add_executable(sound_protocol_test
 )
 target_include_directories(sound_protocol_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(sound_protocol_test PRIVATE GTest::gtest_main mirelo_warnings)
-gtest_discover_tests(sound_protocol_test)
+gtest_discover_tests(sound_protocol_test TEST_PREFIX "sound.")
 
 if(NOT MIRELO_CORE_ONLY)
   # Plays like the game against a missing or stalled server, in a process of its own.
