@@ -10,6 +10,7 @@ status=0
 for lib in $needed; do
   case "$lib" in
     libc.so.*|libm.so.*|libstdc++.so.*|libgcc_s.so.*|libQt6Core.so.*) ;;
+    libasan.so.*|libubsan.so.*) ;;  # the sanitizer build's runtime, in the program too
     *) echo "the sound module links $lib" >&2; status=1 ;;
   esac
 done
