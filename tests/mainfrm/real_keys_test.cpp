@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "menu_steps.h"
 #include "support.h"
 #include "xvfb_support.h"
 
@@ -184,27 +185,6 @@ TEST(RealKeys, AHeldDownArrowSwapsOnce) {
 
 // ---------------------------------------------------------------- the keyboard after a menu
 
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-// A point of a widget as the X server counts it.
-QStringList at(const QWidget* widget, QPoint point) {
-    const QPoint p = widget->mapToGlobal(point);
-    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-}
-
-// The top-level menu of the bar whose title starts with text.
-QAction* title(windows::MainFrm* frm, const char* text) {
-    for (QAction* a : frm->menuBar()->actions())
-        if (a->text().startsWith(QString::fromUtf8(text))) return a;
-    return nullptr;
-}
-
-enum class Step { Keys, ClickTitle, ClickItem, ClickBoard };
-struct MenuStep {
-    Step step;
-    const char* what;  // keys for xdotool, a title or an item's text to click
-};
-
 struct MenuCase {
     const char* name;
     std::vector<MenuStep> steps;  // the last one closes every menu
@@ -243,34 +223,8 @@ TEST(RealKeys, AfterAMenuClosesTheGameWindowHasTheKeyboard) {
         rig.reset();
         const bool sound = rig.frm->isChecked(windows::MenuGroup::mnu_2, 0);
         for (const MenuStep& s : c.steps) {
-            QStringList args;
-            switch (s.step) {
-                case Step::Keys:
-                    args << QStringLiteral("key")
-                         << QString::fromUtf8(s.what).split(QLatin1Char(' '));
-                    break;
-                case Step::ClickTitle: {
-                    QAction* t = title(rig.frm, s.what);
-                    ASSERT_NE(t, nullptr);
-                    args << at(rig.frm->menuBar(), rig.frm->menuBar()->actionGeometry(t).center());
-                    break;
-                }
-                case Step::ClickItem: {
-                    QMenu* menu = openMenu();
-                    ASSERT_NE(menu, nullptr);
-                    QAction* item = nullptr;
-                    for (QAction* a : menu->actions())
-                        if (a->text() == QString::fromUtf8(s.what)) item = a;
-                    ASSERT_NE(item, nullptr);
-                    args << at(menu, menu->actionGeometry(item).center());
-                    break;
-                }
-                case Step::ClickBoard:
-                    // The side panel, clear of every menu's popup.
-                    args << at(rig.frm, QPoint(rig.frm->width() - 40, rig.frm->height() - 60));
-                    break;
-            }
-            if (s.step != Step::Keys) args << QStringLiteral("click") << QStringLiteral("1");
+            const QStringList args = xdotoolWords(*rig.frm, s);
+            ASSERT_FALSE(args.isEmpty()) << "nothing to click for " << s.what;
             ASSERT_TRUE(xdotool(args));
             if (&s != &c.steps.back()) {
                 ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; }, kWaitMs));

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "tests/mainfrm/menu_steps.h"
 #include "tests/mainfrm/xvfb_support.h"
 #include "tests/replay/support.h"
 #include "windows/mainfrm_record.h"
@@ -32,25 +33,9 @@ bool xdotool(const QStringList& args) {
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-// A point of a widget as the X server counts it.
-QStringList at(const QWidget* widget, QPoint point) {
-    const QPoint p = widget->mapToGlobal(point);
-    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
-}
-
-QAction* title(windows::MainFrm& frm, const char* text) {
-    for (QAction* a : frm.menuBar()->actions())
-        if (a->text().startsWith(QString::fromUtf8(text))) return a;
-    return nullptr;
-}
-
-enum class Step { Keys, Raw, ClickTitle, ClickItem, ClickBoard };
-struct MenuStep {
-    Step step;
-    const char* what;  // keys, raw xdotool words, a title or an item's text to click
-};
+using test::MenuStep;
+using test::openMenu;
+using test::Step;
 struct MenuCase {
     const char* name;
     // The first step opens a menu, the last closes every menu. A press held from before the
@@ -132,37 +117,8 @@ TEST(RecordedMenus, EveryWayOfOpeningAndClosingAMenuIsRecordedWhole) {
             file = rig.frm->recording().fileName();
             ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Right")}));
             for (const MenuStep& s : c.steps) {
-                QStringList args;
-                switch (s.step) {
-                    case Step::Keys:
-                        args << QStringLiteral("key")
-                             << QString::fromUtf8(s.what).split(QLatin1Char(' '));
-                        break;
-                    case Step::Raw:
-                        args << QString::fromUtf8(s.what).split(QLatin1Char(' '));
-                        break;
-                    case Step::ClickTitle: {
-                        QAction* t = title(*rig.frm, s.what);
-                        ASSERT_NE(t, nullptr);
-                        args << at(rig.frm->menuBar(), rig.frm->menuBar()->actionGeometry(t).center());
-                        break;
-                    }
-                    case Step::ClickItem: {
-                        QMenu* menu = openMenu();
-                        ASSERT_NE(menu, nullptr);
-                        QAction* item = nullptr;
-                        for (QAction* a : menu->actions())
-                            if (a->text() == QString::fromUtf8(s.what)) item = a;
-                        ASSERT_NE(item, nullptr);
-                        args << at(menu, menu->actionGeometry(item).center());
-                        break;
-                    }
-                    case Step::ClickBoard:
-                        // The side panel, clear of every menu's popup.
-                        args << at(rig.frm, QPoint(rig.frm->width() - 40, rig.frm->height() - 60));
-                        break;
-                }
-                if (s.step >= Step::ClickTitle) args << QStringLiteral("click") << QStringLiteral("1");
+                const QStringList args = test::xdotoolWords(*rig.frm, s);
+                ASSERT_FALSE(args.isEmpty()) << "nothing to click for " << s.what;
                 ASSERT_TRUE(xdotool(args));
                 if (s.step == Step::ClickTitle && &s != &c.steps.back()) {
                     ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; }, kWaitMs));
