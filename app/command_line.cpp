@@ -2,6 +2,9 @@
 #include "app/command_line.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QtGlobal>
 #include <cstdio>
@@ -46,23 +49,79 @@ constexpr QtOption kQtOptions[] = {
     {"dograb", nullptr, "Grab even when running in a debugger (X11)."},
 };
 
-// What NoDisplayGuard needs inside the message handler, which takes no context of its own.
+// What NoDisplayGuard needs inside the message handler, which takes no context of its own: Qt's
+// messages while the application is being made are held back, so that a failure to reach a
+// display ends in one line of the program's own instead of Qt's several.
+struct HeldMessage {
+    QtMsgType type;
+    int line;
+    const char* file;  // the context's texts are literals of the logging macros
+    const char* function;
+    const char* category;
+    QString text;
+};
 const char* startingProgram = "";
 QtMessageHandler handlerBefore = nullptr;
+QMutex heldLock;
+QList<HeldMessage> held;
 
-void endWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// "DISPLAY is ":0"" or "DISPLAY is unset".
+QByteArray variableState(const char* name) {
+    const QByteArray value = qgetenv(name);
+    return QByteArray(name) + (qEnvironmentVariableIsSet(name) ? " is \"" + value + "\"" : " is unset");
+}
+
+}  // namespace
+
+QByteArray noDisplayLine(const char* program, const QStringList& qtMessages) {
+    // Which of Qt's platforms were tried, as its warnings name them: those it has not got, and
+    // those that could not reach their display.
+    QStringList missing, failed;
+    static const QRegularExpression notFound(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression notLoaded(
+        QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
+    for (const QString& m : qtMessages) {
+        if (const auto match = notFound.match(m); match.hasMatch()) missing << match.captured(1);
+        if (const auto match = notLoaded.match(m); match.hasMatch()) failed << match.captured(1);
+    }
+    QByteArray line = QByteArray(program) + ": cannot open a display (" + variableState("DISPLAY") +
+                      ", " + variableState("WAYLAND_DISPLAY");
+    // "xcb", "wayland and xcb".
+    const auto names = [](QStringList list) {
+        const QString last = list.takeLast();
+        return (list.isEmpty() ? last : list.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last)
+            .toLocal8Bit();
+    };
+    if (!failed.isEmpty())
+        line += "; tried Qt's " + names(failed) + (failed.size() > 1 ? " platforms" : " platform");
+    if (!missing.isEmpty()) line += "; Qt has no " + names(missing) + " platform";
+    line += "): ";
+    if (!missing.isEmpty())
+        line += "choose xcb (X11) or wayland with -platform or QT_QPA_PLATFORM";
+    else
+        line += "start it in a desktop session (X11 or Wayland), or set DISPLAY or "
+                "WAYLAND_DISPLAY to a running display";
+    return line + '\n';
+}
+
+namespace {
+
+void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg) {
-        if (handlerBefore) handlerBefore(type, context, message);
+        const QMutexLocker lock(&heldLock);
+        held.append({type, context.line, context.file, context.function, context.category, message});
         return;
     }
     // The only fatal message while the application is being made is Qt's "no platform plugin
-    // could be initialized"; the warnings before it have told which display or plugin failed.
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is not set)\n", startingProgram);
-    else
-        std::fprintf(stderr, "%s: cannot open a display (DISPLAY is \"%s\")\n", startingProgram,
-                     display.constData());
+    // could be initialized"; the warnings held before it tell which platform failed.
+    QStringList texts;
+    {
+        const QMutexLocker lock(&heldLock);
+        for (const HeldMessage& m : held) texts << m.text;
+    }
+    const QByteArray line = noDisplayLine(startingProgram, texts);
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(nullptr);
     std::_Exit(kNoDisplayStatus);
 }
@@ -154,10 +213,25 @@ std::optional<int> readCommandLine(const CommandLineSyntax& syntax, const QStrin
 
 NoDisplayGuard::NoDisplayGuard(const char* program) {
     startingProgram = program;
-    handlerBefore = qInstallMessageHandler(endWithoutDisplay);
+    handlerBefore = qInstallMessageHandler(holdOrEnd);
 }
 
-NoDisplayGuard::~NoDisplayGuard() { qInstallMessageHandler(handlerBefore); }
+NoDisplayGuard::~NoDisplayGuard() {
+    qInstallMessageHandler(handlerBefore);
+    // The application was made: what Qt said meanwhile goes out as it would have.
+    QList<HeldMessage> messages;
+    {
+        const QMutexLocker lock(&heldLock);
+        messages.swap(held);
+    }
+    for (const HeldMessage& m : messages) {
+        const QMessageLogContext context(m.file, m.line, m.function, m.category);
+        if (handlerBefore)
+            handlerBefore(m.type, context, m.text);
+        else
+            print(stderr, m.text + QLatin1Char('\n'));
+    }
+}
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;

@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,9 @@ constexpr int kNoDisplayStatus = 1;
 
 // Put in place just before the application is made, dropped once it exists: when Qt cannot reach
 // a window system (no display, a display that refuses, a platform it does not have), the program
-// ends with kNoDisplayStatus and one line naming the display, after Qt's own warnings, instead of
-// Qt's abort (a core dump and the advice to reinstall).
+// ends with kNoDisplayStatus and the one line noDisplayLine gives, instead of Qt's warnings and
+// abort (a core dump and the advice to reinstall). Qt's messages while the application is being
+// made are held back meanwhile, and go out as usual once it exists.
 class NoDisplayGuard {
 public:
     explicit NoDisplayGuard(const char* program);
@@ -46,6 +48,11 @@ public:
     NoDisplayGuard(const NoDisplayGuard&) = delete;
     NoDisplayGuard& operator=(const NoDisplayGuard&) = delete;
 };
+
+// The line a program without a display ends with: what was tried (DISPLAY and WAYLAND_DISPLAY,
+// with their values, and the Qt platforms that `qtMessages`, Qt's warnings, name as failed or
+// missing) and what to do.
+QByteArray noDisplayLine(const char* program, const QStringList& qtMessages);
 
 // main()'s arguments as text, before an application exists to decode them.
 QStringList argumentsOf(int argc, char** argv);

@@ -18,9 +18,13 @@ if(NOT MIRELO_CORE_ONLY AND NOT MIRELO_SANITIZE)
     ${_wayland_test_dir}/compositor.cpp
   )
   target_compile_definitions(mirelo_wayland_tests PRIVATE
-    MIRELO_WAYLAND_CLIENT_PATH="$<TARGET_FILE:mirelo_wayland_client_tests>")
+    MIRELO_WAYLAND_CLIENT_PATH="$<TARGET_FILE:mirelo_wayland_client_tests>"
+    MIRELO_GAME_EXE="$<TARGET_FILE:mirelo>"
+    MIRELO_HELP_VIEWER_EXE="$<TARGET_FILE:mirelo-help>"
+    MIRELO_HELP_FILE="${PROJECT_BINARY_DIR}/Mirelo.hlp")
   target_link_libraries(mirelo_wayland_tests PRIVATE
-    mirelo_xvfb_server Qt6::Gui GTest::gtest mirelo_warnings)
-  add_dependencies(mirelo_wayland_tests mirelo_wayland_client_tests)
+    mirelo_xvfb_server Qt6::Gui GTest::gtest mirelo_version mirelo_warnings)
+  add_dependencies(mirelo_wayland_tests mirelo_wayland_client_tests mirelo mirelo-help
+                   mirelo_help_file)
   gtest_discover_tests(mirelo_wayland_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "wayland.")
 endif()

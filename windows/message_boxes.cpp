@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/ranking_file.h"
 #include "windows/modal.h"
+#include "windows/window_routines.h"
 
 namespace mirelo::shell {
 
@@ -32,6 +33,8 @@ QMessageBox* makeBox(QWidget* parent, QMessageBox::Icon icon, const QString& tex
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the whole program, as the program's boxes have always been.
     box->setWindowModality(Qt::ApplicationModal);
+    // A box keeps the size of its text: no maximise button in any decoration.
+    box->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     keepWithParent(*box, parent);
     QObject::connect(box, &QDialog::finished, box, [box, answered](int result) {
         QAbstractButton* clicked = box->clickedButton();
@@ -109,12 +112,16 @@ QMessageBox* openMessageOver(QWidget* owner, QMessageBox::Icon icon, const QStri
                              QMessageBox::StandardButtons buttons, Answered answered) {
     QMessageBox* box = makeBox(nullptr, icon, text, buttons, std::move(answered));
     if (owner && owner->isVisible()) {
-        // Where a child box would stand: centred over the owner's frame.
-        box->adjustSize();
-        const QRect frame = owner->window()->frameGeometry();
-        QRect at(QPoint(0, 0), box->sizeHint());
-        at.moveCenter(frame.center());
-        box->move(at.topLeft());
+        // Where a child box would stand: centred over the owner's frame. On Wayland the program
+        // knows neither where the owner stands nor how to place the box: the compositor places
+        // it, over its transient parent (keepWithParent).
+        if (windowsPlaceThemselves()) {
+            box->adjustSize();
+            const QRect frame = owner->window()->frameGeometry();
+            QRect at(QPoint(0, 0), box->sizeHint());
+            at.moveCenter(frame.center());
+            box->move(at.topLeft());
+        }
         keepWithParent(*box, owner);
     }
     box->show();

@@ -31,7 +31,14 @@ int centredOffset(int screenTwips, int windowTwips) {
     return static_cast<int>(roundHalfEven((static_cast<double>(screenTwips) - windowTwips) / 2.0));
 }
 
+bool windowsPlaceThemselves() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void CenterForm(QWidget& window) {
+    // On Wayland the compositor places the window (sway centres floating windows, weston
+    // cascades them); a move() there would only leave Qt with a position nobody sees.
+    if (!windowsPlaceThemselves()) return;
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect avail = screen->geometry();

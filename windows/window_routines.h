@@ -9,8 +9,13 @@ class QWidget;
 
 namespace mirelo::shell {
 
-// Centres `window` on its screen, in twips, with halves rounded to the even neighbour.
+// Centres `window` on its screen, in twips, with halves rounded to the even neighbour. Where
+// windows cannot place themselves (Wayland: a top-level window's move() does nothing) the window's
+// place is left to the compositor, which centres it or not as it sees fit.
 void CenterForm(QWidget& window);
+// Whether the program can place its top-level windows on this platform (X11 and offscreen can,
+// Wayland cannot: there only the compositor places windows).
+bool windowsPlaceThemselves();
 // The computation behind CenterForm: (screen - window) / 2, halves to even.
 int centredOffset(int screenTwips, int windowTwips);
 

@@ -26,8 +26,8 @@ struct Outcome {
 };
 
 // Runs program with no display, no platform chosen and a private runtime folder, in an empty
-// working folder.
-Outcome run(const char* program, const QStringList& args) {
+// working folder; `set` ("NAME=value" or nothing) is put into its environment.
+Outcome run(const char* program, const QStringList& args, const char* set = nullptr) {
     QTemporaryDir work;
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -35,6 +35,11 @@ Outcome run(const char* program, const QStringList& args) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "MIRELO_RECORD"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (set) {
+        const QString assignment = QString::fromUtf8(set);
+        env.insert(assignment.section(QLatin1Char('='), 0, 0),
+                   assignment.section(QLatin1Char('='), 1));
+    }
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(work.path());
@@ -60,6 +65,7 @@ struct Case {
     const char* out;               // what standard output holds (nullptr: nothing)
     const char* err;               // what standard error holds (nullptr: nothing)
     const char* notOut = nullptr;  // what standard output must not hold
+    const char* set = nullptr;     // "NAME=value" in the environment
 };
 
 const QString kVersion = QStringLiteral(MIRELO_VERSION_STRING);
@@ -97,10 +103,39 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
         {game, {"--no-such", "-platform", "offscreen"}, 2, nullptr, "Unknown option 'no-such'."},
         // ... and reach Qt: it is Qt that refuses a platform it does not have, and the game that
         // ends plainly, without an abort or Qt's advice to reinstall it.
-        {game, {"-platform", "nosuchplatform"}, kNoDisplay, nullptr, "\"nosuchplatform\""},
+        {game,
+         {"-platform", "nosuchplatform"},
+         kNoDisplay,
+         nullptr,
+         "mirelo: cannot open a display (DISPLAY is unset, WAYLAND_DISPLAY is unset; Qt has no "
+         "nosuchplatform platform): choose xcb (X11) or wayland with -platform or "
+         "QT_QPA_PLATFORM\n"},
         // Started where there is no display (a text console, ssh without X forwarding).
-        {game, {}, kNoDisplay, nullptr, "mirelo: cannot open a display (DISPLAY is not set)"},
+        {game,
+         {},
+         kNoDisplay,
+         nullptr,
+         "mirelo: cannot open a display (DISPLAY is unset, WAYLAND_DISPLAY is unset; tried Qt's "
+         "xcb platform): start it in a desktop session (X11 or Wayland), or set DISPLAY or "
+         "WAYLAND_DISPLAY to a running display\n"},
         {game, {"--replay", "game.scn"}, kNoDisplay, nullptr, "mirelo: cannot open a display"},
+        // A display named that is not there: the X server's, and the Wayland compositor's, which
+        // Qt tries before falling back to X11.
+        {game,
+         {},
+         kNoDisplay,
+         nullptr,
+         "(DISPLAY is \":97\", WAYLAND_DISPLAY is unset; tried Qt's xcb platform)",
+         nullptr,
+         "DISPLAY=:97"},
+        {game,
+         {},
+         kNoDisplay,
+         nullptr,
+         "(DISPLAY is unset, WAYLAND_DISPLAY is \"wayland-97\"; tried Qt's wayland and xcb "
+         "platforms)",
+         nullptr,
+         "WAYLAND_DISPLAY=wayland-97"},
         {viewer, {"--help"}, 0, "Usage: mirelo-help [options] file\n", nullptr, "-platform"},
         {viewer, {"--version"}, 0, "mirelo-help " MIRELO_VERSION_STRING "\n", nullptr},
         {viewer,
@@ -112,14 +147,27 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
          {"-platform", "nosuchplatform", "Mirelo.hlp"},
          kNoDisplay,
          nullptr,
-         "\"nosuchplatform\""},
-        {viewer, {"Mirelo.hlp"}, kNoDisplay, nullptr, "mirelo-help: cannot open a display"},
+         "Qt has no nosuchplatform platform"},
+        {viewer,
+         {"Mirelo.hlp"},
+         kNoDisplay,
+         nullptr,
+         "mirelo-help: cannot open a display (DISPLAY is unset, WAYLAND_DISPLAY is unset"},
+        {viewer,
+         {"Mirelo.hlp"},
+         kNoDisplay,
+         nullptr,
+         "mirelo-help: cannot open a display (DISPLAY is unset, WAYLAND_DISPLAY is "
+         "\"wayland-97\"; tried Qt's wayland and xcb platforms)",
+         nullptr,
+         "WAYLAND_DISPLAY=wayland-97"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((QString::fromLocal8Bit(c.program).section(QLatin1Char('/'), -1) +
-                      QLatin1Char(' ') + c.args.join(QLatin1Char(' ')))
+                      QLatin1Char(' ') + c.args.join(QLatin1Char(' ')) + QLatin1Char(' ') +
+                      QString::fromUtf8(c.set ? c.set : ""))
                          .toStdString());
-        const Outcome r = run(c.program, c.args);
+        const Outcome r = run(c.program, c.args, c.set);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         if (c.out) {
             EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
@@ -135,6 +183,10 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
             EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.notOut))) << r.out.toStdString();
         }
         EXPECT_FALSE(r.err.contains(QStringLiteral("Reinstalling"))) << r.err.toStdString();
+        // Without a display, that one line alone: none of Qt's own.
+        if (c.status == kNoDisplay) {
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        }
     }
 }
 

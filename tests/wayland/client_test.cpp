@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <utility>
 
 #include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
@@ -53,19 +54,39 @@ bool focusWindow(const Desktop& desktop, QWidget& window) {
 class KeyCycle {
 public:
     explicit KeyCycle(const Desktop& desktop) : desktop_(desktop) {}
-    void tap(const QString& arrow) {
-        const int kind = turn_++ % 3;
+    // Every key the game takes, once each: the arrows, the keypad with NumLock on, the keypad
+    // with NumLock off.
+    // Returns what the recording shows of them.
+    std::string everyWay() {
+        static const char* const kCodes[3][3] = {{"37", "40", "39"},
+                                                 {"100", "101", "102"},
+                                                 {"100", "101", "102"}};
+        std::string recorded;
+        for (int kind = 0; kind < 3; ++kind)
+            for (int which = 0; which < 3; ++which) {
+                const int toggles = numLockPresses_;
+                press(QLatin1String(kNames[0][which]), kind);
+                // A NumLock press is a key the game does nothing with.
+                if (numLockPresses_ != toggles) recorded += "key 0\nrelease\n";
+                recorded += std::string("key ") + kCodes[kind][which] + "\nrelease\n";
+            }
+        return recorded;
+    }
+    // How often NumLock was pressed (under XWayland, where the keypad goes by its key codes).
+    int numLockPresses() const { return numLockPresses_; }
+    void tap(const QString& arrow) { press(arrow, turn_++ % 3); }
+    void press(const QString& arrow, int kind) {
         if (desktop_.x11()) {
             const bool numLock = kind == 1;
-            if (numLock != numLock_) desktop_.keys({QStringLiteral("Num_Lock")});
+            if (numLock != numLock_) {
+                desktop_.keys({QStringLiteral("Num_Lock")});
+                ++numLockPresses_;
+            }
             numLock_ = numLock;
         }
         EXPECT_TRUE(desktop_.keys({name(arrow, kind)})) << arrow.toStdString();
     }
     QString name(const QString& arrow, int kind) const {
-        static const char* const kNames[3][3] = {{"Left", "Down", "Right"},
-                                                 {"KP_4", "KP_5", "KP_6"},
-                                                 {"KP_Left", "KP_Begin", "KP_Right"}};
         static const char* const kCodes[3] = {"#83", "#84", "#85"};
         const int which = arrow == QLatin1String("Left") ? 0 : arrow == QLatin1String("Down") ? 1 : 2;
         if (kind == 0) return QLatin1String(kNames[0][which]);
@@ -73,9 +94,13 @@ public:
     }
 
 private:
+    static constexpr const char* kNames[3][3] = {{"Left", "Down", "Right"},
+                                                 {"KP_4", "KP_5", "KP_6"},
+                                                 {"KP_Left", "KP_Begin", "KP_Right"}};
     const Desktop& desktop_;
     int turn_ = 0;
     bool numLock_ = false;
+    int numLockPresses_ = 0;
 };
 
 TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
@@ -92,14 +117,18 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
     const QString japanese = QStringLiteral("ミレロ");
 
     replay_test::PlayedGame played;
+    std::string everyKey;  // what the recording shows of the first tap's keys
     {
         shell::App app;
         app.setRecordFolder(folder.path());
         app.start();
         replay_test::GameInput in;
         bool focused = false;
+        bool everyWay = true;
         in.tap = [&](windows::MainFrm& frm, const QString& key) {
             if (!focused) focused = focusWindow(desktop, frm);
+            // Before the start over: every key, whatever it does to this first game.
+            if (std::exchange(everyWay, false)) everyKey = cycle.everyWay();
             cycle.tap(key);
         };
         in.holdDown = [&](windows::MainFrm&) {
@@ -118,9 +147,23 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
             }
         };
         in.typeName = [&](windows::Rank& rank) {
-            // sway does not give the keyboard to the entry window as it opens over the title
-            // window (which got the keyboard as the game window closed): the player clicks it.
-            EXPECT_TRUE(focusWindow(desktop, rank));
+            // The entry window gets the keyboard as it opens, with no click of the player's.
+            QList<View> seen;
+            bool given = false;
+            playAlongside([&] {
+                given = desktop.waitForViews(
+                    [&](const QList<View>& views) {
+                        seen = views;
+                        const View* v = viewOf(views, rank.size());
+                        return v && v->focused;
+                    },
+                    kWindowTimeoutMs);
+            });
+            std::string list;
+            for (const View& w : seen)
+                list += "\n  " + w.title.toStdString() + (w.focused ? " focused" : "");
+            EXPECT_TRUE(given) << "the entry window did not get the keyboard" << list;
+            EXPECT_TRUE(pumpUntil([&] { return rank.isActiveWindow(); }, kWindowTimeoutMs));
             rank.nameBox()->setFocus();
             rank.nameBox()->selectAll();
             EXPECT_TRUE(desktop.keys({QStringLiteral("BackSpace")}));
@@ -133,11 +176,16 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
         ASSERT_TRUE(focused) << "the game window did not get the keyboard";
     }
     const std::string text = replay_test::checkScriptedRecording(played, folder.path());
-    // Arrows and keypad alike, whichever way NumLock stood.
-    for (const char* expected : {"key 37\n", "key 39\n", "key 40\n", "key 100\n", "key 101\n",
-                                 "key 102\n", "\nlevel 5\n", "\ntimer off\n"})
+    // Arrows and keypad alike, whichever way NumLock stood: the nine keys pressed in turn.
+    EXPECT_NE(text.find("tick 3\n" + everyKey), std::string::npos) << everyKey << "\n" << text;
+    for (const char* expected : {"\nlevel 5\n", "\ntimer off\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    EXPECT_EQ(text.find("key 0\n"), std::string::npos) << text;
+    // No key the game acts on reached it as one it does not know: the only keys it does nothing
+    // with are the NumLock presses.
+    int unknown = 0;
+    for (size_t at = text.find("key 0\n"); at != std::string::npos; at = text.find("key 0\n", at + 1))
+        ++unknown;
+    EXPECT_EQ(unknown, cycle.numLockPresses()) << text;
     EXPECT_NE(text.find("\nname " + japanese.toStdString() + "\n"), std::string::npos) << text;
 }
 

@@ -44,10 +44,12 @@ bool chownTo(const QString& path, uid_t uid, gid_t gid) {
     return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
 }
 
-// Variables the sanitizers read, passed on to the programs under test.
+// Variables the sanitizers read, passed on to the programs under test, with Qt's logging rules
+// and WAYLAND_DEBUG (the protocol traced, when a test is being looked into).
 bool passedOn(const QString& name) {
     return name.startsWith(QLatin1String("ASAN_")) || name.startsWith(QLatin1String("LSAN_")) ||
-           name.startsWith(QLatin1String("UBSAN_")) || name == QLatin1String("QT_LOGGING_RULES");
+           name.startsWith(QLatin1String("UBSAN_")) || name == QLatin1String("QT_LOGGING_RULES") ||
+           name == QLatin1String("WAYLAND_DEBUG");
 }
 
 }  // namespace

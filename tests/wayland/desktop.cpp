@@ -110,7 +110,11 @@ bool Desktop::keys(const QStringList& keys) const {
 }
 
 bool Desktop::type(const QString& text) const {
-    if (x11_) return runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), text});
+    // xdotool maps each character outside the keymap onto a spare key code in turn: at its
+    // default pace XWayland can drop one of them.
+    if (x11_)
+        return runTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     return runTool(QStringLiteral("wtype"), {QStringLiteral("--"), text});
 }
 

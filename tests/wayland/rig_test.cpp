@@ -5,9 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+
+#include "mirelo_version.h"
 
 #include "tests/support/xvfb_server.h"
 #include "tests/wayland/compositor.h"
@@ -43,9 +50,14 @@ constexpr int kClientTimeoutMs = 240000;
 #define RIG_OR_SKIP(rig)                                                            \
     if (!(rig).running()) GTEST_SKIP() << (rig).problem().toStdString()
 
-// Disabled: the game plays and records natively (the keypad too), but the hi-score entry window
-// that opens as the game window closes does not get the keyboard on sway, not even when focused
-// through swaymsg; run with --gtest_also_run_disabled_tests.
+// Disabled: the game plays and records natively (the keypad too, every key checked), but the
+// hi-score entry that opens as the game window closes does not keep the keyboard on sway. sway
+// gives the keyboard to the title window as the game window goes, then to the entry as it maps;
+// Qt's activation requests for the title window (xdg-activation tokens asked for while the title
+// window had the keyboard) are granted after that and take it back, while the entry's own request
+// is refused (its token was asked for from the title window, which had lost the keyboard by
+// then). Qt never sees the entry active, so nothing hands the keyboard back. With a click on the
+// entry the whole script passes. Run with --gtest_also_run_disabled_tests.
 TEST(NativeWayland, DISABLED_AGameWithTheKeypadNumLockOnAndOffAndTheArrowsRecordsAndVerifies) {
     Compositor rig;
     RIG_OR_SKIP(rig);
@@ -58,8 +70,7 @@ TEST(NativeWayland, TheLevelQuestionAndAMessageBoxStayAboveTheirParent) {
     EXPECT_TRUE(runClient(rig, false, QStringLiteral("Modal.*")));
 }
 
-// Disabled with the native one above (the same script).
-TEST(XWayland, DISABLED_AGameWithTheKeypadAndTheArrowsRecordsAndVerifies) {
+TEST(XWayland, AGameWithTheKeypadAndTheArrowsRecordsAndVerifies) {
     Compositor rig({1, true});
     RIG_OR_SKIP(rig);
     EXPECT_TRUE(runClient(rig, true, QStringLiteral("Played.*")));
@@ -71,6 +82,119 @@ TEST(XWayland, DISABLED_TheLevelQuestionAndAMessageBoxStayAboveTheirParent) {
     Compositor rig({1, true});
     RIG_OR_SKIP(rig);
     EXPECT_TRUE(runClient(rig, true, QStringLiteral("Modal.*")));
+}
+
+// A window of a program started by the test, as the compositor has it.
+struct ProgramWindow {
+    qint64 pid = 0;
+    QString appId;   // Wayland's app id (natively)
+    QString xClass;  // WM_CLASS's class and instance (under XWayland)
+    QString xInstance;
+    QString title;
+};
+
+void collectWindows(const QJsonObject& node, QList<ProgramWindow>* windows) {
+    if (node.contains(QLatin1String("pid")) && (node.value(QLatin1String("type")) == "con" ||
+                                                node.value(QLatin1String("type")) == "floating_con")) {
+        const QJsonObject x = node.value(QLatin1String("window_properties")).toObject();
+        windows->append({node.value(QLatin1String("pid")).toInteger(),
+                         node.value(QLatin1String("app_id")).toString(),
+                         x.value(QLatin1String("class")).toString(),
+                         x.value(QLatin1String("instance")).toString(),
+                         node.value(QLatin1String("name")).toString()});
+    }
+    for (const char* list : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(QLatin1String(list)).toArray())
+            collectWindows(child.toObject(), windows);
+}
+
+// Waits for the window tree to change until `done` holds of every program's windows, or ms.
+bool waitForWindows(const Compositor& rig,
+                    const std::function<bool(const QList<ProgramWindow>&)>& done, int ms) {
+    // Subscribed before the first look, so that no change falls between the look and the wait.
+    QProcess events;
+    rig.start(events, QStringLiteral("swaymsg"),
+              {QStringLiteral("-m"), QStringLiteral("-t"), QStringLiteral("subscribe"),
+               QStringLiteral("[\"window\"]")},
+              rig.clientEnvironment());
+    if (!events.waitForStarted(ms)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = false;
+    while (clock.elapsed() < ms) {
+        QByteArray tree;
+        QList<ProgramWindow> windows;
+        if (rig.run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")},
+                    &tree) == 0)
+            collectWindows(QJsonDocument::fromJson(tree).object(), &windows);
+        if ((met = done(windows))) break;
+        events.waitForReadyRead(static_cast<int>(std::max<qint64>(1, ms - clock.elapsed())));
+        events.readAllStandardOutput();
+    }
+    events.kill();
+    events.waitForFinished();
+    return met;
+}
+
+// The game (straight into a name entry over its title window) and its help viewer, started as
+// a player's desktop starts them: every window they show carries the application's id, natively
+// the Wayland app id of the menu entry's desktop file, under XWayland the X class that the
+// entry's StartupWMClass names.
+void everyWindowHasTheApplicationsId(bool x11) {
+    Compositor rig({1, x11});
+    RIG_OR_SKIP(rig);
+    QProcessEnvironment env = rig.clientEnvironment(x11);
+    env.insert(QStringLiteral("MIRELO_TEST_RANK_IN"), QStringLiteral("100"));
+    QProcess game, viewer;
+    rig.start(game, QStringLiteral(MIRELO_GAME_EXE), {}, env);
+    rig.start(viewer, QStringLiteral(MIRELO_HELP_VIEWER_EXE), {QStringLiteral(MIRELO_HELP_FILE)},
+              env);
+    ASSERT_TRUE(game.waitForStarted() && viewer.waitForStarted());
+    QList<ProgramWindow> seen;
+    // The title window and the name entry (and a message box, if the empty folder brings one),
+    // and the viewer's window.
+    const bool shown = waitForWindows(
+        rig,
+        [&](const QList<ProgramWindow>& windows) {
+            seen = windows;
+            bool title = false, entry = false, help = false;
+            for (const ProgramWindow& w : windows) {
+                title |= w.pid == game.processId() && w.title.startsWith(QLatin1String("Mirelo Ver"));
+                entry |= w.pid == game.processId() && w.title == QStringLiteral("ハイスコアランク");
+                help |= w.pid == viewer.processId();
+            }
+            return title && entry && help;
+        },
+        30000);
+    std::string list;
+    for (const ProgramWindow& w : seen)
+        list += "\n  " + std::to_string(w.pid) + " \"" + w.title.toStdString() + "\" app id \"" +
+                w.appId.toStdString() + "\" class \"" + w.xClass.toStdString() + "\"";
+    EXPECT_TRUE(shown) << "game " << game.processId() << ", viewer " << viewer.processId() << list;
+    for (const ProgramWindow& w : seen) {
+        if (w.pid != game.processId() && w.pid != viewer.processId()) continue;
+        SCOPED_TRACE(w.title.toStdString());
+        if (x11) {
+            EXPECT_EQ(w.xClass.toStdString(), "Mirelo");
+            EXPECT_EQ(w.xInstance.toStdString(),
+                      w.pid == game.processId() ? "mirelo" : "mirelo-help");
+        } else {
+            EXPECT_EQ(w.appId.toStdString(), MIRELO_APP_ID);
+        }
+    }
+    for (QProcess* p : {&game, &viewer}) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+TEST(NativeWayland, EveryWindowOfTheGameAndItsHelpViewerHasTheApplicationsId) {
+    everyWindowHasTheApplicationsId(false);
+}
+
+TEST(XWayland, EveryWindowOfTheGameAndItsHelpViewerHasTheApplicationsClass) {
+    everyWindowHasTheApplicationsId(true);
 }
 
 // The pictures an X server shows at `scale` (QT_SCALE_FACTOR under Xvfb), into `dir`.

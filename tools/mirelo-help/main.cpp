@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "mirelo_version.h"
 #include "app/command_line.h"
 #include "platform/language.h"
 #include "platform/paths.h"
@@ -29,7 +30,10 @@ int main(int argc, char* argv[]) {
     mirelo::shell::pinFontLanguage();
     QApplication app(argc, argv);
     noDisplay.reset();
-    QApplication::setApplicationName(QStringLiteral("mirelo-help"));
+    // The game's own: the desktop ties the viewer's window to the game's menu entry (the
+    // Wayland app id, and the X class that the entry's StartupWMClass names).
+    QApplication::setApplicationName(QStringLiteral("Mirelo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
 
     // Qt's own options are known to the parser: what is left is the file to show.
     const QStringList files = parser.positionalArguments();
