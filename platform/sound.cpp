@@ -6,7 +6,7 @@
 // never hold up the game tick: play() only parses, copies and hands the copy over. Requests that
 // pile up while the thread is busy collapse into the latest one, which is the one that would be
 // heard anyway. The server's side lives in the module mirelo-sound.so
-// (shell/sound_engine.cpp), which the thread loads when it starts; without it the game is
+// (platform/sound_engine.cpp), which the thread loads when it starts; without it the game is
 // silent.
 #include "platform/sound.h"
 

@@ -1,72 +1,161 @@
-// The sound layer's module: one PulseAudio stream, fed every sound, the latest cutting off the one
-// before; corked between sounds, so that the sound thread sleeps while the game is silent.
+// The sound layer's module: one stream on the sound server, fed every sound, the latest cutting
+// off the one before; corked between sounds, so that the sound thread sleeps while the game is
+// silent.
 //
-// The thread runs a PulseAudio main loop of its own and never waits on the server inside a call:
-// a stalled or vanished server can hold up neither the game nor the player's destruction.
+// It speaks the server's native protocol on its UNIX socket itself (platform/sound_protocol.*):
+// the server's client library would bring in some forty libraries of codecs for six short PCM
+// sounds. The thread polls the socket and a wake-up counter of its own and never waits on the
+// server inside a call: a stalled or vanished server can hold up neither the game nor the
+// player's destruction. It reads the socket only while it waits for an answer it needs: the
+// server's other replies and notices are read with that answer, not each with a wake-up.
 #include "platform/sound_engine.h"
 
-#include <pulse/context.h>
-#include <pulse/mainloop.h>
-#include <pulse/stream.h>
-#include <pulse/timeval.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sound_protocol.h"
 
 namespace mirelo::shell {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using namespace std::chrono_literals;
+namespace wire = pulse;
 
 // How long the server gets to answer before the game stays silent.
-constexpr pa_usec_t kServerAnswerTime = 3 * PA_USEC_PER_SEC;
+constexpr auto kServerAnswerTime = 3s;
 // How long a player without a server waits before it tries again, on the next sound asked for.
-constexpr auto kServerRetryTime = std::chrono::seconds(10);
+constexpr auto kServerRetryTime = 10s;
 // The server asks for more data each time this much has played. It gets none (each sound is
 // written whole at once), but every request is a wake-up: as long as the longest sound of the
 // game (half a second), so that a sound plays through without one.
-constexpr pa_usec_t kRequestSize = 500 * PA_USEC_PER_MSEC;
+constexpr auto kRequestSize = 500ms;
 // The stream's buffer: with twice the request size, the server leaves the sink's own buffer as
 // short as the sink can do, so that a new sound is heard at once.
-constexpr pa_usec_t kStreamBuffer = 2 * kRequestSize;
-// The stream is asked where it is when the server says it has run dry, or this long after the
-// sound's last sample should have left the sink, whichever comes first.
-constexpr pa_usec_t kEndCheckDelay = 200 * PA_USEC_PER_MSEC;
+constexpr auto kStreamBuffer = 2 * kRequestSize;
+// The stream is asked where it is this long after the sound's last sample should have left the
+// sink (the sink's latency as the server chose it), so that it has mostly played out by then.
+constexpr auto kEndCheckDelay = 5ms;
 // What is left to play below this counts as played: the stream is corked.
-constexpr pa_usec_t kEndSlack = 2 * PA_USEC_PER_MSEC;
+constexpr auto kEndSlack = 2ms;
+// Replies left unread past which the socket is read anyway, so that they never pile up at the
+// server (sounds cut off one after another are never asked about).
+constexpr std::size_t kMaxUnread = 64;
+// Bytes waiting for a server that does not read them, past which it is given up.
+constexpr std::size_t kMaxUnsent = 4u << 20;
+// The highest rate and channel count the server takes.
+constexpr int kMaxRate = 384000;
+constexpr int kMaxChannels = 32;
 
-pa_sample_spec formatOf(const PcmClip& clip) {
-    pa_sample_spec sample{};
-    sample.format = clip.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    sample.rate = static_cast<std::uint32_t>(clip.sampleRate);
-    sample.channels = static_cast<std::uint8_t>(clip.channels);
-    return sample;
+std::optional<wire::SampleSpec> formatOf(const PcmClip& clip) {
+    if (clip.sampleRate <= 0 || clip.sampleRate > kMaxRate || clip.channels <= 0 ||
+        clip.channels > kMaxChannels || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
+        return std::nullopt;
+    wire::SampleSpec spec;
+    spec.format = clip.bitsPerSample == 8 ? wire::kU8 : wire::kS16LE;
+    spec.rate = static_cast<std::uint32_t>(clip.sampleRate);
+    spec.channels = static_cast<std::uint8_t>(clip.channels);
+    return spec;
 }
 
-bool sameFormat(const pa_sample_spec& a, const pa_sample_spec& b) {
-    return a.format == b.format && a.rate == b.rate && a.channels == b.channels;
+std::uint32_t bytesFor(Clock::duration d, const wire::SampleSpec& spec) {
+    const auto frames = std::chrono::duration_cast<microseconds>(d).count() * spec.rate / 1'000'000;
+    return static_cast<std::uint32_t>(frames) * spec.frameSize();
 }
 
-void drop(pa_operation* op) {
-    if (op) pa_operation_unref(op);
+microseconds timeOf(std::uint64_t bytes, const wire::SampleSpec& spec) {
+    return microseconds(
+        static_cast<std::int64_t>(bytes / spec.frameSize() * 1'000'000 / spec.rate));
 }
+
+// Where the server listens: the UNIX sockets $PULSE_SERVER names, else the user's own.
+std::vector<std::string> serverSockets() {
+    std::vector<std::string> paths;
+    if (const char* named = std::getenv("PULSE_SERVER")) {
+        std::istringstream list(named);
+        for (std::string address; list >> address;) {
+            if (address.front() == '{') {  // a machine it is meant for: taken to be this one
+                const auto end = address.find('}');
+                address = end == std::string::npos ? std::string() : address.substr(end + 1);
+            }
+            if (address.rfind("unix:", 0) == 0) address.erase(0, 5);
+            if (!address.empty() && address.front() == '/') paths.push_back(address);
+        }
+    }
+    if (!paths.empty()) return paths;
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime && *runtime)
+        paths.push_back(std::string(runtime) + "/native");
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        paths.push_back(std::string(runtime) + "/pulse/native");
+    return paths;
+}
+
+// The cookie that proves we may play, or zeros for a server that lets anyone in or knows us by
+// our credentials.
+wire::Bytes cookie() {
+    std::vector<std::string> files;
+    if (const char* named = std::getenv("PULSE_COOKIE"); named && *named) files.push_back(named);
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        files.push_back(std::string(config) + "/pulse/cookie");
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        files.push_back(std::string(home) + "/.config/pulse/cookie");
+        files.push_back(std::string(home) + "/.pulse-cookie");
+    }
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        wire::Bytes bytes(wire::kCookieSize);
+        if (in && in.read(reinterpret_cast<char*>(bytes.data()), wire::kCookieSize)) return bytes;
+    }
+    return wire::Bytes(wire::kCookieSize, 0);
+}
+
+// What a reply answers.
+enum class Asked { Auth, ClientName, Stream, Timing, Other };
+// Replies that nothing waits for: the socket is not watched for them alone.
+bool awaited(Asked asked) { return asked != Asked::Other; }
+
+struct Pending {
+    Asked asked = Asked::Other;
+    unsigned stream = 0;      // the stream it was about
+    unsigned generation = 0;  // the sound that was playing when it was asked
+};
 
 class Engine final : public SoundEngine {
 public:
-    Engine() : loop_(pa_mainloop_new()) {}
+    Engine() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     ~Engine() override {
         closeServer();
-        if (loop_) pa_mainloop_free(loop_);
+        if (wakeFd_ >= 0) ::close(wakeFd_);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     void wake() override {
-        if (loop_) pa_mainloop_wakeup(loop_);
+        if (wakeFd_ < 0) return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
     }
 
     void run(SoundRequests& requests) override {
-        if (!loop_) return;
+        if (wakeFd_ < 0) return;
         connectServer();
         for (;;) {
             // What broke while the loop slept is let go of first: the sound that was waiting
@@ -85,7 +174,7 @@ public:
             }
             serve();
             // Sleeps until the server or the player has something; no timer runs while silent.
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+            if (!waitForEvents()) break;
         }
         // Leaving the server ends the stream there at once, whatever it still held.
         closeServer();
@@ -101,11 +190,17 @@ private:
             return;
         }
         if (!contextReady_) {
-            if (!context_ && !connectServer()) wanted_.reset(), haveWanted_ = false;
+            if (socket_ < 0 && !connectServer()) wanted_.reset(), haveWanted_ = false;
             return;  // the sound waits for the connection, or is dropped when it fails
         }
-        if (!stream_ || !sameFormat(format_, formatOf(*wanted_))) {
-            openStream(formatOf(*wanted_));
+        const auto format = formatOf(*wanted_);
+        if (!format) {
+            wanted_.reset();
+            haveWanted_ = false;
+            return;
+        }
+        if (!stream_ || format_ != *format) {
+            openStream(*format);
             return;
         }
         if (!streamReady_) return;
@@ -115,184 +210,358 @@ private:
 
     // Starts connecting; false when there is no server to try now.
     bool connectServer() {
-        if (context_) return true;
+        if (socket_ >= 0) return true;
         if (failedOnce_ && Clock::now() - failedAt_ < kServerRetryTime) return false;
-        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Mirelo");
-        if (!context_) return fail(), false;
-        pa_context_set_state_callback(context_, &Engine::onContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-            return fail(), false;
-        arm(answerTimer_, kServerAnswerTime, &Engine::onAnswerTimeout);
+        for (const std::string& path : serverSockets()) {
+            sockaddr_un address{};
+            if (path.size() >= sizeof address.sun_path) continue;
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                socket_ = fd;
+                break;
+            }
+            ::close(fd);
+        }
+        if (socket_ < 0) return fail(), false;
+        answerAt_ = Clock::now() + kServerAnswerTime;
+        // A server that knows its own user gets our credentials from the kernel with the first
+        // packet; one that does not, the cookie. The client's name follows at once, without
+        // waiting for the answer.
+        const std::uint32_t authTag = ask({Asked::Auth});
+        send(wire::Packet(wire::kAuth, authTag).u32(wire::kVersion).arbitrary(cookie()).frame());
+        const std::pair<std::string_view, std::string_view> name[] = {
+            {"application.name", "Mirelo"}};
+        send(wire::Packet(wire::kSetClientName, ask({Asked::ClientName})).proplist(name).frame());
         return true;
     }
 
-    void openStream(const pa_sample_spec& format) {
+    void openStream(const wire::SampleSpec& format) {
         closeStream();
-        if (!pa_sample_spec_valid(&format)) {
-            wanted_.reset();
-            haveWanted_ = false;
-            return;
-        }
-        stream_ = pa_stream_new(context_, "Mirelo", &format, nullptr);
-        if (!stream_) return fail();
+        stream_ = ++streamSerial_;
         format_ = format;
-        pa_stream_set_state_callback(stream_, &Engine::onStreamState, this);
-        pa_stream_set_underflow_callback(stream_, &Engine::onRunDry, this);
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kStreamBuffer, &format));
-        attr.prebuf = 0;  // playback is started and stopped by hand, by corking
-        attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestSize, &format));
-        attr.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         corked_ = true;
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
-            fail();
+        const std::uint32_t v = version_;
+        const std::pair<std::string_view, std::string_view> name[] = {{"media.name", "Mirelo"}};
+        wire::Packet p(wire::kCreatePlaybackStream, ask({Asked::Stream, stream_}));
+        p.sampleSpec(format)
+            .channelMap(format.channels)
+            .u32(wire::kInvalidIndex)  // the default sink
+            .nullString()
+            .u32(0xFFFFFFFFu)  // the longest queue the server allows
+            .boolean(true)     // corked: playback is started and stopped by hand
+            .u32(bytesFor(kStreamBuffer, format))
+            .u32(0)  // no prebuffering, for the same reason
+            .u32(bytesFor(kRequestSize, format))
+            .u32(stream_)  // a sync group of its own
+            .cvolume(format.channels, wire::kVolumeNorm);
+        // No channel remapping, remixing, fixed format, rate or channels, moves or variable rate.
+        for (int i = 0; i < 7; ++i) p.boolean(false);
+        p.boolean(false)  // not muted
+            .boolean(true)  // the server fits the sink's latency to the buffer asked for
+            .proplist(name);
+        if (v >= 14) p.boolean(false).boolean(false);  // no volume given, no early requests
+        // Mute left alone, the sink's suspending left alone, no failure on suspend.
+        if (v >= 15) p.boolean(false).boolean(false).boolean(false);
+        if (v >= 17) p.boolean(false);  // the volume is not relative
+        if (v >= 18) p.boolean(false);  // not passed through
+        if (v >= 21) p.u8(0);           // no formats other than the sample spec
+        send(p.frame());
     }
 
-    // Replaces whatever the stream holds with the whole of `clip` and lets it play.
+    // Replaces whatever the stream holds with the whole of `clip` and lets it play. The flush
+    // also brings the stream's end back to where the sink reads: a stream that ran dry before
+    // it was corked has read past it, and would skip the start of the next sound.
     void start(std::shared_ptr<const PcmClip> clip) {
-        if (!played_) drop(pa_stream_flush(stream_, nullptr, nullptr));
-        played_ = false;
-        if (pa_stream_write(stream_, clip->pcm.constData(), static_cast<size_t>(clip->pcm.size()),
-                            nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return fail();
+        send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
+        wire::Bytes data;
+        wire::appendSamples(
+            data, channel_,
+            std::span(reinterpret_cast<const std::uint8_t*>(clip->pcm.constData()),
+                      static_cast<std::size_t>(clip->pcm.size())));
+        send(data);
         if (corked_) {
-            drop(pa_stream_cork(stream_, 0, nullptr, nullptr));
+            sendCork(false);
             corked_ = false;
         }
         ++generation_;
-        const pa_usec_t length =
-            pa_bytes_to_usec(static_cast<std::uint64_t>(clip->pcm.size()), &format_);
-        disarm(endTimer_);
-        arm(endTimer_, length + kEndCheckDelay, &Engine::onEndCheck);
+        endAt_ = Clock::now() + timeOf(static_cast<std::uint64_t>(clip->pcm.size()), format_) +
+                 sinkLatency_ + kEndCheckDelay;
+        endCorks_ = false;
     }
 
     // Drops what the stream holds and stops it; the server hears nothing more.
     void silence() {
-        disarm(endTimer_);
+        endAt_.reset();
         if (!stream_ || !streamReady_) return;
-        drop(pa_stream_flush(stream_, nullptr, nullptr));
+        send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
         cork();
     }
 
     void cork() {
         if (corked_ || !stream_) return;
-        drop(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        sendCork(true);
         corked_ = true;
+    }
+
+    void sendCork(bool corked) {
+        send(wire::Packet(wire::kCorkPlaybackStream, ask({})).u32(channel_).boolean(corked).frame());
     }
 
     // The last sample may have played: asks the server, and corks once it has.
     void checkEnd() {
-        disarm(endTimer_);
+        endAt_.reset();
         if (!stream_ || !streamReady_ || corked_) return;
-        pendingCheck_ = generation_;
-        drop(pa_stream_update_timing_info(stream_, &Engine::onTiming, this));
+        timeval now{};
+        ::gettimeofday(&now, nullptr);
+        send(wire::Packet(wire::kGetPlaybackLatency,
+                          ask({Asked::Timing, stream_, generation_}))
+                 .u32(channel_)
+                 .timeval(static_cast<std::uint32_t>(now.tv_sec),
+                          static_cast<std::uint32_t>(now.tv_usec))
+                 .frame());
     }
 
-    static void onEndCheck(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-        static_cast<Engine*>(self)->checkEnd();
+    // The server's answer on where the stream is. `r` is null when it could not say.
+    void onTiming(wire::Reader* r) {
+        // The end of what was written, less what the sink has played: what is still to come.
+        // Once the stream has run dry the read index is past the end and the difference is
+        // negative; the sink's own delay still holds the last of it.
+        microseconds left{0};
+        if (r) {
+            const std::uint64_t sinkUsec = r->usec();
+            r->usec();     // the source's delay: none for playback
+            r->boolean();  // playing
+            r->timeval();  // when we asked
+            r->timeval();  // when the server answered
+            const std::int64_t written = r->s64();
+            const std::int64_t read = r->s64();
+            if (r->ok()) {
+                const std::int64_t queued = written - read;
+                const auto magnitude =
+                    timeOf(static_cast<std::uint64_t>(queued < 0 ? -queued : queued), format_);
+                const auto us = microseconds(static_cast<std::int64_t>(sinkUsec)) +
+                                (queued < 0 ? -magnitude : magnitude);
+                left = us > microseconds(0) ? us : microseconds(0);
+            }
+        }
+        if (left > kEndSlack) {
+            endAt_ = Clock::now() + left + kEndSlack;
+            endCorks_ = true;
+        } else {
+            cork();
+        }
     }
 
     // The time the server gave for the last sample has passed: the stream is corked without
     // asking it again.
-    static void onEndReached(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                             void* self) {
-        auto* e = static_cast<Engine*>(self);
-        e->disarm(e->endTimer_);
-        if (!e->stream_ || !e->streamReady_ || e->corked_) return;
-        e->cork();
-        e->played_ = true;
+    void onEndReached() {
+        endAt_.reset();
+        if (!stream_ || !streamReady_ || corked_) return;
+        cork();
     }
 
-    // The sink has taken everything written; its own buffer still holds the end of the sound.
-    static void onRunDry(pa_stream* s, void* self) {
-        auto* e = static_cast<Engine*>(self);
-        if (s == e->stream_) e->checkEnd();
-    }
-
-    static void onTiming(pa_stream* s, int success, void* self) {
-        auto* e = static_cast<Engine*>(self);
-        if (s != e->stream_ || e->pendingCheck_ != e->generation_ || e->corked_) return;
-        const pa_timing_info* t = success ? pa_stream_get_timing_info(s) : nullptr;
-        // The end of what was written, less what the sink has played: what is still to come.
-        // Once the stream has run dry the read index is past the end and the difference is
-        // negative; the sink's own delay still holds the last of it.
-        pa_usec_t left = 0;
-        if (t) {
-            const std::int64_t queued = t->write_index - t->read_index;
-            const auto magnitude = pa_bytes_to_usec(
-                static_cast<std::uint64_t>(queued < 0 ? -queued : queued), &e->format_);
-            const std::int64_t us = static_cast<std::int64_t>(t->sink_usec) +
-                                    (queued < 0 ? -1 : 1) * static_cast<std::int64_t>(magnitude);
-            left = us > 0 ? static_cast<pa_usec_t>(us) : 0;
+    // Sleeps until the socket, the player or a timer has something, then deals with it.
+    bool waitForEvents() {
+        // A server that goes away shows as a hang-up on the socket, watched or not.
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {socket_, 0, 0}};
+        if (awaiting_ > 0 || pending_.size() > kMaxUnread) fds[1].events |= POLLIN;
+        if (!unsent_.empty()) fds[1].events |= POLLOUT;
+        const nfds_t count = socket_ >= 0 ? 2 : 1;
+        std::optional<Clock::time_point> due = answerAt_;
+        if (endAt_ && (!due || *endAt_ < *due)) due = endAt_;
+        timespec wait{};
+        if (due) {
+            const auto ns = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now())
+                       .count());
+            wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
         }
-        if (left > kEndSlack) {
-            e->disarm(e->endTimer_);
-            e->arm(e->endTimer_, left + kEndSlack, &Engine::onEndReached);
-        } else {
-            e->cork();
-            e->played_ = true;  // nothing is left in the stream to flush
+        if (::ppoll(fds, count, due ? &wait : nullptr, nullptr) < 0) return errno == EINTR;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t woken = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd_, &woken, sizeof woken);
+        }
+        if (count == 2 && fds[1].revents) {
+            if (fds[1].revents & POLLOUT) flush();
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) receive();
+        }
+        const auto now = Clock::now();
+        if (answerAt_ && now >= *answerAt_) {
+            answerAt_.reset();
+            if (!contextReady_) broken_ = true;
+        }
+        if (endAt_ && now >= *endAt_) endCorks_ ? onEndReached() : checkEnd();
+        return true;
+    }
+
+    // A tag for a command whose reply says `what`.
+    std::uint32_t ask(Pending what) {
+        const std::uint32_t tag = nextTag_++;
+        pending_[tag] = what;
+        if (awaited(what.asked)) ++awaiting_;
+        return tag;
+    }
+
+    void send(const wire::Bytes& frame) {
+        if (socket_ < 0 || broken_) return;
+        unsent_.insert(unsent_.end(), frame.begin(), frame.end());
+        if (unsent_.size() > kMaxUnsent) return fail();
+        flush();
+    }
+
+    void flush() {
+        while (socket_ >= 0 && !unsent_.empty()) {
+            const ssize_t n =
+                ::send(socket_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN) fail();
+                return;
+            }
+            unsent_.erase(unsent_.begin(), unsent_.begin() + n);
         }
     }
 
-    static void onContextState(pa_context* c, void* self) {
-        auto* e = static_cast<Engine*>(self);
-        if (c != e->context_) return;
-        const pa_context_state_t state = pa_context_get_state(c);
-        if (state == PA_CONTEXT_READY) {
-            e->contextReady_ = true;
-            e->disarm(e->answerTimer_);
-        } else if (!PA_CONTEXT_IS_GOOD(state)) {
-            e->broken_ = true;  // let go of it from the loop, not from inside its callback
+    void receive() {
+        std::uint8_t buffer[16384];
+        for (;;) {
+            const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0) return fail();  // the server went away
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN) fail();
+                break;
+            }
+            received_.insert(received_.end(), buffer, buffer + n);
+        }
+        std::size_t at = 0;
+        while (!broken_ && received_.size() - at >= wire::kDescriptorSize) {
+            const auto d = wire::readDescriptor(
+                std::span<const std::uint8_t, wire::kDescriptorSize>(received_.data() + at,
+                                                                     wire::kDescriptorSize));
+            if (d.length > wire::kMaxFrame) return fail();
+            if (received_.size() - at - wire::kDescriptorSize < d.length) break;
+            const std::span body(received_.data() + at + wire::kDescriptorSize, d.length);
+            // Only packets come to a playback client; anything else is passed over.
+            if (d.channel == wire::kPacketChannel && d.length > 0) onPacket(body);
+            at += wire::kDescriptorSize + d.length;
+        }
+        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    void onPacket(std::span<const std::uint8_t> body) {
+        wire::Reader r(body);
+        const std::uint32_t command = r.u32();
+        const std::uint32_t tag = r.u32();
+        if (!r.ok()) return fail();
+        switch (command) {
+        case wire::kReply:
+        case wire::kError: {
+            const auto it = pending_.find(tag);
+            if (it == pending_.end()) return;
+            const Pending asked = it->second;
+            pending_.erase(it);
+            if (awaited(asked.asked)) --awaiting_;
+            onReply(asked, command == wire::kReply, r);
+            return;
+        }
+        case wire::kPlaybackStreamKilled:
+            if (streamReady_ && r.u32() == channel_ && r.ok()) streamBroken_ = true;
+            return;
+        default:
+            // Requests for more data (each sound is written whole), the stream running dry (read
+            // late, so that its time has passed), notices.
+            return;
         }
     }
 
-    static void onStreamState(pa_stream* s, void* self) {
-        auto* e = static_cast<Engine*>(self);
-        if (s != e->stream_) return;
-        const pa_stream_state_t state = pa_stream_get_state(s);
-        if (state == PA_STREAM_READY)
-            e->streamReady_ = true;
-        else if (!PA_STREAM_IS_GOOD(state))
-            e->streamBroken_ = true;  // a format the server refuses: that sound stays silent
+    void onReply(const Pending& asked, bool ok, wire::Reader& r) {
+        switch (asked.asked) {
+        case Asked::Auth: {
+            const std::uint32_t version = r.u32() & wire::kVersionMask;
+            if (!ok || !r.ok() || version < wire::kOldestServer) return fail();
+            version_ = std::min(version, wire::kVersion);
+            return;
+        }
+        case Asked::ClientName:
+            if (!ok) return fail();
+            contextReady_ = true;
+            answerAt_.reset();
+            return;
+        case Asked::Stream: {
+            const std::uint32_t channel = r.u32();
+            if (asked.stream != stream_) {
+                // A stream given up before the server made it: it goes at once.
+                if (ok && r.ok()) deleteStream(channel);
+                return;
+            }
+            // A format the server refuses: that sound stays silent.
+            if (!ok || !r.ok()) {
+                streamBroken_ = true;
+                return;
+            }
+            channel_ = channel;
+            streamReady_ = true;
+            sinkLatency_ = sinkLatencyOf(r);
+            return;
+        }
+        case Asked::Timing:
+            if (asked.stream != stream_ || asked.generation != generation_ || corked_) return;
+            onTiming(ok ? &r : nullptr);
+            return;
+        case Asked::Other:
+            return;
+        }
     }
 
-    static void onAnswerTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                                void* self) {
-        auto* e = static_cast<Engine*>(self);
-        e->disarm(e->answerTimer_);
-        if (!e->contextReady_) e->broken_ = true;
+    // The rest of a new stream's reply: the sink's latency as the server chose it, or none when
+    // the reply does not say.
+    static microseconds sinkLatencyOf(wire::Reader& r) {
+        r.u32();  // the stream's index among the sink's inputs
+        r.u32();  // bytes the server asks for
+        for (int i = 0; i < 4; ++i) r.u32();  // the buffer's sizes as the server set them
+        r.sampleSpec();
+        r.channelMap();
+        r.u32();     // the sink
+        r.string();  // its name
+        r.boolean();  // suspended
+        const std::uint64_t latency = r.usec();
+        return r.ok() ? microseconds(static_cast<std::int64_t>(latency)) : microseconds(0);
+    }
+
+    void deleteStream(std::uint32_t channel) {
+        send(wire::Packet(wire::kDeletePlaybackStream, ask({})).u32(channel).frame());
     }
 
     // Gives the server up until the retry time has passed; the sound waiting for it is dropped.
     void fail() { broken_ = true; }
 
     void closeStream() {
-        disarm(endTimer_);
+        endAt_.reset();
         streamBroken_ = false;
         if (!stream_) return;
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-        stream_ = nullptr;
+        if (streamReady_) deleteStream(channel_);
+        stream_ = 0;
         streamReady_ = false;
         corked_ = true;
-        played_ = false;
     }
 
     void closeServer() {
         const bool failed = broken_;
-        broken_ = false;
+        broken_ = true;  // nothing more is sent
         closeStream();
-        disarm(answerTimer_);
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-            context_ = nullptr;
-        }
+        broken_ = false;
+        answerAt_.reset();
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = -1;
+        unsent_.clear();
+        received_.clear();
+        pending_.clear();
+        awaiting_ = 0;
         contextReady_ = false;
         if (failed) {
             failedOnce_ = true;
@@ -302,41 +571,31 @@ private:
         }
     }
 
-    using TimeCallback = void (*)(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*);
-
-    void arm(pa_time_event*& event, pa_usec_t after, TimeCallback callback) {
-        timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), after);
-        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
-        if (event)
-            api->time_restart(event, &when);
-        else
-            event = api->time_new(api, &when, callback, this);
-    }
-
-    void disarm(pa_time_event*& event) {
-        if (!event) return;
-        pa_mainloop_get_api(loop_)->time_free(event);
-        event = nullptr;
-    }
-
-    pa_mainloop* loop_;
-    pa_context* context_ = nullptr;
+    const int wakeFd_;
+    int socket_ = -1;
+    std::uint32_t version_ = wire::kOldestServer;
     bool contextReady_ = false;
     bool broken_ = false;
     bool failedOnce_ = false;
     Clock::time_point failedAt_;
-    pa_time_event* answerTimer_ = nullptr;
+    std::optional<Clock::time_point> answerAt_;
+    wire::Bytes unsent_;
+    wire::Bytes received_;
+    std::uint32_t nextTag_ = 0;
+    std::map<std::uint32_t, Pending> pending_;
+    int awaiting_ = 0;  // pending replies that something waits for
 
-    pa_stream* stream_ = nullptr;
-    pa_sample_spec format_{};
+    unsigned stream_ = 0;  // the stream asked for, by serial; 0 for none
+    unsigned streamSerial_ = 0;
+    std::uint32_t channel_ = 0;  // the server's name for it, once ready
+    wire::SampleSpec format_{};
+    microseconds sinkLatency_{0};
     bool streamReady_ = false;
     bool streamBroken_ = false;
     bool corked_ = true;
-    bool played_ = false;  // corked with the whole of the last sound played
-    pa_time_event* endTimer_ = nullptr;
+    std::optional<Clock::time_point> endAt_;
+    bool endCorks_ = false;  // at endAt_, cork rather than ask the server where it is
     unsigned generation_ = 0;
-    unsigned pendingCheck_ = 0;
 
     std::shared_ptr<const PcmClip> wanted_;
     bool haveWanted_ = false;

@@ -1,6 +1,6 @@
 // The sound layer's side that talks to the sound server, kept in a module of its own
 // (mirelo-sound.so beside the program) that the sound thread loads once the game window is up,
-// so that the program starts without the sound server's libraries.
+// so that the program starts without it.
 #pragma once
 
 #include <QByteArray>

@@ -10,6 +10,15 @@ target_compile_options(sound_wave_test PRIVATE -Wno-missing-field-initializers)
 target_link_libraries(sound_wave_test PRIVATE GTest::gtest_main mirelo_warnings)
 gtest_discover_tests(sound_wave_test)
 
+# The sound server's protocol as the sound module speaks it (also in the sanitizer build).
+add_executable(sound_protocol_test
+  ${CMAKE_CURRENT_LIST_DIR}/sound/protocol_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/sound_protocol.cpp
+)
+target_include_directories(sound_protocol_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(sound_protocol_test PRIVATE GTest::gtest_main mirelo_warnings)
+gtest_discover_tests(sound_protocol_test TEST_PREFIX "sound.")
+
 if(NOT MIRELO_CORE_ONLY)
   # Plays like the game against a missing or stalled server, in a process of its own.
   add_executable(sound_probe ${CMAKE_CURRENT_LIST_DIR}/sound/probe.cpp)
@@ -35,4 +44,8 @@ if(NOT MIRELO_CORE_ONLY)
   # The test programs do not lie beside the module; the environment names the built one.
   set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
     ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
+
+  # The module brings no library of its own into the game window.
+  add_test(NAME sound_module_libraries
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sound/module_libraries.sh $<TARGET_FILE:mirelo_sound_module>)
 endif()

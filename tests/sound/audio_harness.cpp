@@ -220,7 +220,8 @@ std::optional<std::string> PulseServer::start(std::chrono::milliseconds timeout)
         "--log-target=stderr",
         "--log-level=error",
         "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=44100",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket().string()};
+        "--load=module-native-protocol-unix auth-anonymous=" +
+            std::string(access_ == Access::Anyone ? "1" : "0") + " socket=" + socket().string()};
     if (!process_.start(argv, environmentWith(env), dir_ / "pulseaudio.out",
                         dir_ / "pulseaudio.err"))
         return "cannot start pulseaudio";

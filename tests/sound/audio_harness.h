@@ -75,7 +75,12 @@ class PulseServer {
 public:
     static constexpr const char* kSink = "mirelo_test";
 
-    explicit PulseServer(const std::filesystem::path& dir) : dir_(dir) {}
+    // Who may connect: anyone, or only its own user (known by the credentials that come with a
+    // client's first packet, or by the cookie in the private home), as on a desktop.
+    enum class Access { Anyone, OwnUser };
+
+    explicit PulseServer(const std::filesystem::path& dir, Access access = Access::Anyone)
+        : dir_(dir), access_(access) {}
     // Starts it and waits until it takes connections; the reason on failure.
     std::optional<std::string> start(std::chrono::milliseconds timeout = 5000ms);
     std::string serverAddress() const { return "unix:" + socket().string(); }
@@ -87,6 +92,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    Access access_;
     Child process_;
 };
 

@@ -77,7 +77,9 @@ public:
     void SetUp() override {
         Audio& a = audio();
         a.dir = std::make_unique<TempDir>();
-        a.server = std::make_unique<PulseServer>(a.dir->path() / "server");
+        // Like a desktop's server, it lets in only its own user.
+        a.server = std::make_unique<PulseServer>(a.dir->path() / "server",
+                                                 PulseServer::Access::OwnUser);
         if (auto failure = a.server->start()) {
             a.skip = "no PulseAudio server could be started here: " + *failure;
             return;
