@@ -167,8 +167,16 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
             rank.nameBox()->setFocus();
             rank.nameBox()->selectAll();
             EXPECT_TRUE(desktop.keys({QStringLiteral("BackSpace")}));
-            EXPECT_TRUE(desktop.type(japanese));
-            pumpUntil([&] { return rank.nameBox()->text() == japanese; }, kWindowTimeoutMs);
+            // One character at a time, each waited for in the box: xdotool's typing through a
+            // remapped key drops characters when the machine is busy.
+            for (qsizetype i = 0; i < japanese.size(); ++i) {
+                const QString typed = japanese.left(i + 1);
+                for (int attempt = 0; attempt < 3 && rank.nameBox()->text() != typed; ++attempt) {
+                    if (rank.nameBox()->text() != japanese.left(i)) break;
+                    EXPECT_TRUE(desktop.type(japanese.mid(i, 1)));
+                    pumpUntil([&] { return rank.nameBox()->text() == typed; }, 2000);
+                }
+            }
             EXPECT_EQ(rank.nameBox()->text(), japanese);
             EXPECT_TRUE(desktop.keys({QStringLiteral("Return")}));
         };
