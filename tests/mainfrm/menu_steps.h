@@ -1,17 +1,31 @@
-// Menu walks with real keys and clicks on an X server: the steps a test scripts, and the xdotool
-// words each becomes on the game window, shared by the real-key and recorded-menu tests.
+// Real keys and clicks on an X server through xdotool: running it while the window's events are
+// handled, and the menu walks a test scripts with the words each step becomes on the game window,
+// shared by the real-key and recorded-menu tests.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include "tests/mainfrm/support.h"
 #include "windows/mainfrm.h"
 
 namespace mirelo::test {
+
+// Runs xdotool, handling the window's events while it runs and for `settleMs` after.
+inline bool xdotool(const QStringList& args, int settleMs) {
+    constexpr int kToolTimeoutMs = 10000;
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForStarted(kToolTimeoutMs)) return false;
+    pumpUntil([&tool] { return tool.state() == QProcess::NotRunning; }, kToolTimeoutMs);
+    pumpFor(settleMs);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
 
 // The menu that is open now, if any.
 inline QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }

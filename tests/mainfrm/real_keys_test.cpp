@@ -21,7 +21,6 @@ namespace mirelo::test {
 namespace {
 
 constexpr int kSettleMs = 120;
-constexpr int kToolTimeoutMs = 10000;
 // Raw keycodes of the keypad under X (xdotool's KP_ names toggle NumLock around the press).
 constexpr const char* kPad4 = "83";
 constexpr const char* kPad5 = "84";
@@ -51,15 +50,7 @@ public:
     }
 };
 
-// Runs xdotool with the window's events handled meanwhile, as they arrive.
-bool xdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(kToolTimeoutMs)) return false;
-    pumpUntil([&tool] { return tool.state() == QProcess::NotRunning; }, kToolTimeoutMs);
-    pumpFor(kSettleMs);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+bool xdotool(const QStringList& args) { return test::xdotool(args, kSettleMs); }
 
 struct KeyRig : Rig {
     KeySpy spy;

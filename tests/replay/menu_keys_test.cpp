@@ -20,18 +20,10 @@
 namespace mirelo::replay_test {
 namespace {
 
-constexpr int kToolTimeoutMs = 10000;
 constexpr int kSettleMs = 120;
 constexpr int kWaitMs = 5000;
 
-bool xdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(kToolTimeoutMs)) return false;
-    pumpUntil([&tool] { return tool.state() == QProcess::NotRunning; }, kToolTimeoutMs);
-    pumpFor(kSettleMs);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+bool xdotool(const QStringList& args) { return test::xdotool(args, kSettleMs); }
 
 using test::MenuStep;
 using test::openMenu;

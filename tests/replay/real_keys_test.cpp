@@ -16,6 +16,7 @@
 
 #include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
+#include "tests/mainfrm/menu_steps.h"
 #include "tests/mainfrm/xvfb_support.h"
 #include "tests/replay/support.h"
 
@@ -26,15 +27,7 @@ constexpr int kToolTimeoutMs = 10000;
 constexpr int kFocusTimeoutMs = 5000;
 constexpr int kAfterToolMs = 80;
 
-// Runs xdotool, handling the window's events while it runs and a moment after.
-bool xdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(kToolTimeoutMs)) return false;
-    pumpUntil([&] { return tool.state() == QProcess::NotRunning; }, kToolTimeoutMs);
-    pumpFor(kAfterToolMs);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
+bool xdotool(const QStringList& args) { return test::xdotool(args, kAfterToolMs); }
 
 bool focus(QWidget& window) {
     window.activateWindow();
