@@ -65,25 +65,25 @@ constexpr std::size_t kMaxUnsent = 4u << 20;
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 32;
 
-std::optional<wire::SampleSpec> formatOf(const PcmClip& clip) {
+std::optional<wire::StreamFormat> formatOf(const PcmClip& clip) {
     if (clip.sampleRate <= 0 || clip.sampleRate > kMaxRate || clip.channels <= 0 ||
         clip.channels > kMaxChannels || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
         return std::nullopt;
-    wire::SampleSpec spec;
-    spec.format = clip.bitsPerSample == 8 ? wire::kU8 : wire::kS16LE;
-    spec.rate = static_cast<std::uint32_t>(clip.sampleRate);
-    spec.channels = static_cast<std::uint8_t>(clip.channels);
-    return spec;
+    wire::StreamFormat stream;
+    stream.format = clip.bitsPerSample == 8 ? wire::kU8 : wire::kS16LE;
+    stream.rate = static_cast<std::uint32_t>(clip.sampleRate);
+    stream.channels = static_cast<std::uint8_t>(clip.channels);
+    return stream;
 }
 
-std::uint32_t bytesFor(Clock::duration d, const wire::SampleSpec& spec) {
-    const auto frames = std::chrono::duration_cast<microseconds>(d).count() * spec.rate / 1'000'000;
-    return static_cast<std::uint32_t>(frames) * spec.frameSize();
+std::uint32_t bytesFor(Clock::duration d, const wire::StreamFormat& stream) {
+    const auto frames = std::chrono::duration_cast<microseconds>(d).count() * stream.rate / 1'000'000;
+    return static_cast<std::uint32_t>(frames) * stream.frameSize();
 }
 
-microseconds timeOf(std::uint64_t bytes, const wire::SampleSpec& spec) {
+microseconds timeOf(std::uint64_t bytes, const wire::StreamFormat& stream) {
     return microseconds(
-        static_cast<std::int64_t>(bytes / spec.frameSize() * 1'000'000 / spec.rate));
+        static_cast<std::int64_t>(bytes / stream.frameSize() * 1'000'000 / stream.rate));
 }
 
 // Where the server listens: the UNIX sockets $PULSE_SERVER names, else the user's own.
@@ -238,7 +238,7 @@ private:
         return true;
     }
 
-    void openStream(const wire::SampleSpec& format) {
+    void openStream(const wire::StreamFormat& format) {
         closeStream();
         stream_ = ++streamSerial_;
         format_ = format;
@@ -246,7 +246,7 @@ private:
         const std::uint32_t v = version_;
         const std::pair<std::string_view, std::string_view> name[] = {{"media.name", "Mirelo"}};
         wire::Packet p(wire::kCreatePlaybackStream, ask({Asked::Stream, stream_}));
-        p.sampleSpec(format)
+        p.streamFormat(format)
             .channelMap(format.channels)
             .u32(wire::kInvalidIndex)  // the default sink
             .nullString()
@@ -267,7 +267,7 @@ private:
         if (v >= 15) p.boolean(false).boolean(false).boolean(false);
         if (v >= 17) p.boolean(false);  // the volume is not relative
         if (v >= 18) p.boolean(false);  // not passed through
-        if (v >= 21) p.u8(0);           // no formats other than the sample spec
+        if (v >= 21) p.u8(0);           // no formats other than the sample stream
         send(p.frame());
     }
 
@@ -524,7 +524,7 @@ private:
         r.u32();  // the stream's index among the sink's inputs
         r.u32();  // bytes the server asks for
         for (int i = 0; i < 4; ++i) r.u32();  // the buffer's sizes as the server set them
-        r.sampleSpec();
+        r.streamFormat();
         r.channelMap();
         r.u32();     // the sink
         r.string();  // its name
@@ -588,7 +588,7 @@ private:
     unsigned stream_ = 0;  // the stream asked for, by serial; 0 for none
     unsigned streamSerial_ = 0;
     std::uint32_t channel_ = 0;  // the server's name for it, once ready
-    wire::SampleSpec format_{};
+    wire::StreamFormat format_{};
     microseconds sinkLatency_{0};
     bool streamReady_ = false;
     bool streamBroken_ = false;

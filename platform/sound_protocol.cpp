@@ -17,7 +17,7 @@ constexpr char kTagString = 't';
 constexpr char kTagNullString = 'N';
 constexpr char kTagArbitrary = 'x';
 constexpr char kTagTimeval = 'T';
-constexpr char kTagSampleSpec = 'a';
+constexpr char kTagStreamFormat = 'a';
 constexpr char kTagChannelMap = 'm';
 constexpr char kTagCvolume = 'v';
 constexpr char kTagProplist = 'P';
@@ -91,11 +91,11 @@ Packet& Packet::timeval(std::uint32_t seconds, std::uint32_t micros) {
     return *this;
 }
 
-Packet& Packet::sampleSpec(const SampleSpec& spec) {
-    body_.push_back(kTagSampleSpec);
-    body_.push_back(spec.format);
-    body_.push_back(spec.channels);
-    word(spec.rate);
+Packet& Packet::streamFormat(const StreamFormat& stream) {
+    body_.push_back(kTagStreamFormat);
+    body_.push_back(stream.format);
+    body_.push_back(stream.channels);
+    word(stream.rate);
     return *this;
 }
 
@@ -208,8 +208,8 @@ void Reader::string() {
         ++at_;
 }
 
-void Reader::sampleSpec() {
-    if (tag(kTagSampleSpec, 6)) at_ += 6;
+void Reader::streamFormat() {
+    if (tag(kTagStreamFormat, 6)) at_ += 6;
 }
 
 void Reader::channelMap() {

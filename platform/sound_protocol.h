@@ -45,12 +45,12 @@ enum Command : std::uint32_t {
 
 enum SampleFormat : std::uint8_t { kU8 = 0, kS16LE = 3 };
 
-struct SampleSpec {
+struct StreamFormat {
     std::uint8_t format = kU8;
     std::uint8_t channels = 0;
     std::uint32_t rate = 0;
     std::uint32_t frameSize() const { return channels * (format == kU8 ? 1u : 2u); }
-    bool operator==(const SampleSpec&) const = default;
+    bool operator==(const StreamFormat&) const = default;
 };
 
 // One packet being built: the command and its tag, then the values in order.
@@ -64,7 +64,7 @@ public:
     Packet& nullString();
     Packet& arbitrary(std::span<const std::uint8_t> data);
     Packet& timeval(std::uint32_t seconds, std::uint32_t micros);
-    Packet& sampleSpec(const SampleSpec& spec);
+    Packet& streamFormat(const StreamFormat& stream);
     // The usual positions: mono, left and right, or auxiliary channels past two.
     Packet& channelMap(std::uint8_t channels);
     Packet& cvolume(std::uint8_t channels, std::uint32_t volume);
@@ -99,7 +99,7 @@ public:
     // Values read past, for what is not needed of a reply.
     void timeval();
     void string();
-    void sampleSpec();
+    void streamFormat();
     void channelMap();
     bool ok() const { return ok_; }
 

@@ -36,7 +36,7 @@ TEST(Protocol, ValuesReadBackAsWritten) {
         .boolean(false)
         .string("sink")
         .nullString()
-        .sampleSpec({wire::kS16LE, 2, 44100})
+        .streamFormat({wire::kS16LE, 2, 44100})
         .channelMap(2)
         .timeval(1, 2)
         .u32(0xFFFFFFFFu);
@@ -48,7 +48,7 @@ TEST(Protocol, ValuesReadBackAsWritten) {
     EXPECT_FALSE(r.boolean());
     r.string();
     r.string();
-    r.sampleSpec();
+    r.streamFormat();
     r.channelMap();
     r.timeval();
     EXPECT_EQ(r.u32(), 0xFFFFFFFFu);
@@ -105,7 +105,7 @@ std::vector<Cut> brokenPackets() {
         {"StringWithoutItsEnd", {'t', 'a', 'b'}, [](wire::Reader& r) { r.string(); }},
         {"StringTagOnly", {'t'}, [](wire::Reader& r) { r.string(); }},
         {"TimevalCutShort", {'T', 0, 0, 0, 1, 0, 0}, [](wire::Reader& r) { r.timeval(); }},
-        {"SampleSpecCutShort", {'a', 3, 2, 0, 0}, [](wire::Reader& r) { r.sampleSpec(); }},
+        {"StreamFormatCutShort", {'a', 3, 2, 0, 0}, [](wire::Reader& r) { r.streamFormat(); }},
         {"ChannelMapLongerThanThePacket", {'m', 200, 1, 2}, [](wire::Reader& r) { r.channelMap(); }},
         {"ChannelMapWithoutCount", {'m'}, [](wire::Reader& r) { r.channelMap(); }},
         {"SecondValueCut", {'L', 0, 0, 0, 1, 'L', 0}, [](wire::Reader& r) {
