@@ -126,17 +126,16 @@ Attempt tryTake() {
 
 void takeInstanceLockAtStart() { tryTake(); }
 
-void takeInstanceLockOnceDrawn() {
-    // Watches the whole application for its first paint, then lets the drawing reach the
-    // screen before taking the lock.
-    class FirstPaint final : public QObject {
+void afterFirstPaint(std::function<void()> then) {
+    class Watch final : public QObject {
     public:
-        using QObject::QObject;
+        Watch(QObject* parent, std::function<void()> then)
+            : QObject(parent), then_(std::move(then)) {}
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint && !seen_) {
                 seen_ = true;
                 QTimer::singleShot(0, this, [this] {
-                    tryTake();
+                    then_();
                     deleteLater();
                 });
             }
@@ -144,13 +143,16 @@ void takeInstanceLockOnceDrawn() {
         }
 
     private:
+        std::function<void()> then_;
         bool seen_ = false;
     };
     if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(new FirstPaint(app));
+        app->installEventFilter(new Watch(app, std::move(then)));
     else
-        tryTake();
+        then();
 }
+
+void takeInstanceLockOnceDrawn() { afterFirstPaint([] { tryTake(); }); }
 
 bool holdsInstanceLock() { return tryTake() != Attempt::Busy; }
 

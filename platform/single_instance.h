@@ -2,6 +2,8 @@
 // folder of the user when that cannot hold one.
 #pragma once
 
+#include <functional>
+
 namespace mirelo::shell {
 
 // Takes the lock when it is free. Harmless to call again.
@@ -11,6 +13,9 @@ void takeInstanceLockAtStart();
 // milliseconds. Nothing is lost by the wait: the game window, the only one that needs the lock,
 // asks for it again as it loads.
 void takeInstanceLockOnceDrawn();
+// Runs `then` once the program's first window has painted and that paint has gone out to the
+// server: what the first frame does not need waits for it.
+void afterFirstPaint(std::function<void()> then);
 // True when this process holds the lock, taking it now if it has become free. The game
 // window's load asks this; false means another copy is running. A lock that cannot be made in
 // any folder is no other copy: the answer is then true, and standard error says once that the

@@ -75,32 +75,6 @@ void widenDisplayConnection() {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
-void afterFirstPaint(std::function<void()> then) {
-    class Watch final : public QObject {
-    public:
-        Watch(QObject* parent, std::function<void()> then)
-            : QObject(parent), then_(std::move(then)) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint && !seen_) {
-                seen_ = true;
-                QTimer::singleShot(0, this, [this] {
-                    then_();
-                    deleteLater();
-                });
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> then_;
-        bool seen_ = false;
-    };
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(new Watch(app, std::move(then)));
-    else
-        then();
-}
-
 namespace {
 struct FaceName {
     Face face;

@@ -32,9 +32,6 @@ void prepareDisplayConnection();
 // the server has read the one before.
 void widenDisplayConnection();
 
-// Runs `then` once the program's first window has painted and that paint has gone out to the
-// server: what the first frame does not need waits for it.
-void afterFirstPaint(std::function<void()> then);
 
 // Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
 // resolve to Debian's IPA fonts. Call once after the application object exists.
