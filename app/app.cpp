@@ -22,6 +22,7 @@
 #include "platform/ranking_file.h"
 #include "platform/signals.h"
 #include "platform/single_instance.h"
+#include "windows/activation.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/mainfrm_record.h"
@@ -65,6 +66,7 @@ App::~App() {
 
 void App::watchWindows() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    activateOnlyWhenAsked();
     qApp->installEventFilter(this);
 }
 

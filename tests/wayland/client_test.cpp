@@ -182,6 +182,20 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
         };
         played = replay_test::playScriptedGame(app, in, 30);
         ASSERT_TRUE(focused) << "the game window did not get the keyboard";
+        // The entry has closed: the title window is the program's window in front again, with
+        // the keyboard.
+        QWidget& title = *app.titleWindow();
+        bool titleFocused = false;
+        playAlongside([&] {
+            titleFocused = desktop.waitForViews(
+                [&](const QList<View>& views) {
+                    const View* v = viewOf(views, title.size());
+                    return v && v->focused;
+                },
+                kWindowTimeoutMs);
+        });
+        EXPECT_TRUE(titleFocused) << "the title window did not get the keyboard back";
+        EXPECT_TRUE(pumpUntil([&] { return title.isActiveWindow(); }, kWindowTimeoutMs));
     }
     const std::string text = replay_test::checkScriptedRecording(played, folder.path());
     // Arrows and keypad alike, whichever way NumLock stood: the nine keys pressed in turn.

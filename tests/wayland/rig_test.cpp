@@ -50,15 +50,7 @@ constexpr int kClientTimeoutMs = 240000;
 #define RIG_OR_SKIP(rig)                                                            \
     if (!(rig).running()) GTEST_SKIP() << (rig).problem().toStdString()
 
-// Disabled: the game plays and records natively (the keypad too, every key checked), but the
-// hi-score entry that opens as the game window closes does not keep the keyboard on sway. sway
-// gives the keyboard to the title window as the game window goes, then to the entry as it maps;
-// Qt's activation requests for the title window (xdg-activation tokens asked for while the title
-// window had the keyboard) are granted after that and take it back, while the entry's own request
-// is refused (its token was asked for from the title window, which had lost the keyboard by
-// then). Qt never sees the entry active, so nothing hands the keyboard back. With a click on the
-// entry the whole script passes. Run with --gtest_also_run_disabled_tests.
-TEST(NativeWayland, DISABLED_AGameWithTheKeypadNumLockOnAndOffAndTheArrowsRecordsAndVerifies) {
+TEST(NativeWayland, AGameWithTheKeypadNumLockOnAndOffAndTheArrowsRecordsAndVerifies) {
     Compositor rig;
     RIG_OR_SKIP(rig);
     EXPECT_TRUE(runClient(rig, false, QStringLiteral("Played.*")));
