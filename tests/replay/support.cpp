@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kSimTimeoutMs = 60000;
 constexpr int kMaxTicks = 8000;
+constexpr int kKeyEffectMs = 10000;
 constexpr uint64_t kSeed = 127;
 constexpr int kReplayTimeoutMs = 240000;
 
@@ -148,10 +149,14 @@ PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs)
         trigger(*frm, windows::MenuGroup::mnu_4, 5);
     }
     if (input.afterBox) input.afterBox(*frm);
+    // A real key reaches the window a while after it is sent (later still on a busy machine):
+    // each pause key's effect is waited for, or the ticks after it would run on the wrong side.
     input.pauseKey(*frm);
+    pumpUntil([&] { return !running() || frm->paused(); }, kKeyEffectMs);
     played.sawPause = frm->paused() && !game.timerEnabled();
     tick(3);  // paused: nothing runs
     input.pauseKey(*frm);
+    pumpUntil([&] { return !running() || !frm->paused(); }, kKeyEffectMs);
     trigger(*frm, windows::MenuGroup::mnu_2, 0);  // sound off
     tick(5);
     trigger(*frm, windows::MenuGroup::mnu_2, 0);  // and on
