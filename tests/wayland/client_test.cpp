@@ -199,7 +199,7 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
 
 // Opens a modal window of the game window by keys, then focuses the game window and the title
 // window in turn, as a player's click would: each time the modal window must get the keyboard
-// back and stand above the window it belongs to. Then `answer` answers it.
+// back and stand above the window that was focused. Then `answer` answers it.
 void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
                           const std::function<void(shell::App&)>& check) {
     Desktop desktop;
@@ -234,7 +234,7 @@ void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
             const View* v = viewOf(now, other);
             ASSERT_TRUE(v);
             const qint64 otherId = v->id;
-            desktop.focus(*v);
+            EXPECT_TRUE(desktop.focus(*v));
             const bool back = desktop.waitForViews(
                 [&](const QList<View>& views) {
                     now = views;
@@ -243,10 +243,9 @@ void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
                         if (w.id == modalId) m = &w;
                         if (w.id == otherId) o = &w;
                     }
-                    // sway stacks a window over the one it was opened from only under XWayland;
-                    // natively a client has no way to restack, and the keyboard is what it
-                    // gets back.
-                    return m && o && m->focused && (!desktop.x11() || m->stacking > o->stacking);
+                    // The rig's desktop raises the window it gives the keyboard to, as
+                    // desktops do: the box is on top again if it asked for the keyboard back.
+                    return m && o && m->focused && m->stacking > o->stacking;
                 },
                 kWindowTimeoutMs);
             std::string seen;
@@ -256,7 +255,7 @@ void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
                         std::to_string(w.content.height()) + (w.focused ? " focused" : "") +
                         " stacking " + std::to_string(w.stacking);
             EXPECT_TRUE(back) << "the modal window " << modalId
-                              << " did not get the keyboard back from the window of size " << other.width() << "x"
+                              << " did not get the keyboard and the top place back from the window of size " << other.width() << "x"
                               << other.height() << seen;
         }
         ASSERT_TRUE(desktop.keys(answer));

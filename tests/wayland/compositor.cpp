@@ -108,6 +108,10 @@ Compositor::Compositor(const CompositorOptions& options) {
         if (problem_.isEmpty()) problem_ = QStringLiteral("sway did not start");
         return;
     }
+    if (!startRaiser()) {
+        problem_ = QStringLiteral("the rig's raiser did not start");
+        return;
+    }
     if (options.xwayland && !findXDisplay()) {
         problem_ = QStringLiteral("XWayland's display is unknown");
         return;
@@ -121,10 +125,11 @@ Compositor::Compositor(const CompositorOptions& options) {
 }
 
 Compositor::~Compositor() {
-    for (QProcess* p : {&keyboard_, &sway_}) {
+    // The raiser ends by itself once sway has gone (its subscription closes).
+    for (QProcess* p : {&keyboard_, &sway_, &raiser_}) {
         if (p->state() == QProcess::NotRunning) continue;
         // sway ends its XWayland itself when asked to end.
-        p->terminate();
+        if (p != &raiser_) p->terminate();
         if (!p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished(5000);
@@ -231,6 +236,38 @@ bool Compositor::startSway(const CompositorOptions& options) {
     QByteArray version;
     return run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
                &version) == 0;
+}
+
+// Desktops raise the window they give the keyboard to, also when a program asks for it (GNOME's
+// and KDE's window managers do, for an X window's _NET_ACTIVE_WINDOW and for Wayland's
+// xdg-activation alike). sway 1.7 raises a floating window on a click and on its own focus
+// command, but only focuses one whose activation it grants, and it ignores an X window's own
+// restacking requests and its WM_TRANSIENT_FOR: without this a modal box whose parent was clicked
+// could never come back on top, whatever the program asked for. So the rig's desktop raises each
+// floating window that gets the keyboard, through the focus command; focusing the window that
+// already has the keyboard sends no window event, so this does not feed itself; a tick tells
+// whoever waits on the window tree that it changed. The first tick, sent as the subscription
+// starts, tells that the raiser is listening.
+bool Compositor::startRaiser() {
+    const QString ready = runtime_ + QStringLiteral("/raiser-ready");
+    const QString script =
+        QStringLiteral(
+            "swaymsg -m -t subscribe '[\"window\",\"tick\"]' | while IFS= read -r event; do\n"
+            "  case $event in\n"
+            "    *'\"first\": true'*) : > '%1' ;;\n"
+            "    *'\"change\": \"focus\"'*)\n"
+            "      swaymsg -q '[con_id=__focused__ floating] focus' 2>/dev/null &&\n"
+            "        swaymsg -q -t send_tick raised 2>/dev/null ;;\n"
+            "  esac\n"
+            "done\n")
+            .arg(ready);
+    raiser_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    raiser_.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment env = clientEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    start(raiser_, QStringLiteral("sh"), {QStringLiteral("-c"), script}, env);
+    if (!raiser_.waitForStarted(kStartTimeoutMs)) return false;
+    return waitInFolder(runtime_, [&] { return QFile::exists(ready); }, &raiser_, kStartTimeoutMs);
 }
 
 bool Compositor::findXDisplay() {

@@ -42,6 +42,7 @@ public:
 
 private:
     bool startSway(const CompositorOptions& options);
+    bool startRaiser();
     bool findXDisplay();
     QStringList asUser(const QString& program, const QStringList& args,
                        const QProcessEnvironment& env) const;
@@ -55,6 +56,7 @@ private:
     QString waylandDisplay_, swaySock_, xDisplay_;
     QProcess sway_;
     QProcess keyboard_;  // one wtype kept alive: the seat keeps a keyboard while the test runs
+    QProcess raiser_;    // raises the window sway gives the keyboard to (startRaiser)
 };
 
 // The user the compositor runs as when the test is root: found, or made once.

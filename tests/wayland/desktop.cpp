@@ -152,11 +152,12 @@ QImage Desktop::grab(const QRect& logical) const {
 }
 
 bool Desktop::waitForViews(const std::function<bool(const QList<View>&)>& done, int ms) const {
-    // Subscribed before the first look, so that no change falls between the look and the wait.
+    // Subscribed before the first look, so that no change falls between the look and the wait;
+    // the rig's raiser restacks without a window event, and sends a tick.
     QProcess events;
     events.start(QStringLiteral("swaymsg"), {QStringLiteral("-m"), QStringLiteral("-t"),
                                              QStringLiteral("subscribe"),
-                                             QStringLiteral("[\"window\"]")});
+                                             QStringLiteral("[\"window\",\"tick\"]")});
     if (!events.waitForStarted(kToolTimeoutMs)) return false;
     QElapsedTimer clock;
     clock.start();

@@ -76,9 +76,7 @@ TEST(XWayland, AGameWithTheKeypadAndTheArrowsRecordsAndVerifies) {
     EXPECT_TRUE(runClient(rig, true, QStringLiteral("Played.*")));
 }
 
-// Disabled: under XWayland the box gets neither the keyboard nor the top place back from sway
-// after its parent has been focused.
-TEST(XWayland, DISABLED_TheLevelQuestionAndAMessageBoxStayAboveTheirParent) {
+TEST(XWayland, TheLevelQuestionAndAMessageBoxStayAboveTheirParent) {
     Compositor rig({1, true});
     RIG_OR_SKIP(rig);
     EXPECT_TRUE(runClient(rig, true, QStringLiteral("Modal.*")));
