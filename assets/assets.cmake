@@ -28,7 +28,11 @@ if(NOT MIRELO_CORE_ONLY)
     COMMENT "Writing ${CMAKE_BINARY_DIR}/contact-sheet.png"
     VERBATIM)
 
-  qt_add_resources(_mirelo_assets_qrc_sources ${CMAKE_CURRENT_LIST_DIR}/mirelo_assets.qrc)
+  # Stored as they are: the files are a few kilobytes each, and a compressed one is unpacked into
+  # a fresh buffer each time it is opened, through the decompressor's code and its context on the
+  # heap, where a stored one is read in place.
+  qt_add_resources(_mirelo_assets_qrc_sources ${CMAKE_CURRENT_LIST_DIR}/mirelo_assets.qrc
+    OPTIONS --no-compress)
   add_library(mirelo_assets STATIC
     ${PROJECT_SOURCE_DIR}/platform/resources.cpp
     ${PROJECT_SOURCE_DIR}/platform/resources.h

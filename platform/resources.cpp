@@ -80,6 +80,61 @@ QImage readPlainBitmap(const QByteArray& bytes) {
     return img;
 }
 
+// The pictures of an icon file of the collection's own kind (each 4 or 8 bits a pixel with a
+// colour table, uncompressed, with its AND mask) read here, to what Qt's ICO reader gives:
+// premultiplied ARGB, the masked pixels fully transparent, the rest opaque. Qt's reader is a
+// plugin, and the colour conversion it applies the mask with builds the colour-space tables of
+// the maths library; the game window's first frame needs its pieces of frame at once. Anything
+// else gives nothing, for Qt's reader to take.
+QList<QImage> readPlainIcon(const QByteArray& bytes) {
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 6 || le16(b) != 0 || le16(b + 2) != 1) return {};
+    const int count = le16(b + 4);
+    if (count == 0 || 6 + 16 * qsizetype(count) > n) return {};
+    QList<QImage> images;
+    for (int i = 0; i < count; ++i) {
+        const uchar* entry = b + 6 + 16 * i;
+        const int width = entry[0] ? entry[0] : 256;
+        const int height = entry[1] ? entry[1] : 256;
+        const quint32 offset = le32(entry + 12);
+        if (qsizetype(offset) + 40 > n) return {};
+        const uchar* h = b + offset;
+        const int bits = le16(h + 14);
+        const quint32 used = le32(h + 32);
+        if (le32(h) != 40 || static_cast<qint32>(le32(h + 4)) != width ||
+            static_cast<qint32>(le32(h + 8)) != 2 * height || le16(h + 12) != 1 ||
+            (bits != 4 && bits != 8) || le32(h + 16) != 0)
+            return {};
+        const int colours = used ? static_cast<int>(used) : 1 << bits;
+        if (colours > (1 << bits)) return {};
+        const qsizetype table = offset + 40;
+        const qsizetype stride = ((qsizetype(width) * bits + 31) / 32) * 4;
+        const qsizetype maskStride = ((qsizetype(width) + 31) / 32) * 4;
+        const qsizetype pixels = table + 4 * colours;
+        const qsizetype mask = pixels + stride * height;
+        if (mask + maskStride * height > n) return {};
+        QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) return {};
+        for (int y = 0; y < height; ++y) {
+            const uchar* src = b + pixels + stride * (height - 1 - y);
+            const uchar* andBits = b + mask + maskStride * (height - 1 - y);
+            auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int index =
+                    bits == 8 ? src[x] : (x & 1 ? src[x / 2] & 0x0f : src[x / 2] >> 4);
+                if (index >= colours) return {};
+                const uchar* c = b + table + 4 * index;
+                const bool masked = andBits[x / 8] & (0x80 >> (x % 8));
+                dst[x] = masked ? 0 : qRgb(c[2], c[1], c[0]);
+            }
+        }
+        img.setText(QStringLiteral("_q_icoOrigDepth"), QString::number(bits));
+        images.append(std::move(img));
+    }
+    return images;
+}
+
 // The pictures of the collection are BMP and ICO files, named for their format. Reading them as
 // that format, without letting the reader guess, keeps it from loading every image plugin there
 // is to ask each whether it knows the file.
@@ -89,6 +144,11 @@ QList<QImage> readImages(const QString& file) {
         QFile f(resourcePath(file));
         if (f.open(QIODevice::ReadOnly))
             if (QImage img = readPlainBitmap(f.readAll()); !img.isNull()) return {img};
+    }
+    if (file.endsWith(QLatin1String(".ico"))) {
+        QFile f(resourcePath(file));
+        if (f.open(QIODevice::ReadOnly))
+            if (QList<QImage> icons = readPlainIcon(f.readAll()); !icons.isEmpty()) return icons;
     }
     const QByteArray format = file.endsWith(QLatin1String(".ico"))   ? "ico"
                               : file.endsWith(QLatin1String(".png")) ? "png"

@@ -10,6 +10,7 @@
 // server's other replies and notices are read with that answer, not each with a wake-up.
 #include "platform/sound_engine.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -22,11 +23,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,11 +89,18 @@ microseconds timeOf(std::uint64_t bytes, const wire::StreamFormat& stream) {
 std::vector<std::string> serverSockets() {
     std::vector<std::string> paths;
     if (const char* named = std::getenv("PULSE_SERVER")) {
-        std::istringstream list(named);
-        for (std::string address; list >> address;) {
+        // Addresses are separated by blanks. Split by hand: a string stream would bring up the
+        // C++ library's whole locale machinery for one environment variable.
+        const std::string list(named);
+        const char* const blanks = " \t\n\v\f\r";
+        for (std::size_t at = list.find_first_not_of(blanks); at != std::string::npos;
+             at = list.find_first_not_of(blanks, at)) {
+            const std::size_t end = list.find_first_of(blanks, at);
+            std::string address = list.substr(at, end == std::string::npos ? end : end - at);
+            at = end;
             if (address.front() == '{') {  // a machine it is meant for: taken to be this one
-                const auto end = address.find('}');
-                address = end == std::string::npos ? std::string() : address.substr(end + 1);
+                const auto brace = address.find('}');
+                address = brace == std::string::npos ? std::string() : address.substr(brace + 1);
             }
             if (address.rfind("unix:", 0) == 0) address.erase(0, 5);
             if (!address.empty() && address.front() == '/') paths.push_back(address);
@@ -120,9 +126,18 @@ wire::Bytes cookie() {
         files.push_back(std::string(home) + "/.pulse-cookie");
     }
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
         wire::Bytes bytes(wire::kCookieSize);
-        if (in && in.read(reinterpret_cast<char*>(bytes.data()), wire::kCookieSize)) return bytes;
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (got == bytes.size()) return bytes;
     }
     return wire::Bytes(wire::kCookieSize, 0);
 }

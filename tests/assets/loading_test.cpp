@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <algorithm>
 #include <functional>
@@ -53,6 +54,48 @@ TEST(AssetLoading, BitmapsReadAsQtReadsThem) {
         EXPECT_EQ(img.colorTable(), qt.colorTable());
         EXPECT_EQ(img, qt);
         EXPECT_EQ(img.dotsPerMeterX(), qt.dotsPerMeterX());
+    }
+}
+
+// The collection's icons too are read by the program itself (Qt's reader is a plugin): every
+// picture of each file, with the format, pixels and text Qt's ICO reader gives.
+TEST(AssetLoading, IconsReadAsQtReadsThem) {
+    std::vector<std::pair<QString, QList<QImage>>> read;
+    for (int i = 0; i < 19; ++i)
+        read.push_back({QStringLiteral("icons/master%1.ico").arg(i, 2, 10, QLatin1Char('0')),
+                        {masterPicture(i)}});
+    read.push_back({QStringLiteral("icons/saru0.ico"), {saruPicture(0)}});
+    read.push_back({QStringLiteral("icons/saru1.ico"), {saruPicture(1)}});
+    read.push_back({QStringLiteral("icons/sara.ico"), {trayPicture()}});
+    read.push_back({QStringLiteral("icons/app.ico"), {applicationIconImage()}});
+    const char* const waku[] = {"left", "divider", "top", "bottom", "corner_tl", "corner_tr",
+                                "corner_bl", "corner_br", "divider", "joint_bottom", "joint_top",
+                                "joint_top", "joint_top", "joint_top2", "joint_top2", "spout"};
+    for (int i = 0; i < 16; ++i)
+        read.push_back({QStringLiteral("icons/waku_%1.ico").arg(QLatin1String(waku[i])),
+                        {wakuPicture(i)}});
+    // The hi-score window's icon holds both of its file's pictures, largest first.
+    QList<QImage> rank;
+    const QIcon rankWindowIcon = rankIcon();
+    for (const QSize& size : rankWindowIcon.availableSizes())
+        rank.append(rankWindowIcon.pixmap(size).toImage());
+    read.push_back({QStringLiteral("icons/rank.ico"), rank});
+    for (const auto& [path, images] : read) {
+        SCOPED_TRACE(path.toStdString());
+        QImageReader reader(QStringLiteral(":/mirelo/") + path, "ico");
+        QList<QImage> qt;
+        do {
+            QImage img = reader.read();
+            if (img.isNull()) break;
+            qt.append(img);
+        } while (reader.jumpToNextImage());
+        ASSERT_EQ(images.size(), qt.size());
+        for (qsizetype i = 0; i < qt.size(); ++i) {
+            EXPECT_EQ(images[i].format(), qt[i].format()) << i;
+            EXPECT_EQ(images[i], qt[i]) << i;
+            EXPECT_EQ(images[i].dotsPerMeterX(), qt[i].dotsPerMeterX()) << i;
+            EXPECT_EQ(images[i].text(), qt[i].text()) << i;
+        }
     }
 }
 
