@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/single_instance.h"
+#include "platform/wayland_frames.h"
 #include "windows/window_routines.h"
 
 int main(int argc, char* argv[]) {
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     mirelo::shell::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
+    mirelo::shell::guardWaylandFrames();
     mirelo::shell::widenDisplayConnection();
     mirelo::shell::installTranslations(options.language,
                                        mirelo::shell::ProgramFiles::running().translationsFolder());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wayland_frames.h"
 #include "windows/window_routines.h"
 
 namespace mirelo::testing {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
+    mirelo::shell::guardWaylandFrames();
     mirelo::shell::installFontSubstitutions();
     if (child) return child->run(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "platform/language.h"
 #include "platform/paths.h"
+#include "platform/wayland_frames.h"
 #include "tools/mirelo-help/help_viewer.h"
 
 int main(int argc, char* argv[]) {
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     mirelo::shell::pinFontLanguage();
     QApplication app(argc, argv);
     noDisplay.reset();
+    mirelo::shell::guardWaylandFrames();
     // The game's own: the desktop ties the viewer's window to the game's menu entry (the
     // Wayland app id, and the X class that the entry's StartupWMClass names).
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
