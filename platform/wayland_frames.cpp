@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
@@ -107,10 +108,12 @@ private:
         frameGate().unlock();
     }
 
+public:
     void releaseAll() {
         for (; !held_.empty(); held_.pop_back()) frameGate().unlock();
     }
 
+private:
     std::vector<QWindow*> held_;  // identities only, the innermost last
 };
 
@@ -119,7 +122,13 @@ private:
 void guardWaylandFrames() {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QCoreApplication* app = QCoreApplication::instance();
-    app->installEventFilter(new HideGate(app));
+    static QPointer<HideGate> gate;
+    gate = new HideGate(app);
+    app->installEventFilter(gate);
+    // Before Qt's teardown waits for its frame thread, the gate is open whatever happened.
+    qAddPostRoutine([] {
+        if (gate) gate->releaseAll();
+    });
     guiThread = std::this_thread::get_id();
     guarded.store(true, std::memory_order_release);
 }

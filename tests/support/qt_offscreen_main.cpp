@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,16 +51,28 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The single-copy lock of the tests stays apart from a game the user runs. Static, so that
     // the folder outlives the lock file taken inside it.
+    QTemporaryDir* runtime = nullptr;
     if (!child) {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
+        static QTemporaryDir folder;
+        runtime = &folder;
+        QFile::setPermissions(folder.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
     mirelo::shell::guardWaylandFrames();
     mirelo::shell::installFontSubstitutions();
     if (child) return child->run(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Qt 6.4's Wayland platform can hang for ever in its own teardown: its event thread may quit
+    // holding a read it was prepared for, and the frame thread then waits in
+    // wl_display_read_events() for that read while the teardown waits for the frame thread. On
+    // Wayland the verdict is final here: the program ends without that teardown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (runtime) runtime->remove();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
