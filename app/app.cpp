@@ -300,6 +300,11 @@ void App::finish() {
     finalSave({});
 }
 
+void App::endWithoutTeardown(int code) {
+    if (gameWindow_) gameWindow_->finishRecording();
+    exitAtOnce(code);
+}
+
 void App::finalSave(std::function<void()> then) {
     if (!programRankingFile(game_.ranking).changed(game_.ranking)) {
         if (then) then();

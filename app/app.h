@@ -54,6 +54,9 @@ public:
     void refuseWithoutDataFolder();
     // After the event loop has returned: the final write of the ranking (see above).
     void finish();
+    // After finish(): the process ends here with `code`, without Qt's teardown or the windows'
+    // destructors (a recording under way is finished first, the single-copy lock released).
+    void endWithoutTeardown(int code);
 
     // The title window's start button: the game window is created and loaded when there is
     // none, its timer enabled, and it is shown in front.

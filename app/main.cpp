@@ -50,5 +50,11 @@ int main(int argc, char* argv[]) {
         app.startReplay(options.replayFile);
     const int code = QApplication::exec();
     app.finish();
+    // Qt 6.4's Wayland platform can hang for ever in its own teardown (its event thread may quit
+    // holding a read it was prepared for; the frame thread then waits for that read and the
+    // teardown for the frame thread), which would leave the game running with no window and the
+    // single-copy lock held. The ranking is written by now: on Wayland the game ends here.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        app.endWithoutTeardown(code);
     return code;
 }

@@ -187,6 +187,41 @@ TEST(XWayland, EveryWindowOfTheGameAndItsHelpViewerHasTheApplicationsClass) {
     everyWindowHasTheApplicationsId(true);
 }
 
+// Closed by the desktop, the title window ends the game natively: at once, with status 0 and
+// the single-copy lock let go (the game ends on Wayland without Qt's teardown, which can hang).
+TEST(NativeWayland, ClosingTheTitleWindowEndsTheGame) {
+    Compositor rig;
+    RIG_OR_SKIP(rig);
+    const QProcessEnvironment env = rig.clientEnvironment();
+    QProcess game;
+    game.setProcessChannelMode(QProcess::MergedChannels);
+    rig.start(game, QStringLiteral(MIRELO_GAME_EXE), {}, env);
+    ASSERT_TRUE(game.waitForStarted());
+    const bool shown = waitForWindows(
+        rig,
+        [&](const QList<ProgramWindow>& windows) {
+            for (const ProgramWindow& w : windows)
+                if (w.pid == game.processId() && w.title.startsWith(QLatin1String("Mirelo Ver")))
+                    return true;
+            return false;
+        },
+        30000);
+    ASSERT_TRUE(shown) << game.readAll().toStdString();
+    EXPECT_EQ(rig.run(QStringLiteral("swaymsg"),
+                      {QStringLiteral("[pid=%1] kill").arg(game.processId())}),
+              0);
+    const bool ended = game.waitForFinished(30000);
+    if (!ended) {
+        game.kill();
+        game.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the game did not end: " << game.readAll().toStdString();
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.exitCode(), 0) << game.readAll().toStdString();
+    EXPECT_FALSE(QFile::exists(env.value(QStringLiteral("XDG_RUNTIME_DIR")) +
+                               QStringLiteral("/mirelo.lock")));
+}
+
 // The pictures an X server shows at `scale` (QT_SCALE_FACTOR under Xvfb), into `dir`.
 ::testing::AssertionResult x11Shots(int scale, const QString& dir) {
     testing::XvfbServer server;
