@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "mirelo_version.h"
@@ -50,5 +52,12 @@ int main(int argc, char* argv[]) {
     else
         viewer.showArgumentProblem(static_cast<int>(files.size()));
     viewer.showAndActivate();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Qt 6.4's Wayland teardown can hang for ever (see the game's main): the viewer keeps
+    // nothing, so on Wayland it ends here.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
