@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/single_instance.h"
 #include "platform/wayland_frames.h"
+#include "platform/platform_name.h"
 #include "windows/window_routines.h"
 
 int main(int argc, char* argv[]) {
@@ -54,7 +55,7 @@ int main(int argc, char* argv[]) {
     // holding a read it was prepared for; the frame thread then waits for that read and the
     // teardown for the frame thread), which would leave the game running with no window and the
     // single-copy lock held. The ranking is written by now: on Wayland the game ends here.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (mirelo::shell::onWayland())
         app.endWithoutTeardown(code);
     return code;
 }

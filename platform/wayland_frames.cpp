@@ -8,6 +8,7 @@
 // the hide event QWindow sends once the platform window is hidden: a handler already running is
 // waited for, one that comes after finds the window's frame callback gone and is not run.
 #include "platform/wayland_frames.h"
+#include "platform/platform_name.h"
 
 #include <dlfcn.h>
 
@@ -120,7 +121,7 @@ private:
 }  // namespace
 
 void guardWaylandFrames() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!onWayland()) return;
     QCoreApplication* app = QCoreApplication::instance();
     static QPointer<HideGate> gate;
     gate = new HideGate(app);

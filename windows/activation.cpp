@@ -1,12 +1,13 @@
 // Which requests for the keyboard the program's windows make of the desktop.
 #include "windows/activation.h"
+#include "platform/platform_name.h"
 
 #include <QGuiApplication>
 
 namespace mirelo::shell {
 
 void activateOnlyWhenAsked() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!onWayland()) return;
     // Qt 6.4's Wayland platform asks the compositor to activate the window with the keyboard
     // each time the application's focus object changes (one connection, made with the
     // application as its receiver, the only one of that signal). Each request carries an

@@ -1,6 +1,7 @@
 // Windows that belong to another: modal boxes kept above the window they block, with the keyboard,
 // on every platform.
 #include "windows/modal.h"
+#include "platform/platform_name.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,7 +60,7 @@ public:
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
-    if (!keeper && QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (!keeper && onWayland())
         keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
     QWidget* owner = parent ? parent->window() : nullptr;

@@ -1,5 +1,6 @@
 // Routines every window shares: centring, the program's folder, the Japanese font faces.
 #include "windows/window_routines.h"
+#include "platform/platform_name.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -32,7 +33,7 @@ int centredOffset(int screenTwips, int windowTwips) {
 }
 
 bool windowsPlaceThemselves() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !onWayland();
 }
 
 void CenterForm(QWidget& window) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/wayland_frames.h"
+#include "platform/platform_name.h"
 #include "windows/window_routines.h"
 
 namespace mirelo::testing {
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     // holding a read it was prepared for, and the frame thread then waits in
     // wl_display_read_events() for that read while the teardown waits for the frame thread. On
     // Wayland the verdict is final here: the program ends without that teardown.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (mirelo::shell::onWayland()) {
         if (runtime) runtime->remove();
         std::fflush(nullptr);
         std::_Exit(status);

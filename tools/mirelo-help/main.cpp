@@ -12,6 +12,7 @@
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/wayland_frames.h"
+#include "platform/platform_name.h"
 #include "tools/mirelo-help/help_viewer.h"
 
 int main(int argc, char* argv[]) {
@@ -55,7 +56,7 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     // Qt 6.4's Wayland teardown can hang for ever (see the game's main): the viewer keeps
     // nothing, so on Wayland it ends here.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (mirelo::shell::onWayland()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
