@@ -54,9 +54,10 @@ public:
     void refuseWithoutDataFolder();
     // After the event loop has returned: the final write of the ranking (see above).
     void finish();
-    // After finish(): the process ends here with `code`, without Qt's teardown or the windows'
-    // destructors (a recording under way is finished first, the single-copy lock released).
-    void endWithoutTeardown(int code);
+    // The process ends here with `code`, without Qt's teardown or the windows' destructors (a
+    // recording under way is finished first, the single-copy lock released), or through the exit
+    // function when one is set. After finish(), or for the ends that write nothing more.
+    void endAtOnce(int code);
 
     // The title window's start button: the game window is created and loaded when there is
     // none, its timer enabled, and it is shown in front.
@@ -113,7 +114,6 @@ private:
     void finalSave(std::function<void()> then);
     void nameStored(int row);
     void saveRankingNow(std::function<void()> answered = {});
-    void exitAtOnce(int code);
     void maybeQuit();
     void endIfNoWindowLeft();
     bool anyWindowOpen() const;

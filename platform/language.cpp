@@ -1,4 +1,4 @@
-// The language of the game's texts, the catalogues that carry it and fontconfig's language.
+// The language of the game's texts and the catalogues that carry it.
 #include "platform/language.h"
 
 #include <QCoreApplication>
@@ -35,11 +35,6 @@ QString languageCode(Language language) {
 
 void setProgramLanguage(Language language) { gLanguage = language; }
 Language programLanguage() { return gLanguage; }
-
-void pinFontLanguage() {
-    // The look the windows were laid out in, and the one they have under the C locale.
-    qputenv("FC_LANG", "en");
-}
 
 bool installTranslations(Language language, const QString& folder) {
     if (language == Language::Japanese)

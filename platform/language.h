@@ -21,13 +21,6 @@ QString languageCode(Language language);
 void setProgramLanguage(Language language);
 Language programLanguage();
 
-// Puts fontconfig's language, which otherwise follows the locale, at the one the windows are
-// drawn for. Qt takes from it the names it gives the installed families (under a Japanese
-// locale "IPAPGothic" is known only as "IPA Pゴシック", so a look-up by the first name misses
-// the face) and the default face and fallbacks of its own widgets. Call before the application
-// object is made.
-void pinFontLanguage();
-
 // Loads the catalogues of `language` into the application that exists: Japanese, Qt's own
 // Japanese strings (from Qt's translations folder); English, the game's catalogue from
 // `folder`. Returns false when a catalogue could not be loaded (the texts then stay as written).
