@@ -281,10 +281,10 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     shell::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    ASSERT_TRUE(frm && frm->replay());
+    ASSERT_TRUE(frm && app.replay());
     frm->setWaitMilliseconds(1);
-    frm->replay()->setTickMilliseconds(2);
-    frm->replay()->setHeld(false);
+    app.replay()->setTickMilliseconds(2);
+    app.replay()->setHeld(false);
     Game& game = app.game();
     ASSERT_TRUE(pumpUntil([&] { return game.ticksRun() > 5; }, 10000));
 
@@ -392,12 +392,12 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
         shell::App app;
         ASSERT_TRUE(app.startReplay(file));
         QPointer<windows::MainFrm> frm = app.gameWindow();
-        ASSERT_TRUE(frm && frm->replay());
-        frm->replay()->setTickMilliseconds(1);
-        frm->replay()->setHeld(false);
-        ASSERT_TRUE(pumpUntil([&] { return frm->replay()->finished(); }, 10000));
-        EXPECT_TRUE(frm->replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
-            << frm->replay()->stopReason().toStdString();
+        ASSERT_TRUE(frm && app.replay());
+        app.replay()->setTickMilliseconds(1);
+        app.replay()->setHeld(false);
+        ASSERT_TRUE(pumpUntil([&] { return app.replay()->finished(); }, 10000));
+        EXPECT_TRUE(app.replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
+            << app.replay()->stopReason().toStdString();
         EXPECT_EQ(app.game().ticksRun(), c.ticks);
         ASSERT_TRUE(pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000));
         EXPECT_TRUE(answerer.texts().front().contains(file));
