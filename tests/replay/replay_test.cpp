@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <sstream>
@@ -313,6 +315,27 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     EXPECT_EQ(game.ticksRun(), held);
     frm->menuItem(MenuGroup::mnu_1, 1)->trigger();
     EXPECT_TRUE(pumpUntil([&] { return game.ticksRun() > held + 5; }, 10000));
+    frm->close();
+}
+
+// A menu of the window closed while a replay plays gives the keyboard back to the window, but
+// lets go of no key in the recorded game: a Down pressed and never released in the recording
+// must not be armed again by the viewer's use of the menus.
+TEST(Replayed, AMenuClosedDuringAReplayLetsGoOfNoKeyInTheGame) {
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n");
+    shell::App app;
+    ASSERT_TRUE(app.startReplay(file));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm && app.replay());
+    app.replay()->setHeld(true);
+    ASSERT_EQ(app.game().KeyFree, 0) << "the recorded Down has swapped";
+    for (QAction* title : frm->menuBar()->actions()) {
+        ASSERT_TRUE(title->menu());
+        emit title->menu()->aboutToHide();
+        pumpFor(20);
+        EXPECT_EQ(app.game().KeyFree, 0) << title->text().toStdString();
+    }
     frm->close();
 }
 
