@@ -96,8 +96,8 @@ public:
     windows::GameReplay* replay() const { return replay_; }
     bool ending() const { return ending_; }
 
-    // How the process ends at once (the end item, a second copy). By default std::_Exit after
-    // the ranking has been written where wanted; tests put a recorder here.
+    // How the process ends at once (the end item, a second copy). By default endWithoutTeardown
+    // (platform/desktop.h) after the ranking has been written where wanted; tests put a recorder here.
     // A signal's end calls it with 128 + the signal's number.
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
     // Off: nothing of this run writes the ranking file (it is still read at start). Set before
