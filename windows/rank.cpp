@@ -237,7 +237,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     setColour(*yourName_, QPalette::Base, kBackground);
     yourName_->setMaxLength(rank_layout::kNameMaxLength);
     yourName_->setValidator(new NameValidator(yourName_));
-    yourName_->setText(QStringLiteral("Youre Name"));
+    yourName_->setText(openingName());
     yourName_->installEventFilter(new EnterCloses(this));
     yourName_->hide();
 
@@ -255,6 +255,8 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
 }
 
 Rank::~Rank() = default;
+
+QString Rank::openingName() { return QStringLiteral("Youre Name"); }
 
 void Rank::placeNameBox(int row) {
     row = std::clamp(row, 0, kRankCount - 1);
