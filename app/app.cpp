@@ -272,7 +272,18 @@ void App::endProgram() {
     if (ending_) return;
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave([this] { endAtOnce(0); });
+}
+
+void App::keepScoreOfLostGame() {
+    // Its recording ends where the game stood, before the score is placed.
+    if (gameWindow_) gameWindow_->finishRecording();
+    const int row = game_.RankInAtProgramEnd();
+    if (row < 0) return;
+    RankRec& entry = game_.ranking[static_cast<size_t>(row)];
+    encodeName(windows::Rank::openingName(), entry.Name);
+    programRankingFile(game_.ranking).entryAdded(entry);
 }
 
 void App::gameWindowClosed() {
@@ -299,6 +310,7 @@ void App::finish() {
     ending_ = true;
     quiet_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
 }
 
@@ -348,6 +360,7 @@ void App::endOnSignal(int signalNumber) {
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
     stopRankingRetries();
     if (exit_) {

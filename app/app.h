@@ -97,7 +97,8 @@ public:
     bool ending() const { return ending_; }
 
     // How the process ends at once (the end item, a second copy). By default endWithoutTeardown
-    // (platform/desktop.h) after the ranking has been written where wanted; tests put a recorder here.
+    // (platform/desktop.h) after the ranking has been written where wanted; tests put a recorder
+    // here.
     // A signal's end calls it with 128 + the signal's number.
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
     // Off: nothing of this run writes the ranking file (it is still read at start). Set before
@@ -115,6 +116,9 @@ private:
     void checkRecordFolder();
     void watchWindows();
     void finalSave(std::function<void()> then);
+    // The program ends inside a lost game's last caption: its score is entered as a name entry
+    // confirmed at once enters it, so that no way of ending drops a ranking score.
+    void keepScoreOfLostGame();
     void nameStored(int row);
     void saveRankingNow(std::function<void()> answered = {});
     void maybeQuit();
