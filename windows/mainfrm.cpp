@@ -315,6 +315,11 @@ void MainFrm::tickWent() {
     if (game_.state().paused()) {
         if (replay_) replay_->waitBegins();
         flushScreen();
+        // A recording that ended inside this pause leaves the game in it.
+        if (replay_ && replay_->endedInPause()) {
+            emit pauseBegun();
+            return;
+        }
         // Keys, paints and menus are handled as they come until the timer ends the pause.
         pauseTimer_.start(waitMs_);
         emit pauseBegun();
@@ -408,6 +413,13 @@ void MainFrm::releaseHeldKey() {
 
 void MainFrm::closeEvent(QCloseEvent* event) {
     if (!loaded_ || unloaded_) {
+        event->accept();
+        return;
+    }
+    if (replay_ && replay_->endedInPause()) {
+        // The replayed tick never ends: the window goes with it paused.
+        unloadGameWindow();
+        callGame([](RecordedGame& game) { game.unloadWindow(); });
         event->accept();
         return;
     }

@@ -119,7 +119,11 @@ double GameReplay::random() {
     return player_.draw().value_or(0.0);
 }
 
-void GameReplay::waitBegins() { player_.pauseBegins(); }
+void GameReplay::waitBegins() {
+    player_.pauseBegins();
+    // The program ended inside this pause: the rest of the file is read, and the replay ends.
+    if (player_.ended()) advance();
+}
 
 // ---- the front of the player
 

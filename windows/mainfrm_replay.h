@@ -47,6 +47,9 @@ public:
     bool held() const { return held_; }
     // Every command has been carried out (or the window has gone, or the play stopped).
     bool finished() const { return finished_; }
+    // The recording ended inside the pause that has begun (`during N end`): the window holds
+    // that pause, as the program ended there.
+    bool endedInPause() const { return player_.ended(); }
     // Why the play stopped before the end of the file; empty when it did not.
     const QString& stopReason() const { return stopReason_; }
     // Replaces the game timer's interval between ticks (tests).
