@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <sstream>
@@ -273,6 +275,29 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
     EXPECT_GT(played, 20);
 }
 
+// A recording that ends inside a pause (`during N end`) leaves the window in that pause: its
+// clock does not end it, and the window still closes, with the tick left where it stopped.
+TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
+    ScratchFolder cwd;
+    shell::App app;
+    ASSERT_TRUE(watchReplay(
+        app, QStringLiteral(MIRELO_SCENARIO_DIR "/during_end_in_blast_pause.scn"), {}));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm);
+    ASSERT_TRUE(app.replay()->finished());
+    EXPECT_TRUE(app.replay()->stopReason().isEmpty()) << app.replay()->stopReason().toStdString();
+    const Game& game = app.game();
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.pausesBegun(), 1);
+    pumpFor(50);  // many times the pause's length
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.Score, 0);  // the blast has not gone off
+    frm->close();
+    test::settle();
+    EXPECT_TRUE(!frm || frm->unloaded());
+    EXPECT_FALSE(game.windowLoaded());
+}
+
 // Watching takes no keys and no menu but the pause item, which holds the replay (not the game),
 // and the end.
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
@@ -281,10 +306,10 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     shell::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    ASSERT_TRUE(frm && frm->replay());
+    ASSERT_TRUE(frm && app.replay());
     frm->setWaitMilliseconds(1);
-    frm->replay()->setTickMilliseconds(2);
-    frm->replay()->setHeld(false);
+    app.replay()->setTickMilliseconds(2);
+    app.replay()->setHeld(false);
     Game& game = app.game();
     ASSERT_TRUE(pumpUntil([&] { return game.ticksRun() > 5; }, 10000));
 
@@ -313,6 +338,27 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     EXPECT_EQ(game.ticksRun(), held);
     frm->menuItem(MenuGroup::mnu_1, 1)->trigger();
     EXPECT_TRUE(pumpUntil([&] { return game.ticksRun() > held + 5; }, 10000));
+    frm->close();
+}
+
+// A menu of the window closed while a replay plays gives the keyboard back to the window, but
+// lets go of no key in the recorded game: a Down pressed and never released in the recording
+// must not be armed again by the viewer's use of the menus.
+TEST(Replayed, AMenuClosedDuringAReplayLetsGoOfNoKeyInTheGame) {
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n");
+    shell::App app;
+    ASSERT_TRUE(app.startReplay(file));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm && app.replay());
+    app.replay()->setHeld(true);
+    ASSERT_EQ(app.game().KeyFree, 0) << "the recorded Down has swapped";
+    for (QAction* title : frm->menuBar()->actions()) {
+        ASSERT_TRUE(title->menu());
+        emit title->menu()->aboutToHide();
+        pumpFor(20);
+        EXPECT_EQ(app.game().KeyFree, 0) << title->text().toStdString();
+    }
     frm->close();
 }
 
@@ -392,12 +438,12 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
         shell::App app;
         ASSERT_TRUE(app.startReplay(file));
         QPointer<windows::MainFrm> frm = app.gameWindow();
-        ASSERT_TRUE(frm && frm->replay());
-        frm->replay()->setTickMilliseconds(1);
-        frm->replay()->setHeld(false);
-        ASSERT_TRUE(pumpUntil([&] { return frm->replay()->finished(); }, 10000));
-        EXPECT_TRUE(frm->replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
-            << frm->replay()->stopReason().toStdString();
+        ASSERT_TRUE(frm && app.replay());
+        app.replay()->setTickMilliseconds(1);
+        app.replay()->setHeld(false);
+        ASSERT_TRUE(pumpUntil([&] { return app.replay()->finished(); }, 10000));
+        EXPECT_TRUE(app.replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
+            << app.replay()->stopReason().toStdString();
         EXPECT_EQ(app.game().ticksRun(), c.ticks);
         ASSERT_TRUE(pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000));
         EXPECT_TRUE(answerer.texts().front().contains(file));
