@@ -274,6 +274,7 @@ void GameReplay::waitStarts() {
     play_->player.pauseBegins();
     if (!held_) pauseClock_.start(scaled(window_.waitMilliseconds()));
     ++position_;
+    window_.flushScreen();  // what the commands inside the pause changed, before it is told
     arrived();
 }
 
