@@ -58,6 +58,15 @@ void BM_SeekBackToTheMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekBackToTheMiddle)->Unit(benchmark::kMillisecond);
 
+// Opening: the game played through once to list its moments, with the window's load.
+void BM_Open(benchmark::State& state) {
+    for (auto _ : state) {
+        Watching w;
+        benchmark::DoNotOptimize(w.replay->moments().size());
+    }
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
 // The worst seek, median of interleaved rounds, against its goal.
 void printFigure() {
     constexpr int kRounds = 21;

@@ -54,7 +54,7 @@ enum class Reached { Pause, TickEnd, End };
 // stopped at ends, or the next tick runs (the clock's attempts that start none let the commands
 // up to the next attempt run), to its next pause or its end; after the end, the commands up to
 // the next tick are carried out. `attempt` hears the interval of each tick the clock would
-// start, `resumed` each pause ended.
+// start (false: no further), `resumed` each pause ended.
 template <class GoesOn, class Attempt, class Resumed>
 Reached playOn(Game& game, sim::Player& player, bool& tickDue, GoesOn goesOn, Attempt attempt,
                Resumed resumed) {
@@ -64,8 +64,8 @@ Reached playOn(Game& game, sim::Player& player, bool& tickDue, GoesOn goesOn, At
     } else {
         for (;;) {
             if (!tickDue || !goesOn()) return Reached::End;
+            if (!attempt(std::max(1, game.screen.TimerInterval))) return Reached::End;
             tickDue = false;
-            attempt(std::max(1, game.screen.TimerInterval));
             const int64_t before = game.ticksRun();
             game.Timer1_Timer();
             if (game.ticksRun() != before) break;
@@ -98,10 +98,17 @@ public:
             game_.setTimerEnabled(true);
         }
         moments.push_back({});
-        while (ticks_ < mostTicks) {
+        // A file of endless ticks (or of ticks with the timer off) is listed as far as the
+        // limit goes: the replay plays on beyond it, but cannot be moved there.
+        int64_t attempts = 0;
+        for (;;) {
             const Reached r = playOn(
                 game_, player_, tickDue, [this] { return goesOn(); },
-                [this](int ms) { ms_ += ms; }, [this] { ms_ += waitMs_; });
+                [&](int ms) {
+                    ms_ += ms;
+                    return ++attempts <= mostTicks;
+                },
+                [this] { ms_ += waitMs_; });
             // The game's end takes the window away: what follows is the name entry's.
             if (r == Reached::End || !game_.windowLoaded()) break;
             const bool pause = r == Reached::Pause;
@@ -313,8 +320,8 @@ void GameReplay::seekTo(size_t m) {
     bool end = false;
     while (position_ < m && !end) {
         end = playOn(
-                  game_, play_->player, tickDue_, [this] { return goesOn(); }, [](int) {},
-                  [] {}) == Reached::End;
+                  game_, play_->player, tickDue_, [this] { return goesOn(); },
+                  [](int) { return true; }, [] {}) == Reached::End;
         if (!end) ++position_;
     }
     quiet_ = false;

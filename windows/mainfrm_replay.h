@@ -74,7 +74,8 @@ public:
     void setTickMilliseconds(int ms) { tickMs_ = ms; }
 
     // ---- moving about ----
-    // The moments a straight replay shows, from the start: at most kMostTicks ticks of them.
+    // The moments a straight replay shows, from the start: those of its first kMostTicks
+    // ticks the clock starts (5.5 hours at level 9).
     const std::vector<ReplayMoment>& moments() const { return moments_; }
     static constexpr int64_t kMostTicks = 200000;
     // The moment the replay stands at (the last one shown).

@@ -101,6 +101,9 @@ TEST_P(SeekEveryRecording, TheBoardReachedBySeekingIsTheStraightReplays) {
     }
     EXPECT_GT(forward, 3);
     EXPECT_GT(back, 3);
+    // Closed outside a tick: a close inside the last caption would run on to the game's end
+    // and its name entry.
+    replay->toStart();
     frm->close();
 }
 
@@ -174,6 +177,9 @@ TEST(ReplaySteps, StepsAndStopsLandWhereTheySay) {
     EXPECT_FALSE(replay->soundAllowed());
     replay->setSpeed(0);
     EXPECT_TRUE(replay->soundAllowed());
+    // Closed outside a tick: a close inside the last caption would run on to the game's end
+    // and its name entry.
+    replay->toStart();
     frm->close();
 }
 
