@@ -17,12 +17,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/errors.h"
 #include "platform/help.h"
 #include "platform/ranking_file.h"
 #include "platform/signals.h"
 #include "platform/single_instance.h"
-#include "windows/activation.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/mainfrm_record.h"
@@ -66,7 +66,6 @@ App::~App() {
 
 void App::watchWindows() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    activateOnlyWhenAsked();
     qApp->installEventFilter(this);
 }
 
@@ -117,7 +116,7 @@ void App::refuseWithoutDataFolder() {
                          "XDG_DATA_HOME is set to an absolute path\n");
     openMessage(nullptr, QMessageBox::Critical, QCoreApplication::translate("App", kNoDataFolder), QMessageBox::Ok,
                 [self = QPointer<App>(this)](int) {
-                    if (self) self->exitAtOnce(1);
+                    if (self) self->endAtOnce(1);
                 });
 }
 
@@ -152,7 +151,7 @@ bool App::startReplay(const QString& file) {
                     QCoreApplication::translate("App", kReplayFailed) + QStringLiteral("\n") + file +
                         QStringLiteral("\n") + error,
                     QMessageBox::Ok, [self = QPointer<App>(this)](int) {
-                        if (self) self->exitAtOnce(2);
+                        if (self) self->endAtOnce(2);
                     });
         return false;
     }
@@ -173,9 +172,11 @@ void App::startGame() {
         gameWindow_ = window;
         window->recordInto(recordFolder_);
         // Another copy runs: once its message is answered, the program ends without any saving.
-        const bool loaded = window->load([self = QPointer<App>(this)] {
-            if (self) self->exitAtOnce(0);
-        });
+        const bool loaded = window->load(
+            [self = QPointer<App>(this)] {
+                if (self) self->endAtOnce(0);
+            },
+            splash_);
         if (!loaded) {
             ending_ = true;
             if (splash_) splash_->setSaveOnClose(false);
@@ -273,7 +274,18 @@ void App::endProgram() {
     if (ending_) return;
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
-    finalSave([this] { exitAtOnce(0); });
+    keepScoreOfLostGame();
+    finalSave([this] { endAtOnce(0); });
+}
+
+void App::keepScoreOfLostGame() {
+    // Its recording ends where the game stood, before the score is placed.
+    if (gameWindow_) gameWindow_->finishRecording();
+    const int row = game_.RankInAtProgramEnd();
+    if (row < 0) return;
+    RankRec& entry = game_.ranking[static_cast<size_t>(row)];
+    encodeName(windows::Rank::openingName(), entry.Name);
+    programRankingFile(game_.ranking).entryAdded(entry);
 }
 
 void App::gameWindowClosed() {
@@ -300,12 +312,8 @@ void App::finish() {
     ending_ = true;
     quiet_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
-}
-
-void App::endWithoutTeardown(int code) {
-    if (gameWindow_) gameWindow_->finishRecording();
-    exitAtOnce(code);
 }
 
 void App::finalSave(std::function<void()> then) {
@@ -354,6 +362,7 @@ void App::endOnSignal(int signalNumber) {
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
     stopRankingRetries();
     if (exit_) {
@@ -364,15 +373,13 @@ void App::endOnSignal(int signalNumber) {
     endBySignal(signalNumber);
 }
 
-void App::exitAtOnce(int code) {
+void App::endAtOnce(int code) {
+    if (gameWindow_) gameWindow_->finishRecording();
     if (exit_) {
         exit_(code);
         return;
     }
-    // std::_Exit runs no destructor, so the lock file would stay behind.
-    releaseInstanceLock();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    endWithoutTeardown(code);
 }
 
 void App::maybeQuit() {

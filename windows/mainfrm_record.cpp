@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "platform/ranking_file.h"
 #include "scenario/dump.h"
 #include "scenario/scenario.h"
+#include "scenario/writer.h"
 
 namespace mirelo::windows {
 
@@ -25,19 +25,16 @@ namespace {
 
 constexpr int kMaxNameTries = 1000;
 
-std::string number(int64_t n) { return std::to_string(n); }
-
 // The program-wide variables a game window takes over from the games before it in the same run
 // (Syokika sets every other one): the scenario starts them at 0.
 struct Carried {
-    const char* name;
+    sim::Variable name;
     int16_t Game::*variable;
-    bool truth;
 };
 constexpr Carried kCarried[] = {
-    {"KeyFree", &Game::KeyFree, true},      {"SaruPose", &Game::SaruPose, false},
-    {"AnimFrame", &Game::AnimFrame, false}, {"HitCount", &Game::HitCount, false},
-    {"HitPoints", &Game::HitPoints, false},
+    {sim::Variable::KeyFree, &Game::KeyFree},     {sim::Variable::SaruPose, &Game::SaruPose},
+    {sim::Variable::AnimFrame, &Game::AnimFrame}, {sim::Variable::HitCount, &Game::HitCount},
+    {sim::Variable::HitPoints, &Game::HitPoints},
 };
 
 const char* const kWriteFailed =
@@ -106,17 +103,36 @@ std::string nameAsText(const std::string& stored) {
     return shell::decodeName(stored).toUtf8().toStdString();
 }
 
-GameRecording::~GameRecording() {
-    if (active()) write();
+// What has been played is written at least this often.
+constexpr int kWriteMilliseconds = 1000;
+
+GameRecording::GameRecording() {
+    everySecond_.setInterval(kWriteMilliseconds);
+    QObject::connect(&everySecond_, &QTimer::timeout, [this] {
+        if (game_) writePlayed(*game_);
+    });
 }
+
+GameRecording::~GameRecording() { closeOut(); }
 
 QString GameRecording::fileName() const { return file_; }
 
+void GameRecording::closeOut() {
+    everySecond_.stop();
+    if (!active()) return;
+    // Without its end (the window went without finish()), what was played is still a scenario.
+    if (ending_)
+        writeEnd();
+    else if (game_)
+        writePlayed(*game_);
+}
+
 void GameRecording::loaded(const Game& game, uint64_t seed) {
-    if (active()) write();
+    closeOut();
     file_.clear();
     finished_ = false;
     failed_ = false;
+    game_ = nullptr;
     if (folder_.isEmpty()) return;
     const QDateTime start = QDateTime::currentDateTime();
     QString reason;
@@ -125,66 +141,68 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
         recordFailure("cannot create a recording in", folder_, reason);
         return;
     }
+    game_ = &game;
     header_ = "# Mirelo " MIRELO_VERSION_STRING " recording\n# started " +
               start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() + '\n';
     carried_.clear();
     for (const Carried& c : kCarried) {
         const int16_t value = game.*c.variable;
-        if (value != 0)
-            carried_ += "set " + std::string(c.name) + ' ' + number(c.truth ? 1 : value) + '\n';
+        if (value != 0) sim::writeCommand(sim::setCommand(c.name, value), carried_);
     }
     seed_ = seed;
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        const std::string name = sim::quoteName(nameAsText(r.Name));
-        ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
-                    (name.empty() ? "" : ' ' + name) + '\n';
+        sim::writeCommand(sim::rankCommand(i, r.Score, r.Level, nameAsText(r.Name)), ranking_);
     }
+    headWritten_ = false;
     body_.clear();
     final_.clear();
+    written_ = 0;
     ticks_ = {};
     timerOn_ = true;
     ending_ = false;
+    everySecond_.start();
 }
 
 void GameRecording::reseeded(uint64_t seed) {
     if (!active() || ending_) return;
     // Before the game has done anything the seed at the top is simply another one.
-    if (body_.empty() && ticks_.run == 0 && !ticks_.open) {
+    if (!headWritten_ && body_.empty() && ticks_.run == 0 && !ticks_.open) {
         seed_ = seed;
         return;
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    body_ += "seed " + std::to_string(seed) + '\n';
+    sim::writeCommand(sim::seedCommand(seed), body_);
 }
 
-void GameRecording::line(const Game& game, const std::string& text) {
+void GameRecording::line(const Game& game, sim::Command command) {
     if (!active() || ending_) return;
     if (game.inTick()) {
-        ticks_.before.push_back("during " + number(game.pausesBegun()) + ' ' + text);
+        ticks_.before.push_back(
+            sim::writeCommand(sim::duringCommand(game.pausesBegun(), std::move(command))));
         return;
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    body_ += text + '\n';
+    sim::writeCommand(command, body_);
 }
 
-void GameRecording::key(const Game& game, int16_t code) { line(game, "key " + number(code)); }
+void GameRecording::key(const Game& game, int16_t code) { line(game, sim::keyCommand(code)); }
 
-void GameRecording::release(const Game& game) { line(game, "release"); }
+void GameRecording::release(const Game& game) { line(game, sim::releaseCommand()); }
 
-void GameRecording::restart(const Game& game) { line(game, "restart"); }
+void GameRecording::restart(const Game& game) { line(game, sim::restartCommand()); }
 
-void GameRecording::level(const Game& game, int level) { line(game, "level " + number(level)); }
+void GameRecording::level(const Game& game, int level) { line(game, sim::levelCommand(level)); }
 
-void GameRecording::sound(const Game& game, bool on) { line(game, on ? "sound on" : "sound off"); }
+void GameRecording::sound(const Game& game, bool on) { line(game, sim::soundCommand(on)); }
 
 void GameRecording::timerChanged(const Game& game) {
     if (!active() || ending_ || game.timerEnabled() == timerOn_) return;
     timerOn_ = game.timerEnabled();
-    line(game, timerOn_ ? "timer on" : "timer off");
+    line(game, sim::timerCommand(timerOn_));
 }
 
 void GameRecording::tickBegins() {
@@ -192,6 +210,8 @@ void GameRecording::tickBegins() {
     ticks_.close(body_);
     ticks_.open = true;
 }
+
+void GameRecording::pauseBegun(const Game& game) { writePlayed(game); }
 
 void GameRecording::Ticks::close(std::string& body) {
     if (!open) return;
@@ -202,14 +222,14 @@ void GameRecording::Ticks::close(std::string& body) {
     }
     // The lines for this tick's Waits go before it: the run so far ends one tick earlier.
     flush(body);
-    for (const std::string& l : before) body += l + '\n';
+    for (const std::string& l : before) body += l;
     before.clear();
-    body += "tick 1\n";
+    sim::writeCommand(sim::tickCommand(1), body);
 }
 
 void GameRecording::Ticks::flush(std::string& body) {
     if (run == 0) return;
-    body += "tick " + std::to_string(run) + '\n';
+    sim::writeCommand(sim::tickCommand(run), body);
     run = 0;
 }
 
@@ -231,49 +251,88 @@ void GameRecording::setFinal(const Game& game, bool over) {
 void GameRecording::unloading(const Game& game) {
     if (!active() || ending_) return;
     ending_ = true;
+    everySecond_.stop();
     // A close leaves chances; the game's end has used the last.
     setFinal(game, game.Chance < 0);
-    write();
+    writeEnd();
 }
 
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
-    const std::string name =
-        sim::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
-    ticks_.before.push_back(name.empty() ? "name" : "name " + name);
+    ticks_.before.push_back(sim::writeCommand(
+        sim::nameCommand(nameAsText(game.ranking[static_cast<size_t>(row)].Name))));
     setFinal(game, true);
-    write();
+    writeEnd();
 }
 
 void GameRecording::finish(const Game& game) {
     if (!active()) return;
+    everySecond_.stop();
     if (!ending_) {
         ending_ = true;
+        // Ended inside a pause: the replay stops in it, where this state was taken, rather than
+        // run the rest of the tick.
+        if (game.paused())
+            ticks_.before.push_back(
+                sim::writeCommand(sim::duringCommand(game.pausesBegun(), sim::endCommand())));
         setFinal(game, false);
     }
-    write();
+    writeEnd();
     finished_ = true;
 }
 
-void GameRecording::write() {
-    if (file_.isEmpty()) return;
+void GameRecording::writePlayed(const Game& game) {
+    if (!active() || ending_) return;
+    // A tick that has ended can take nothing more: it joins its run.
+    if (!game.inTick()) ticks_.close(body_);
+    ticks_.flush(body_);
+    writeOut({});
+}
+
+void GameRecording::writeEnd() {
     // What is still open belongs at the end (the tick running, the run it ends); the name entry
-    // may yet add to it, so it is closed on a copy.
-    std::string body = body_;
+    // may yet add to it, so it goes into the tail, closed on a copy.
+    std::string tail;
     Ticks ticks = ticks_;
-    ticks.close(body);
-    ticks.flush(body);
-    const std::string text = header_ + carried_ + "seed " + std::to_string(seed_) + '\n' +
-                             ranking_ + "new\n" + body + "# final state\n" + final_;
-    // Written beside it and put in its place: a write that fails leaves the last one whole.
-    // Unbuffered, so that a write cut short (a full disk) says so here.
-    QSaveFile out(file_);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
+    ticks.close(tail);
+    ticks.flush(tail);
+    writeOut(tail + "# final state\n" + final_);
+}
+
+void GameRecording::writeOut(const std::string& tail) {
+    if (file_.isEmpty()) return;
+    const std::string played =
+        headWritten_ ? body_
+                     : header_ + carried_ + sim::writeCommand(sim::seedCommand(seed_)) + ranking_ +
+                           sim::writeCommand(sim::newCommand()) + body_;
+    if (played.empty() && tail.empty()) return;
+    // Unbuffered, so that a write cut short (a full disk) says so here. A file not yet written
+    // to may be made again (it is removed when a write leaves it empty); one written to must be
+    // the same file, or what follows would be a scenario's tail without its head.
+    QFile out(file_);
+    QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (written_ > 0) mode |= QIODevice::ExistingOnly;
+    if (!out.open(mode)) return failed(out.errorString());
     errno = 0;
-    if (out.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        return failed(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString());
-    if (!out.commit()) failed(out.errorString());
+    auto cutBack = [&] {
+        const QString reason =
+            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
+        // Only whole writes stay: the last tail goes too, as it may be half overwritten.
+        out.resize(written_);
+        out.close();
+        failed(reason);
+    };
+    // The last tail (a final state) goes first: the file never holds one before more play.
+    if (out.size() != written_ && !out.resize(written_)) return cutBack();
+    if (!out.seek(written_)) return cutBack();
+    if (out.write(played.data(), static_cast<qint64>(played.size())) !=
+        static_cast<qint64>(played.size()))
+        return cutBack();
+    written_ += static_cast<qint64>(played.size());
+    headWritten_ = true;
+    body_.clear();
+    if (out.write(tail.data(), static_cast<qint64>(tail.size())) != static_cast<qint64>(tail.size()))
+        return cutBack();
 }
 
 void GameRecording::failed(const QString& reason) {

@@ -2,6 +2,7 @@
 #include "windows/mainfrm_replay.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace mirelo::windows {
 
 namespace {
 
-constexpr char kReplayStopped[] = "この記録は再生できません。";
+constexpr char kReplayStopped[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
 
 // The bytes of `file` as they come.
 sim::LineReader::ReadFunction readFrom(QFile& file) {
@@ -58,6 +59,7 @@ enum class Reached { Pause, TickEnd, End };
 template <class GoesOn, class Attempt, class Resumed>
 Reached playOn(Game& game, sim::Player& player, bool& tickDue, GoesOn goesOn, Attempt attempt,
                Resumed resumed) {
+    if (player.ended()) return Reached::End;  // the program ended inside this pause
     if (game.paused()) {
         resumed();
         game.resume();
@@ -246,13 +248,15 @@ void GameReplay::restart() {
     levelMark_ = 1;
 }
 
+bool GameReplay::endedInPause() const { return play_->player.ended(); }
+
 void GameReplay::setHeld(bool held) {
     held_ = held;
     if (strip_) strip_->showHeld(held);
     if (held) {
         clock_.stop();
         pauseClock_.stop();
-    } else if (game_.paused()) {
+    } else if (game_.paused() && !play_->player.ended()) {
         pauseClock_.start(scaled(window_.waitMilliseconds()));
     } else if (!game_.inTick()) {
         schedule();
@@ -279,9 +283,16 @@ double GameReplay::draw() {
 
 void GameReplay::waitStarts() {
     play_->player.pauseBegins();
-    if (!held_) pauseClock_.start(scaled(window_.waitMilliseconds()));
     ++position_;
     window_.flushScreen();  // what the commands inside the pause changed, before it is told
+    if (play_->player.ended()) {
+        // The program ended inside this pause: the game stays in it, the rest of the file is
+        // read, and the replay ends.
+        advance();
+        arrived();
+        return;
+    }
+    if (!held_) pauseClock_.start(scaled(window_.waitMilliseconds()));
     arrived();
 }
 
@@ -291,6 +302,12 @@ void GameReplay::endPause() {
 }
 
 void GameReplay::closeRefused() {
+    if (play_->player.ended()) {
+        // The tick the recording ended in never ends: the window goes with it paused.
+        window_.gameHost().unloadGameWindow();
+        game_.unloadWindow();
+        return;
+    }
     if (!held_) return;
     while (game_.paused() && !window_.unloaded()) window_.resumeTick();
 }
@@ -328,7 +345,9 @@ void GameReplay::seekTo(size_t m) {
     window_.repaintWhole();
     window_.showLevelChoice(levelMark_);
     window_.setSoundSwitch(game_.screen.SoundOn);
-    if (game_.paused()) {
+    if (play_->player.ended()) {
+        advance();  // the recording's program ended inside this pause: the replay ends here
+    } else if (game_.paused()) {
         if (!held_) pauseClock_.start(scaled(window_.waitMilliseconds()));
     } else {
         advance();
@@ -496,7 +515,7 @@ void GameReplay::finish() {
     if (const auto& stop = play_->player.stop()) {
         stopReason_ = stopText(*stop);
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                                    QString::fromUtf8(kReplayStopped) + QStringLiteral("\n") +
+                                    QCoreApplication::translate("App", kReplayStopped) + QStringLiteral("\n") +
                                         script_.path + QStringLiteral("\n") + stopReason_,
                                     QMessageBox::Ok, &window_.widget());
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/desktop.h"
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "tests/mainfrm/support.h"
@@ -164,7 +165,18 @@ void album(mirelo::test::Rig& rig) {
              });
     modalBox(QStringLiteral("background-missing"),
              [&rig] { rig.trigger(MenuGroup::mnu_2, 1); });
-    modalBox(QStringLiteral("error"), [] { shell::showErrorMessage(nullptr, 53); });
+    modalBox(
+        QStringLiteral("error"),
+        [] { shell::showRankingError(nullptr, 53, QStringLiteral("/home/player/Mirelo.Rnk")); },
+        [](QMessageBox& box) {
+            // Room for the caption beside a title bar's buttons: a desktop cut the narrow box's
+            // "Mirelo" to "M…".
+            constexpr int kTitleRoom = 320;
+            if (gExpect == QLatin1String("en") && box.width() < kTitleRoom)
+                fail(QStringLiteral("error: the box is %1 pixels wide, less than %2")
+                         .arg(box.width())
+                         .arg(kTitleRoom));
+        });
     rig.frm->hide();
 
     windows::Rank view(ranking);
@@ -232,7 +244,7 @@ int main(int argc, char* argv[]) {
     arguments[0] = QStringLiteral("mirelo");
     if (const auto status = mirelo::shell::parseCommandLine(arguments, options)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    mirelo::shell::pinFontLanguage();
+    mirelo::shell::beforeApplication();
     mirelo::shell::setProgramLanguage(options.language);
     QApplication application(argc, argv);
     mirelo::shell::installTranslations(options.language,

@@ -275,6 +275,29 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
     EXPECT_GT(played, 20);
 }
 
+// A recording that ends inside a pause (`during N end`) leaves the window in that pause: its
+// clock does not end it, and the window still closes, with the tick left where it stopped.
+TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
+    ScratchFolder cwd;
+    shell::App app;
+    ASSERT_TRUE(watchReplay(
+        app, QStringLiteral(MIRELO_SCENARIO_DIR "/during_end_in_blast_pause.scn"), {}));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm);
+    ASSERT_TRUE(app.replay()->finished());
+    EXPECT_TRUE(app.replay()->stopReason().isEmpty()) << app.replay()->stopReason().toStdString();
+    const Game& game = app.game();
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.pausesBegun(), 1);
+    pumpFor(50);  // many times the pause's length
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.Score, 0);  // the blast has not gone off
+    frm->close();
+    test::settle();
+    EXPECT_TRUE(!frm || frm->unloaded());
+    EXPECT_FALSE(game.windowLoaded());
+}
+
 // Watching takes no keys and no menu but the pause item, which holds the replay (not the game),
 // and the end.
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
@@ -371,6 +394,41 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
         EXPECT_TRUE(exits.empty()) << "the program waits for the answer";
         ASSERT_TRUE(answerer.waitAnswered());
         EXPECT_EQ(exits, std::vector<int>{2});
+    }
+}
+
+// A long bad line under the size limit is refused with a box that quotes 80 of its characters
+// (the box once laid out the whole line: seconds for 1 MB, nothing after a minute for 60 MB).
+TEST(Replayed, ALongBadLineIsQuotedIn80CharactersAndRefused) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString quoted;
+    } cases[] = {
+        {"a 60 MB line of NUL bytes", QByteArray(60'000'000, '\0'),
+         QStringLiteral("\\x00").repeated(80) + QStringLiteral("...")},
+        {"a 1 MB word", QByteArray(1 << 20, 'w'), QString(80, QLatin1Char('w')) + QStringLiteral("...")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QStringLiteral("long.scn")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("seed 1\n");
+        file.write(c.line);
+        file.write("\ntick 5\n");
+        file.close();
+        MessageBoxAnswerer answerer;
+        shell::App app;
+        app.setExitFunction([](int) {});
+        EXPECT_FALSE(app.startReplay(file.fileName()));
+        ASSERT_EQ(answerer.texts().size(), 1);
+        const QString text = answerer.texts().front();
+        EXPECT_TRUE(text.contains(QStringLiteral("line 2: unknown command '") + c.quoted + "'"))
+            << text.left(400).toStdString();
+        EXPECT_LT(text.size(), 700) << text.left(700).toStdString();
+        EXPECT_EQ(app.gameWindow(), nullptr);
+        ASSERT_TRUE(answerer.waitAnswered());
     }
 }
 
