@@ -50,7 +50,18 @@ void CenterForm(QWidget& window) {
     window.move(avail.left() + windows::px(left), avail.top() + windows::px(top));
 }
 
+bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xDisplay,
+                     bool waylandDisplay) {
+    if (platformChosen || !xDisplay || !waylandDisplay) return false;
+    return currentDesktop.split(QLatin1Char(':')).contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
 void prepareDisplayConnection() {
+    if (throughXWayland(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                        qEnvironmentVariableIsSet("QT_QPA_PLATFORM"),
+                        !qEnvironmentVariableIsEmpty("DISPLAY"),
+                        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt turns shared memory off when the variable is set at all: a 0 turns it back on.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");

@@ -211,6 +211,11 @@ void firstStart(Shell shell, bool x11) {
     RIG_OR_SKIP_IN(rig);
     QProcessEnvironment env = rig.clientEnvironment(x11);
     if (!x11) env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("1"));
+    if (x11 && shell == Shell::Mutter) {
+        // As a GNOME session starts it: the game chooses XWayland itself there.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    }
     const QString lock = env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/mirelo.lock");
     QProcess game;
     game.setProcessChannelMode(QProcess::MergedChannels);
