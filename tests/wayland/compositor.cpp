@@ -501,6 +501,16 @@ bool Compositor::keys(const QStringList& keys) {
         args << keys;
         return run(QStringLiteral("xdotool"), args, nullptr, true) == 0;
     }
+    if (!swaySock_.isEmpty()) {
+        QStringList args;
+        for (const QString& k : keys) {
+            const QStringList parts = k.split(QLatin1Char('+'));
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i) args << QStringLiteral("-M") << parts[i];
+            args << QStringLiteral("-k") << parts.last();
+            for (qsizetype i = parts.size() - 2; i >= 0; --i) args << QStringLiteral("-m") << parts[i];
+        }
+        return run(QStringLiteral("wtype"), args) == 0;
+    }
     if (remote_.state() != QProcess::Running) return false;
     remote_.write(keys.join(QLatin1Char(' ')).toUtf8() + '\n');
     bool done = true;
@@ -510,6 +520,7 @@ bool Compositor::keys(const QStringList& keys) {
 
 bool Compositor::closeActiveWindow() {
     if (remote_.state() == QProcess::Running) return keys({QStringLiteral("alt+F4")});
+    if (!swaySock_.isEmpty()) return run(QStringLiteral("swaymsg"), {QStringLiteral("kill")}) == 0;
     // kwin: its close key is a global shortcut, which needs KDE's shortcut service; a script closes
     // the active window as the close button would.
     const QString script = work_ + QStringLiteral("/close.js");

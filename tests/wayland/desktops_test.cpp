@@ -1,5 +1,5 @@
 // GNOME's and KDE's compositors in the rig (mutter headless, kwin's virtual backend), natively and
-// through XWayland: the first start's box opens over the title window, transient for it and with
+// through XWayland, and sway natively: the first start's box opens over the title window, transient for it and with
 // the keyboard, Enter answers it, the keyboard is back in the title window, every window carries
 // the application's id, and closing the title window ends the game with status 0.
 #include <gtest/gtest.h>
@@ -269,7 +269,7 @@ void firstStart(Shell shell, bool x11) {
         for (const QString& id : trace.appIds()) EXPECT_EQ(id.toStdString(), MIRELO_APP_ID);
         // What a player of this desktop gets for title bars: the compositor's, or Qt's own.
         std::printf("%s offers server-side decorations: %s\n",
-                    shell == Shell::Mutter ? "mutter" : "kwin",
+                    shell == Shell::Mutter ? "mutter" : shell == Shell::Kwin ? "kwin" : "sway",
                     trace.decorationOffered() ? "yes" : "no");
         {
             const QString titleSurface = title->surface;
@@ -295,6 +295,9 @@ void firstStart(Shell shell, bool x11) {
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+TEST(Sway, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
+    firstStart(Shell::Sway, false);
+}
 TEST(Mutter, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
     firstStart(Shell::Mutter, false);
 }
