@@ -19,31 +19,6 @@ bool windowsPlaceThemselves();
 // The computation behind CenterForm: (screen - window) / 2, halves to even.
 int centredOffset(int screenTwips, int windowTwips);
 
-// Sets up how the windows reach an X server; call before the application object is made. The
-// windows' images go to the server through the connection, not through shared memory: each
-// shared-memory update costs a round trip to the server (two wake-ups) and reaches the window
-// as one request per rectangle, where through the connection every repaint lands on the
-// window in one copy. QT_XCB_NO_MITSHM set by the user is left as it is, except that 0 (which
-// Qt would take as set) turns shared memory back on.
-// On GNOME's Wayland session it also picks XWayland, unless the player chose a platform
-// (QT_QPA_PLATFORM, or -platform, which wins over it): see throughXWayland.
-void prepareDisplayConnection();
-
-// Whether the windows go through XWayland rather than natively on Wayland, given the desktop's
-// names (XDG_CURRENT_DESKTOP, colon-separated), whether the player set QT_QPA_PLATFORM, and whether
-// an X display and a Wayland display are there. GNOME's mutter draws no title bars for Wayland
-// windows (it offers no server-side decorations), so Qt 6.4 draws its own, whose maximise button
-// does nothing on these fixed-size windows; an X window gets GNOME's own bar from mutter, without
-// maximise. Everywhere else the windows go as Qt chooses (natively on Wayland).
-bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xDisplay,
-                     bool waylandDisplay);
-
-// Once the application is made: lets the connection to the X server hold a few repaints at 3x
-// (the system's limit allowing), so that sending one does not put the program to sleep until
-// the server has read the one before.
-void widenDisplayConnection();
-
-
 // Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
 // resolve to Debian's IPA fonts. Call once after the application object exists.
 void installFontSubstitutions();

@@ -1,6 +1,7 @@
 // The shared window routines: centring with halves to even, the program folder's separator, and
 // the game's faces as the three dialogs use them.
 #include "windows/window_routines.h"
+#include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
