@@ -47,6 +47,7 @@ public:
         return nullptr;
     }
     QString keyboardSurface() const { return keyboard_; }
+    int keysReceived() const { return keysReceived_; }
     bool decorationOffered() const { return decorations_; }
     QStringList appIds() const {
         QStringList ids;
@@ -82,6 +83,8 @@ private:
             else t.gone = true;
         } else if ((m = enter.match(l)).hasMatch()) {
             keyboard_ = m.captured(1);
+        } else if (l.contains(QLatin1String("wl_keyboard@")) && l.contains(QLatin1String(".key("))) {
+            ++keysReceived_;
         } else if (leave.match(l).hasMatch()) {
             keyboard_.clear();
         } else if (l.contains(QLatin1String("\"zxdg_decoration_manager_v1\""))) {
@@ -93,6 +96,7 @@ private:
     QHash<QString, QString> surfaces_;  // xdg_surface -> wl_surface
     QHash<QString, Toplevel> toplevels_;
     QString keyboard_;
+    int keysReceived_ = 0;
     bool decorations_ = false;
 };
 
@@ -273,6 +277,15 @@ void firstStart(Shell shell, bool x11) {
                     trace.decorationOffered() ? "yes" : "no");
         {
             const QString titleSurface = title->surface;
+            // A key the compositor's new keyboard may lose (mutter's): a Shift, pressed until the
+            // game is seen to get one, before the key that counts.
+            bool keyboardLive = !keys;
+            for (int attempt = 0; attempt < 3 && !keyboardLive; ++attempt) {
+                const int before = trace.keysReceived();
+                ASSERT_TRUE(rig.keys({QStringLiteral("Shift_L")}));
+                keyboardLive = waitOn(game, read, [&] { return trace.keysReceived() > before; }, 3000);
+            }
+            EXPECT_TRUE(keyboardLive) << "no key reached the game";
             // Without keys (kwin natively) the box is closed as its close button would.
             ASSERT_TRUE(keys ? rig.keys({QStringLiteral("Return")}) : rig.closeActiveWindow());
             EXPECT_TRUE(waitOn(
