@@ -440,11 +440,7 @@ void Game::stageSpawn() {
         // The integer part of 4r + 1, taken before the addition can round 4 - ulp up to 5.
         kind = static_cast<int16_t>(std::floor(4.0 * draw()) + 1.0);
     }
-    board[0][j] = {static_cast<int16_t>(k), kind, true};
-    Sprite& sprite = screen.Spright[k];
-    sprite.picture = pictureOf(kind);
-    sprite.visible = true;
-    setSpriteRect(sprite, columnLeft(j), rowTop(0), sprite.width, sprite.height);
+    putTile(k, 0, j, kind, true);
     screen.SpoutLeft = spoutLeft(j);
     host_->traceSpawn(j, kind, k);
 }
@@ -610,19 +606,19 @@ int Game::freeSprite() const {
 }
 
 bool Game::placeTile(int i, int j, int kind, bool falling) {
-    if (!host_ || !onBoard(i, j) || board[i][j].Kind != 0 || kind < 1 || kind > 18) return false;
+    if (!host_ || !onBoard(i, j) || board[i][j].Kind != 0 || kind < 1 || kind > kLastKind)
+        return false;
     const int k = freeSprite();
     if (k < 0) {
         host_->noFreeSprite();
         return false;
     }
-    board[i][j] = {static_cast<int16_t>(k), static_cast<int16_t>(kind), falling};
-    Sprite& sprite = screen.Spright[k];
-    sprite.picture = pictureOf(kind);
+    Sprite& sprite =
+        putTile(k, i, j, static_cast<int16_t>(kind), falling, falling && Phase ? kFallStep : 0);
+    // A hidden sprite may still carry a lit blast's stretch and size.
     sprite.stretch = false;
-    sprite.visible = true;
-    setSpriteRect(sprite, columnLeft(j), rowTop(i) + (falling && Phase ? kFallStep : 0), kCellSize,
-                  kCellSize);
+    sprite.width = kCellSize;
+    sprite.height = kCellSize;
     return true;
 }
 
@@ -668,11 +664,7 @@ void Game::Syokika() {
     clearBoard();
     // Seven empty flasks, one a column, on sprites 0 to 6.
     for (int c = 0; c < kColumns; ++c) {
-        board[0][c] = {static_cast<int16_t>(c), kEmptyFlask, true};
-        Sprite& sprite = screen.Spright[c];
-        sprite.picture = pictureOf(kEmptyFlask);
-        sprite.visible = true;
-        setSpriteRect(sprite, columnLeft(c), rowTop(0), sprite.width, sprite.height);
+        putTile(c, 0, c, kEmptyFlask, true);
         screen.SpoutLeft = spoutLeft(c);
     }
 }
@@ -781,6 +773,15 @@ void Game::RankIn() {
 }
 
 // ---------------------------------------------------------------- sprites
+
+Sprite& Game::putTile(int k, int i, int j, int16_t kind, bool falling, int32_t drop) {
+    board[i][j] = {static_cast<int16_t>(k), kind, falling};
+    Sprite& sprite = screen.Spright[k];
+    sprite.picture = pictureOf(kind);
+    sprite.visible = true;
+    setSpriteRect(sprite, columnLeft(j), rowTop(i) + drop, sprite.width, sprite.height);
+    return sprite;
+}
 
 void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height) {
     sprite.left = left;

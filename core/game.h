@@ -31,6 +31,8 @@ enum Kind : int16_t {
     kGreenBlast = 17,
     kGoldCoin = 18,
 };
+// The highest tile kind; a cell holds 0 (empty) or 1..kLastKind.
+inline constexpr int kLastKind = kGoldCoin;
 inline constexpr int16_t halfFlask(int colour) { return static_cast<int16_t>(2 * colour + 5); }
 inline constexpr int16_t fullFlask(int colour) { return static_cast<int16_t>(2 * colour + 6); }
 inline constexpr int16_t specialOf(int colour) { return static_cast<int16_t>(colour + 14); }
@@ -294,7 +296,7 @@ public:
     // ---- setting up positions (tests, mirelo-sim) ----
     // Puts a tile into an empty cell on the lowest-numbered hidden sprite, as a spawn would place
     // it (shifted half a row down when falling and Phase is true). Returns false, changing
-    // nothing, when the cell is off the board or occupied, the kind is not 1..18, or no sprite is
+    // nothing, when the cell is off the board or occupied, the kind is not 1..kLastKind, or no sprite is
     // free (the host hears noFreeSprite).
     bool placeTile(int i, int j, int kind, bool falling);
     // Erases every occupied cell, as Syokika does.
@@ -355,6 +357,9 @@ private:
     void swapStacks();
     void showLevel();
     void setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t width, int32_t height);
+    // Puts a tile of `kind` on sprite k at cell (i, j), `drop` twips below the row's top: the
+    // cell, and the sprite's picture, place and visibility. Its size and stretch stay as they were.
+    Sprite& putTile(int k, int i, int j, int16_t kind, bool falling, int32_t drop = 0);
     // The sprite a cell names; a SprNo outside the pool (written by a host) names a sprite that
     // nobody draws.
     Sprite& spriteOf(int i, int j) {

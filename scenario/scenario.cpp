@@ -391,7 +391,7 @@ private:
         if (token.empty() || token.size() > 2 || token[0] == '0' || !allDigits(token))
             return std::nullopt;
         int kind = token.size() == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
-        if (kind < 1 || kind > 18) return std::nullopt;
+        if (kind < 1 || kind > kLastKind) return std::nullopt;
         cell.kind = static_cast<int16_t>(kind);
         return cell;
     }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game.h"
+
 namespace mirelo::sim {
 
 // The shared variables that `set` may write.
@@ -35,7 +37,7 @@ struct BoardCell {
     int16_t kind = 0;
     bool falling = false;
 };
-using BoardRows = std::array<std::array<BoardCell, 7>, 10>;
+using BoardRows = std::array<std::array<BoardCell, kColumns>, kRows>;
 
 // A variable of `set` as it is written: its name, the values it takes, and whether it is a truth
 // value (written 1 or 0, kept as the game keeps it, -1 or 0).

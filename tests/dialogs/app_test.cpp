@@ -28,7 +28,7 @@
 namespace mirelo::shell {
 namespace {
 
-using testing::MessageBoxAnswerer;
+using testing::BoxAnswerer;
 using testing::ScratchFolder;
 
 template <typename T>
@@ -72,7 +72,7 @@ TEST(AppStart, TheTitleWindowComesUpWithTheRankingRead) {
     file[0] = {"Top", 4200, 7};
     ASSERT_EQ(saveRankingFile(file, folder.file("Mirelo.Rnk")), 0);
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     ASSERT_NE(app.titleWindow(), nullptr);
@@ -85,7 +85,7 @@ TEST(AppStart, TheTitleWindowComesUpWithTheRankingRead) {
 TEST(AppStart, AMissingRankingFileShowsItsMessageAndTheTitleStillComesUp) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     EXPECT_TRUE(app.titleWindow()->isVisible());
@@ -97,7 +97,7 @@ TEST(AppStart, AMissingRankingFileShowsItsMessageAndTheTitleStillComesUp) {
 TEST(AppGame, StartingTwiceLeavesOneGameWindow) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.setExitFunction([](int code) { ADD_FAILURE() << "the program ended with " << code; });
     app.start();
@@ -118,7 +118,7 @@ TEST(AppGame, StartingTwiceLeavesOneGameWindow) {
 TEST(AppGame, EndWhileTheGameRunsClosesOnlyTheTitleWindowAndWritesTheRanking) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.setExitFunction([](int code) { ADD_FAILURE() << "the program ended with " << code; });
     app.start();
@@ -141,7 +141,7 @@ TEST(AppGame, EndWhileTheGameRunsClosesOnlyTheTitleWindowAndWritesTheRanking) {
 TEST(AppGame, TheTitleWindowIsActiveAgainAfterTheGameAndTheNameEntry) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     app.startGame();
@@ -160,7 +160,7 @@ TEST(AppGame, TheTitleWindowIsActiveAgainAfterTheGameAndTheNameEntry) {
 TEST(AppGame, TheLetterTurnsAgainAfterAModalViewWithoutAReportedFocusChange) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     // The missing file's message, over the title window once it is on the screen.
@@ -188,7 +188,7 @@ TEST(AppGame, TheLetterTurnsAgainAfterAModalViewWithoutAReportedFocusChange) {
 TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     Ranking& ranking = app.game().ranking;
@@ -222,7 +222,7 @@ TEST(AppRank, RankInWhileTheViewIsOpenEndsInEntryModeOnTheNewRow) {
 TEST(AppRank, RankInUnderTheTitleWindowsModalView) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     // A game tick ending the game while the title window's view is open.
@@ -241,7 +241,7 @@ TEST(AppRank, RankInUnderTheTitleWindowsModalView) {
 TEST(AppRank, TheViewShownAgainIsOneWindowAndTheModalRequestReopensIt) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     app.showRankView();
@@ -259,7 +259,7 @@ TEST(AppRank, TheViewShownAgainIsOneWindowAndTheModalRequestReopensIt) {
 TEST(AppVersion, ShownTwiceIsOneWindow) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     app.showVersion();
@@ -277,7 +277,7 @@ TEST(AppVersion, ShownTwiceIsOneWindow) {
 TEST(AppVersion, APressOnTheTitleWindowClosesItAndItsClickMayOpenANewOne) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     windows::SplashForm* title = app.titleWindow();
@@ -320,7 +320,7 @@ TEST(AppVersion, APressOnTheTitleWindowClosesItAndItsClickMayOpenANewOne) {
 TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     std::vector<int> exits;
     app.setExitFunction([&](int code) { exits.push_back(code); });
@@ -357,7 +357,7 @@ Ranking fileTable(const ScratchFolder& folder) {
 TEST(AppEnd, AStoredNameEntryIsWrittenAtOnce) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     enterScore(app.game(), 77, 1);
@@ -383,7 +383,7 @@ TEST(AppEnd, AStoredNameEntryIsWrittenAtOnce) {
 TEST(AppEnd, EveryWriteKeepsWhatTheFileGotMeanwhile) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     Ranking other{};
     other[0] = {"Other", 500, 4};
     App app;
@@ -415,7 +415,7 @@ TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
         SCOPED_TRACE(signal);
         ScratchFolder folder;
         KeepAlive keep;
-        MessageBoxAnswerer answers;
+        BoxAnswerer answers;
         App app;
         std::vector<int> exits;
         app.setExitFunction([&](int code) { exits.push_back(code); });
@@ -474,7 +474,7 @@ TEST(AppEnd, EndingInsideALostGamesLastCaptionKeepsItsScore) {
         SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(static_cast<int>(c.way)));
         ScratchFolder folder;
         KeepAlive keep;
-        MessageBoxAnswerer answers;
+        BoxAnswerer answers;
         App app;
         std::vector<int> exits;
         app.setExitFunction([&](int code) { exits.push_back(code); });
@@ -513,7 +513,7 @@ TEST(AppEnd, EndingInsideALostGamesLastCaptionKeepsItsScore) {
 TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.setRankingWritesEnabled(false);
     app.setExitFunction([](int) {});
@@ -531,7 +531,7 @@ TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
 TEST(AppEnd, NothingChangedSinceTheTitlesWriteMeansNoSecondWrite) {
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     app.titleWindow()->close();
@@ -544,7 +544,7 @@ TEST(AppEnd, AFailingWriteShowsItsMessageOnce) {
     ScratchFolder folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir("Mirelo.Rnk"));  // neither readable nor replaceable
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.start();
     ASSERT_TRUE(answers.waitForTexts(1));
@@ -560,7 +560,7 @@ TEST(AppEnd, WithoutTheTitlesWriteTheEndWritesOnlyAChangedTable) {
     // The program ended through its last window while the title window never closed.
     ScratchFolder folder;
     KeepAlive keep;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     {
         App app;
         app.start();

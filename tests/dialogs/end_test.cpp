@@ -29,7 +29,7 @@
 namespace mirelo::shell {
 namespace {
 
-using testing::MessageBoxAnswerer;
+using testing::BoxAnswerer;
 using testing::ScratchFolder;
 
 constexpr int kLoopTimeoutMs = 20000;
@@ -50,7 +50,7 @@ bool runLoop() {
 
 TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
     ScratchFolder folder;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     app.setExitFunction([](int code) { ADD_FAILURE() << "ended at once with " << code; });
     QTimer::singleShot(0, [&] {
@@ -90,7 +90,7 @@ TEST(ProgramEnd, TheLastWindowEndsTheLoopAndANameEnteredLaterIsWritten) {
 TEST(ProgramEnd, EndButtonAsTheLastWindowWritesOnceAndFailsOnce) {
     ScratchFolder folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir("Mirelo.Rnk"));
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     QTimer::singleShot(0, [&] {
         app.start();
@@ -103,7 +103,7 @@ TEST(ProgramEnd, EndButtonAsTheLastWindowWritesOnceAndFailsOnce) {
 
 TEST(ProgramEnd, AHiScoreViewLeftOpenIsTheLastWindow) {
     ScratchFolder folder;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     bool viewStillOpen = false;
     QTimer::singleShot(0, [&] {
@@ -123,7 +123,7 @@ TEST(ProgramEnd, AHiScoreViewLeftOpenIsTheLastWindow) {
 
 TEST(ProgramEnd, TheVersionWindowAloneDoesNotKeepTheProgramRunning) {
     ScratchFolder folder;
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     App app;
     QTimer::singleShot(0, [&] {
         app.start();
@@ -203,7 +203,7 @@ TEST(ProgramEnd, TheEndsAtOnceLeaveNoLockFile) {
 // The copy above: the title window, the start button, then the end item or SIGTERM's end.
 int endAtOnce(int argc, char** argv) {
     const bool byItem = argc > 2 && std::string(argv[2]) == "end-item";
-    MessageBoxAnswerer answers(true);  // the missing ranking's message at the start
+    BoxAnswerer answers(QMessageBox::Ok, true);  // the missing ranking's message at the start
     App app;
     QTimer::singleShot(0, [&] {
         app.start();
@@ -231,7 +231,7 @@ int endAtOnce(int argc, char** argv) {
 // is answered, and the program must end then and there, ending neither before the answer nor
 // writing anything.
 int runSecondCopy() {
-    MessageBoxAnswerer answers(true);
+    BoxAnswerer answers(QMessageBox::Ok, true);
     App app;
     QTimer::singleShot(0, [&] {
         app.start();

@@ -22,7 +22,7 @@
 namespace mirelo::windows {
 namespace {
 
-using testing::MessageBoxAnswerer;
+using testing::BoxAnswerer;
 using testing::ScratchFolder;
 
 QImage shown(const QLabel* label) {
@@ -254,7 +254,7 @@ TEST(SplashAnimation, RealActivationStopsAndResumesTheTimer) {
 TEST(SplashRanking, LoadReadsTheFileAndComesUpWithoutOne) {
     ScratchFolder folder;
     {
-        MessageBoxAnswerer answers;
+        BoxAnswerer answers;
         Ranking ranking{};
         SplashForm splash(ranking);
         splash.load();
@@ -265,7 +265,7 @@ TEST(SplashRanking, LoadReadsTheFileAndComesUpWithoutOne) {
     Ranking written{};
     written[0] = {"Ann", 700, 3};
     ASSERT_EQ(shell::saveRankingFile(written, folder.file("Mirelo.Rnk")), 0);
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     Ranking ranking{};
     SplashForm splash(ranking);
     splash.load();

@@ -22,6 +22,7 @@
 #include "windows/window_routines.h"
 #include "windows/message_boxes.h"
 #include "platform/paths.h"
+#include "tests/support/box_answerer.h"
 
 // Readable failure output for paths.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -244,46 +245,8 @@ TEST_F(HelpCommand, GameDoesNotWaitForTheViewer) {
     EXPECT_EQ(*args, QStringList{helpFilePath(AppFolder())});
 }
 
-struct BoxSeen {
-    bool shown = false;
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Answers the first message box that comes up with OK and notes what it showed.
-// Records the first message box as it shows and answers it with OK once back in the event loop
-// (at the latest when the answerer goes).
-class BoxAnswerer : public QObject {
-  public:
-    BoxAnswerer() { qApp->installEventFilter(this); }
-    ~BoxAnswerer() override {
-        qApp->removeEventFilter(this);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    }
-    const BoxSeen& seen() const { return seen_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = qobject_cast<QMessageBox*>(watched);
-        if (box && event->type() == QEvent::Show && !seen_.shown) {
-            seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-            QMetaObject::invokeMethod(
-                box,
-                [box] {
-                    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                        ok->click();
-                    else
-                        box->reject();
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    BoxSeen seen_;
-};
+using mirelo::testing::BoxAnswerer;
+using mirelo::testing::SeenBox;
 
 TEST_F(HelpCommand, MissingViewerGivesAMessageAndTheGameGoesOn) {
     const QString folder = makeFolder("viewer folder");
@@ -309,8 +272,8 @@ TEST_F(HelpCommand, MissingViewerGivesAMessageAndTheGameGoesOn) {
         ScopedEnv viewer(kHelpViewerVariable, c.viewer);
         BoxAnswerer answerer;
         EXPECT_FALSE(openHelpContents(nullptr));
-        const BoxSeen& box = answerer.seen();
-        ASSERT_TRUE(box.shown);
+        const SeenBox& box = answerer.box();
+        ASSERT_TRUE(box.seen);
         EXPECT_EQ(box.caption, "Mirelo");
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

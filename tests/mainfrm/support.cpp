@@ -31,48 +31,6 @@ bool tickThrough(windows::MainFrm& frm, int ms) {
     return pumpUntil([&] { return !window || !game.inTick(); }, ms);
 }
 
-BoxAnswerer::BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
-    qApp->installEventFilter(this);
-}
-
-BoxAnswerer::~BoxAnswerer() {
-    qApp->removeEventFilter(this);
-    // The answers posted and not yet handled are given; nothing is left open for the next test.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    for (const QPointer<QMessageBox>& box : open_)
-        if (box && box->isVisible()) box->reject();
-}
-
-bool BoxAnswerer::eventFilter(QObject* watched, QEvent* event) {
-    auto* box = qobject_cast<QMessageBox*>(watched);
-    if (box && event->type() == QEvent::Show && !box->property("answered").toBool()) {
-        box->setProperty("answered", true);
-        seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-        ++count_;
-        open_.emplace_back(box);
-        const QMessageBox::StandardButton answer = answer_;
-        QMetaObject::invokeMethod(
-            box,
-            [box, answer] {
-                if (QAbstractButton* b = box->button(answer))
-                    b->click();
-                else
-                    box->reject();
-            },
-            Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-bool BoxAnswerer::waitAnswered(int ms) {
-    for (const QPointer<QMessageBox>& box : open_) {
-        if (!box || !box->isVisible()) continue;
-        QSignalSpy finished(box.data(), &QDialog::finished);
-        if (!finished.wait(ms)) return false;
-    }
-    return true;
-}
-
 Rig::Rig() : frm(new windows::MainFrm(game, services)) {
     frm->setWaitMilliseconds(20);
     if (!frm->load()) throw std::runtime_error("load failed");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "tests/support/box_answerer.h"
 #include "windows/services.h"
 #include "windows/mainfrm.h"
 
@@ -45,36 +46,8 @@ public:
     std::function<void(int)> onRankEntry;
 };
 
-// What a message box showed before the answerer dismissed it.
-struct SeenBox {
-    bool seen = false;
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Answers every message box shown while it lives with `answer`, as a player would, and records
-// the last one. The answer is posted as the box shows, so it comes once the program is back in
-// its event loop: waitAnswered() waits for it.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer);
-    ~BoxAnswerer() override;
-    const SeenBox& box() const { return seen_; }
-    // The boxes shown so far.
-    int count() const { return count_; }
-    // Waits until every box shown so far has been answered; false after `ms` without it.
-    bool waitAnswered(int ms = 5000);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QMessageBox::StandardButton answer_;
-    SeenBox seen_;
-    int count_ = 0;
-    std::vector<QPointer<QMessageBox>> open_;
-};
+using testing::BoxAnswerer;
+using testing::SeenBox;
 
 // A loaded game window with its game and shell, the pause inside a tick shortened.
 struct Rig {

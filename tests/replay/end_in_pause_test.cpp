@@ -21,7 +21,7 @@
 namespace mirelo::replay_test {
 namespace {
 
-using testing::MessageBoxAnswerer;
+using testing::BoxAnswerer;
 using testing::ScratchFolder;
 
 // From this seed, with no key pressed, the game meets every kind of pause: specials going off, a
@@ -180,7 +180,7 @@ TEST(KilledRecording, WhatWasPlayedIsAScenarioWithoutAFinalState) {
 int recordUntilKilled(int argc, char** argv) {
     if (argc < 4) return 2;
     const bool inPause = std::string(argv[2]) == "pause";
-    MessageBoxAnswerer answers;
+    BoxAnswerer answers;
     shell::App app;
     app.setRecordFolder(QString::fromLocal8Bit(argv[3]));
     auto say = [](int64_t ticks) {

@@ -28,7 +28,7 @@
 namespace mirelo::replay_test {
 namespace {
 
-using testing::MessageBoxAnswerer;
+using testing::BoxAnswerer;
 using testing::ScratchFolder;
 
 void send(windows::MainFrm& frm, QEvent::Type type, int key, quint64 timestamp = 0) {
@@ -222,7 +222,7 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString unwritable = folder.filePath(QStringLiteral("file/recordings"));
-    MessageBoxAnswerer answerer;
+    BoxAnswerer answerer;
     shell::App app;
     app.setRecordFolder(unwritable);
     app.start();
@@ -382,7 +382,7 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        MessageBoxAnswerer answerer;
+        BoxAnswerer answerer;
         shell::App app;
         std::vector<int> exits;
         app.setExitFunction([&](int code) { exits.push_back(code); });
@@ -418,7 +418,7 @@ TEST(Replayed, ALongBadLineIsQuotedIn80CharactersAndRefused) {
         file.write(c.line);
         file.write("\ntick 5\n");
         file.close();
-        MessageBoxAnswerer answerer;
+        BoxAnswerer answerer;
         shell::App app;
         app.setExitFunction([](int) {});
         EXPECT_FALSE(app.startReplay(file.fileName()));
@@ -441,7 +441,7 @@ TEST(Replayed, AFileLargerThanTheLimitIsRefused) {
     big.write("seed 1\nnew\n");
     ASSERT_TRUE(big.resize(static_cast<qint64>(sim::kMaxInputBytes) + 1));
     big.close();
-    MessageBoxAnswerer answerer;
+    BoxAnswerer answerer;
     shell::App app;
     EXPECT_FALSE(app.startReplay(big.fileName()));
     ASSERT_EQ(answerer.texts().size(), 1);
@@ -469,7 +469,7 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const QString file = writeFile(dir.path(), "stops.scn", c.text);
-        MessageBoxAnswerer answerer;
+        BoxAnswerer answerer;
         shell::App app;
         ASSERT_TRUE(app.startReplay(file));
         QPointer<windows::MainFrm> frm = app.gameWindow();

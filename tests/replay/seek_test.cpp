@@ -222,7 +222,7 @@ TEST(FromTheMenu, ARecordingIsWatchedAndANormalGameFollows) {
     ASSERT_TRUE(game);
     const Ranking before = app.game().ranking;
     {
-        testing::MessageBoxAnswerer answerer;
+        testing::BoxAnswerer answerer;
         ASSERT_TRUE(pickInDialog(*game, bad));
         ASSERT_TRUE(answerer.waitForTexts(1));
         EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("line 3: ")))
