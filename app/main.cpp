@@ -9,6 +9,7 @@
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
+#include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/wayland_frames.h"
 #include "platform/platform_name.h"
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
+    // The player's options; a file that cannot be used is said on standard error.
+    mirelo::shell::programOptions().load();
     // Decoding the icon would look through every image plugin first: after the first frame.
     mirelo::shell::afterFirstPaint(
         [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -101,6 +102,12 @@ public:
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
     void flushScreen();
+    // The settings menu's options item: pauses, and opens the options window over this one.
+    void openOptions();
+    // The options window open over this window, if any.
+    QWidget* optionsWindow() const { return options_; }
+    // The program lost the keyboard to another program (the platform's application state).
+    void programLostFocus();
 
 signals:
     // A pause of the tick has begun (after the replay's commands inside it and the repaint).
@@ -115,6 +122,10 @@ protected:
 
 private:
     void levelAnswered(int index, int answer);
+    // The player's options as they stand: the pause item's key, the pictures, the caption.
+    void applyOptions();
+    // "一時停止" over the board while the game is paused and the player wants it.
+    void showPausedCaption();
     friend class MainFrmView;
     friend class GameReplay;
     struct MenuState {
@@ -186,6 +197,7 @@ private:
     // The window's only way into the game.
     RecordedGame game_;
     GameReplay* replay_ = nullptr;  // a child of the window
+    QPointer<QWidget> options_;
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;

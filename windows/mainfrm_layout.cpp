@@ -83,6 +83,9 @@ const MenuItem kMenuItems[] = {
     {G::mnu_2, 0, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "WAVE音を鳴らす"), nullptr, true},
     {G::mnu_2, 1, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "背景をかえる"), nullptr, false},
     {G::mnu_2, 2, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "レベル")},
+    // The player's options: after the game's own items, which keep their places and letters.
+    {G::mnu_2, 3, G::mnu, 1, "-"},
+    {G::mnu_2, 4, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "オプション(&O)...")},
     {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true},
     {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, false},
     {G::mnu_4, 3, G::mnu_2, 2, "3", nullptr, false},
@@ -160,6 +163,8 @@ QString elementName(Element e) {
 std::span<const Row> rows() { return kRows; }
 
 std::span<const MenuItem> menuItems() { return kMenuItems; }
+
+const char* pausedText() { return QT_TRANSLATE_NOOP("MainFrm", "一時停止"); }
 
 const std::vector<Item>& paintOrder() {
     static const std::vector<Item> order = expand();
