@@ -18,6 +18,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${_mainfrm_test_dir}/menu_test.cpp
     ${_mainfrm_test_dir}/background_test.cpp
     ${_mainfrm_test_dir}/instance_test.cpp
+    ${_mainfrm_test_dir}/options_test.cpp
   )
   target_compile_definitions(mirelo_mainfrm_tests PRIVATE
     MIRELO_BACKPIC_CORPUS="${_mainfrm_test_dir}/backpic")
