@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "platform/resources.h"
 #include "platform/settings.h"
@@ -315,6 +316,62 @@ TEST(PausedCaption, ShownWhilePausedAndDrawnByTheRepaintAsAWholeFrameWouldBe) {
     plain.start();
     plain.trigger(G::mnu_1, 1);
     EXPECT_TRUE(plain.frm->renderer().overlayRect().isEmpty());
+}
+
+double luminance(QRgb c) {
+    const auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The captions on the board, measured on the window's picture: every pixel of a caption's text
+// colour against the board's band behind it.
+TEST(HighContrast, TheCaptionsOnTheBoardReadAt4Point5) {
+    struct Caption {
+        const char* text;
+        int32_t left, top;
+    };
+    const Caption captions[] = {{"You lose", 1560, 3000}, {"Game Over", 1360, 3000}};
+    for (const bool high : {false, true}) {
+        windows::MainFrmRenderer renderer;
+        renderer.paintBands();
+        renderer.setHighContrast(high);
+        const QImage board = renderer.surface().toImage();
+        const windows::layout::CaptionColours colours =
+            high ? windows::layout::kContrastCaptionColours : windows::layout::kCaptionColours;
+        double worst = 100;
+        int inked = 0;
+        // The caption's pixels: those of its colour that it changed.
+        const QImage without = drawnAt(renderer, Screen{}, 1);
+        const auto measure = [&](const QImage& shot) {
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != without.pixel(x, y) &&
+                        (shot.pixel(x, y) & 0xffffff) == (colours.text & 0xffffff)) {
+                        ++inked;
+                        worst = std::min(worst, contrast(colours.text, board.pixel(x, y)));
+                    }
+        };
+        for (const Caption& c : captions) {
+            Screen s{};
+            for (int n = 0; n < 2; ++n)
+                s.msgLbl[n] = {c.text, c.left + 50 * n, c.top, true};
+            measure(drawnAt(renderer, s, 1));
+        }
+        renderer.setOverlay(QStringLiteral("一時停止"), colours);
+        measure(drawnAt(renderer, Screen{}, 1));
+        ASSERT_GT(inked, 100);
+        if (high)
+            EXPECT_GE(worst, 4.5);
+        else
+            EXPECT_LT(worst, 4.5) << "the game's own yellow, as designed";
+    }
 }
 
 // Every marked tile at 1x, 2x and 3x: each of its pixels a whole square of device pixels in the
