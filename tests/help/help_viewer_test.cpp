@@ -159,10 +159,11 @@ TEST(HelpViewer, ShowsTheEnglishHelpInEnglish) {
         "300", "212", "173", "150", "134", "122", "113", "106", "100",
         "You start with 2 chances", "the third time", "You lose", "Game Over",
         "Change the level and start again from the beginning?", "OK", "Cancel",
-        "Start Over", "Pause (F5)", "Hi-Score", "Exit", "Play WAVE Sounds", "Change Background",
+        "Start Over", "Pause (F5)", "Hi-Score", "Exit", "Play Sounds", "Change Background",
         "BackPic.bmp", "Contents (F1)", "About Mirelo", "Start Game", "Help", "End", "Version",
-        "Mirelo.Rnk", "the folder you start the game from", "Score", "Rank-in", "Level",
-        "Chance", "Play in English", "--language en", "MIRELO_LANGUAGE=en",
+        "Mirelo.Rnk", "the folder you start the game from", "Score", "Level",
+        "Play in English", "--language en", "MIRELO_LANGUAGE=en", "BMP, PNG or JPEG",
+        "the names you have entered stay in the ranking",
     };
     for (const char* fact : facts)
         EXPECT_TRUE(text.contains(QString::fromUtf8(fact))) << "missing: " << fact;
@@ -174,6 +175,7 @@ TEST(HelpViewer, ShowsTheEnglishHelpInEnglish) {
         {"SplashForm", "ゲーム スタート"}, {"SplashForm", "ハイスコア"},
         {"SplashForm", "バージョン"}, {"SplashForm", "ヘルプ"}, {"Rank", "閉じる"},
         {"MainFrm", "レベルを変更してもう一度はじめからやり直しますか？"},
+        {"MainFrm", "Rank-in"}, {"MainFrm", "Chance"}, {"Rank", "Youre Name"},
     };
     for (const auto& [context, source] : shown) {
         const QString name = english.translate(context, source).remove('&');
