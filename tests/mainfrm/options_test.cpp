@@ -221,6 +221,8 @@ TEST(OptionsWindow, AKeyIsSetByPressingItRefusedWhenTakenAndTheDefaultsComeBack)
         BoxAnswerer answerer(QMessageBox::Ok);
         w.keyButton(KeyAction::Swap)->click();
         sendKey(w.keyButton(KeyAction::Swap), QEvent::KeyPress, kRight);
+        // The box shows once its parent is on the screen.
+        ASSERT_TRUE(pumpUntil([&] { return answerer.count() > 0; }, 5000));
         ASSERT_TRUE(answerer.waitAnswered());
         EXPECT_TRUE(answerer.box().text.contains(QStringLiteral("右へ")))
             << answerer.box().text.toStdString();
