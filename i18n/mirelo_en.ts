@@ -17,6 +17,18 @@
         <translation>There is no folder to keep the hi-scores in.
 Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</translation>
     </message>
+    <message>
+        <source>記録を開く</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>記録</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>すべてのファイル</source>
+        <translation>All files</translation>
+    </message>
 </context>
 <context>
     <name>Background</name>
@@ -246,6 +258,14 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
         <translation>Change the level and start again from the beginning?</translation>
     </message>
     <message>
+        <source>Rank-in</source>
+        <translation>Next Rank</translation>
+    </message>
+    <message>
+        <source>Chance</source>
+        <translation>Chances</translation>
+    </message>
+    <message>
         <source>設定を保存できませんでした。
 %1</source>
         <translation>The settings could not be saved.
@@ -254,14 +274,6 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <message>
         <source>一時停止</source>
         <translation>Paused</translation>
-    </message>
-    <message>
-        <source>Rank-in</source>
-        <translation>Next Rank</translation>
-    </message>
-    <message>
-        <source>Chance</source>
-        <translation>Chances</translation>
     </message>
 </context>
 <context>
@@ -313,6 +325,10 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <message>
         <source>バージョン情報(&amp;A)</source>
         <translation>&amp;About Mirelo</translation>
+    </message>
+    <message>
+        <source>記録を見る(&amp;R)...</source>
+        <translation>Watch a &amp;recording...</translation>
     </message>
     <message>
         <source>オプション(&amp;O)...</source>

@@ -579,6 +579,10 @@ void MainFrm::mnu_2_Click(int index) {
         case 4:  // the player's options
             openOptions();
             break;
+        case 5:  // watch a recording
+            pause();
+            services_.openRecording();
+            break;
         default:
             break;
     }

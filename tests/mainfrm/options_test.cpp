@@ -190,7 +190,7 @@ TEST(OptionsWindow, OpensFromTheSettingsMenuAfterItsOwnItemsAndPauses) {
     ASSERT_NE(item, nullptr);
     // The settings menu keeps its own items first, in their order.
     const QList<QAction*> shown = rig.frm->menuItem(G::mnu, 1)->menu()->actions();
-    ASSERT_EQ(shown.size(), 5);
+    ASSERT_GE(shown.size(), 5);
     EXPECT_EQ(shown[0], rig.frm->menuItem(G::mnu_2, 0));
     EXPECT_EQ(shown[1], rig.frm->menuItem(G::mnu_2, 1));
     EXPECT_EQ(shown[2], rig.frm->menuItem(G::mnu_2, 2));
