@@ -68,11 +68,25 @@ std::optional<wire::StreamFormat> formatOf(const PcmClip& clip) {
     if (clip.sampleRate <= 0 || clip.sampleRate > kMaxRate || clip.channels <= 0 ||
         clip.channels > kMaxChannels || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
         return std::nullopt;
+    // 8-bit sounds go widened to 16 bits: a stream that runs dry is filled with zero bytes,
+    // silence in this format but full scale negative in unsigned 8-bit (a click on PipeWire).
     wire::StreamFormat stream;
-    stream.format = clip.bitsPerSample == 8 ? wire::kU8 : wire::kS16LE;
+    stream.format = wire::kS16LE;
     stream.rate = static_cast<std::uint32_t>(clip.sampleRate);
     stream.channels = static_cast<std::uint8_t>(clip.channels);
     return stream;
+}
+
+// Unsigned 8-bit samples as signed 16-bit little-endian ones of the same level.
+wire::Bytes widened(std::span<const std::uint8_t> u8) {
+    wire::Bytes s16;
+    s16.reserve(2 * u8.size());
+    for (const std::uint8_t x : u8) {
+        const auto v = static_cast<std::uint16_t>((x - 128) * 256);
+        s16.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        s16.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    return s16;
 }
 
 std::uint32_t bytesFor(Clock::duration d, const wire::StreamFormat& stream) {
@@ -291,19 +305,21 @@ private:
     // it was corked has read past it, and would skip the start of the next sound.
     void start(std::shared_ptr<const PcmClip> clip) {
         send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
+        const std::span pcm(reinterpret_cast<const std::uint8_t*>(clip->pcm.constData()),
+                            static_cast<std::size_t>(clip->pcm.size()));
         wire::Bytes data;
-        wire::appendSamples(
-            data, channel_,
-            std::span(reinterpret_cast<const std::uint8_t*>(clip->pcm.constData()),
-                      static_cast<std::size_t>(clip->pcm.size())));
+        if (clip->bitsPerSample == 8)
+            wire::appendSamples(data, channel_, widened(pcm));
+        else
+            wire::appendSamples(data, channel_, pcm);
         send(data);
+        const std::uint64_t bytes = clip->bitsPerSample == 8 ? 2 * pcm.size() : pcm.size();
         if (corked_) {
             sendCork(false);
             corked_ = false;
         }
         ++generation_;
-        endAt_ = Clock::now() + timeOf(static_cast<std::uint64_t>(clip->pcm.size()), format_) +
-                 sinkLatency_ + kEndCheckDelay;
+        endAt_ = Clock::now() + timeOf(bytes, format_) + sinkLatency_ + kEndCheckDelay;
         endCorks_ = false;
     }
 

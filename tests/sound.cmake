@@ -45,6 +45,31 @@ if(NOT MIRELO_CORE_ONLY)
   set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
     ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
 
+  # The servers players run, each started by the test as on a desktop (an unprivileged user, a
+  # D-Bus session, a null sink): the sink's monitor is compared with the game's sound files.
+  # A hundred game sounds take some 16 s of real time per server; the servers run side by side.
+  add_executable(sound_servers_test
+    ${CMAKE_CURRENT_LIST_DIR}/sound/servers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.h
+  )
+  target_include_directories(sound_servers_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(sound_servers_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(sound_servers_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
+                        mirelo_warnings)
+  foreach(server pulseaudio pipewire pipewire-11025)
+    foreach(test game:GameSoundsArriveAsTheirFilesThenSilence)
+      string(REPLACE ":" ";" parts "${test}")
+      list(GET parts 0 short)
+      list(GET parts 1 full)
+      add_test(NAME sound_server.${server}.${short}
+        COMMAND sound_servers_test --server=${server} --gtest_filter=RealServer.${full})
+      # Exit code 77: that server could not be started here.
+      set_tests_properties(sound_server.${server}.${short} PROPERTIES TIMEOUT 120
+        SKIP_RETURN_CODE 77 ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
+    endforeach()
+  endforeach()
+
   # The module brings no library of its own into the game window.
   add_test(NAME sound_module_libraries
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sound/module_libraries.sh $<TARGET_FILE:mirelo_sound_module>)
