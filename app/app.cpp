@@ -158,7 +158,10 @@ bool App::startReplay(const QString& file) {
     }
     auto* window = new windows::MainFrm(game_, *this);
     gameWindow_ = window;
-    window->startReplay(std::move(*commands));
+    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(*commands));
+    replay_ = replay;
+    window->setSource(*replay);
+    replay->start();
     if (gameWindow_) bringToFront(*window);
     return true;
 }
@@ -270,7 +273,18 @@ void App::endProgram() {
     if (ending_) return;
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave([this] { exitAtOnce(0); });
+}
+
+void App::keepScoreOfLostGame() {
+    // Its recording ends where the game stood, before the score is placed.
+    if (gameWindow_) gameWindow_->finishRecording();
+    const int row = game_.RankInAtProgramEnd();
+    if (row < 0) return;
+    RankRec& entry = game_.ranking[static_cast<size_t>(row)];
+    encodeName(windows::Rank::openingName(), entry.Name);
+    programRankingFile(game_.ranking).entryAdded(entry);
 }
 
 void App::gameWindowClosed() {
@@ -297,6 +311,7 @@ void App::finish() {
     ending_ = true;
     quiet_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
 }
 
@@ -351,6 +366,7 @@ void App::endOnSignal(int signalNumber) {
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
     stopRankingRetries();
     if (exit_) {
