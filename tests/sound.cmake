@@ -29,6 +29,7 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(sound_player_test
     ${CMAKE_CURRENT_LIST_DIR}/sound/player_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
+    ${PROJECT_SOURCE_DIR}/platform/sound_protocol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.h
   )
   target_include_directories(sound_player_test PRIVATE ${PROJECT_SOURCE_DIR})
@@ -58,7 +59,8 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(sound_servers_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
                         mirelo_warnings)
   foreach(server pulseaudio pipewire pipewire-11025)
-    foreach(test game:GameSoundsArriveAsTheirFilesThenSilence)
+    foreach(test game:GameSoundsArriveAsTheirFilesThenSilence
+                 restart:HeardAgainASecondAfterTheServerIsBack)
       string(REPLACE ":" ";" parts "${test}")
       list(GET parts 0 short)
       list(GET parts 1 full)

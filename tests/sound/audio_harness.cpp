@@ -531,10 +531,15 @@ std::optional<std::string> SoundServer::start(std::chrono::milliseconds timeout)
         return "the server opened no socket: " + log();
     }
     socketAt_ = Clock::now();
-    std::vector<std::string> load = {"pactl", "load-module", "module-null-sink",
-                                     std::string("sink_name=") + kSink};
-    if (kind_ == Kind::PulseAudio) load.push_back("rate=44100");
-    for (const auto& argv : {load, std::vector<std::string>{"pactl", "set-default-sink", kSink}}) {
+    std::vector<std::vector<std::string>> commands = {
+        {"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSink}};
+    // PipeWire's session manager, which keeps the default sink, may not be up yet: it makes the
+    // only sink there is the default once it is, and links the streams to it.
+    if (kind_ == Kind::PulseAudio) {
+        commands[0].push_back("rate=44100");
+        commands.push_back({"pactl", "set-default-sink", kSink});
+    }
+    for (const auto& argv : commands) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const auto status = tool(argv, std::max(left, 1000ms));
         if (!status || *status != 0) {

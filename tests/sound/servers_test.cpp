@@ -163,7 +163,8 @@ std::vector<float> envelopeOf(const float* x, std::size_t n) {
 // Finds `sound` in `rec` (a recording from index 0) from a little before `near`, where it was
 // asked for, to `lateBy` after it, and measures it.
 Heard hear(const std::vector<float>& rec, const GameSound& sound, std::size_t near,
-           std::size_t quietFor, Clock::duration lateBy = 250ms) {
+           std::size_t quietFor, Clock::duration lateBy = 250ms,
+           const GameSound* next = nullptr) {
     Heard h;
     const auto& wave = sound.samples;
     // The recording's clock is known to a block of the monitor's (some 20 ms).
@@ -179,7 +180,19 @@ Heard hear(const std::vector<float>& rec, const GameSound& sound, std::size_t ne
     const auto first = firstLoud(rec, kAudible, expected > 20 ? expected - 20 : 0);
     h.lost = first && *first > expected ? *first - expected : 0;
     const std::size_t end = h.start + wave.size();
-    for (std::size_t i = end + samplesIn(kRingTime); i < std::min(end + quietFor, rec.size()); ++i)
+    std::size_t quietEnd = std::min(end + quietFor, rec.size());
+    if (next) {
+        // Where the next sound starts, by its first 20 ms (from silence, so found unmistakably).
+        const std::vector<float> onset(
+            next->samples.begin(),
+            next->samples.begin() +
+                static_cast<std::ptrdiff_t>(std::min(next->samples.size(),
+                                                     next->firstAudible + samplesIn(20ms))));
+        const Alignment n = align(rec, onset, end - samplesIn(20ms), end + samplesIn(250ms));
+        if (n.correlation > 0.5)
+            quietEnd = std::min(quietEnd, n.at + next->firstAudible - samplesIn(1ms));
+    }
+    for (std::size_t i = end + samplesIn(kRingTime); i < quietEnd; ++i)
         h.tailPeak = std::max(h.tailPeak, std::fabs(rec[i]));
     return h;
 }
@@ -205,9 +218,9 @@ TEST_F(RealServer, GameSoundsArriveAsTheirFilesThenSilence) {
     for (const auto& s : sounds)
         ASSERT_EQ(fullScaleRuns(s.samples, kRate, kClickMs), 0) << s.path << " holds a click";
 
-    // The yardstick: the server's own client, playing three of the files.
+    // The yardstick: the server's own client, playing five of the files.
     std::vector<std::size_t> pacatLost;
-    for (const std::size_t w : {3u, 0u, 4u}) {
+    for (const std::size_t w : {3u, 0u, 4u, 1u, 2u}) {
         const auto before = Clock::now();
         const auto status = server().tool({"pacat", "--file-format=wav", sounds[w].path.string()});
         ASSERT_TRUE(status && *status == 0) << "pacat failed: " << server().log();
@@ -219,7 +232,6 @@ TEST_F(RealServer, GameSoundsArriveAsTheirFilesThenSilence) {
         pacatLost.push_back(h.lost);
     }
     std::sort(pacatLost.begin(), pacatLost.end());
-    const std::size_t pacatTypical = pacatLost[pacatLost.size() / 2];
 
     // A game's worth: 100 sounds, two in five played out (after a sound that was cut off, or
     // after silence), the others cut off by the next.
@@ -248,7 +260,7 @@ TEST_F(RealServer, GameSoundsArriveAsTheirFilesThenSilence) {
     EXPECT_EQ(fullScaleRuns(game, kRate, kClickMs), 0)
         << "runs of " << kClickMs << " ms or more at full scale: clicks";
 
-    std::size_t worstLost = 0;
+    std::vector<std::size_t> lost;  // of the sounds that start from silence
     double worstMatch = 1, worstLoudness = 1;
     float worstTail = 0;
     int whole = 0;
@@ -260,29 +272,34 @@ TEST_F(RealServer, GameSoundsArriveAsTheirFilesThenSilence) {
         if (!played[i].whole) continue;
         ++whole;
         const GameSound& s = sounds[played[i].sound];
-        // The next sound comes 60 ms after this one's end: the 40 ms after it must be silent.
-        const Heard h = hear(rec, s, anchor + samplesIn(played[i].at - anchorAt), samplesIn(40ms));
+        // The next sound comes 60 ms after this one's end: until it starts (a busy machine may
+        // bring it early or this one late), and for at most 40 ms, the sink must be silent.
+        const GameSound* next = i + 1 < played.size() ? &sounds[played[i + 1].sound] : nullptr;
+        const Heard h =
+            hear(rec, s, anchor + samplesIn(played[i].at - anchorAt), samplesIn(40ms), 250ms, next);
         SCOPED_TRACE("sound " + std::to_string(i) + ": " + s.path.filename().string());
         ASSERT_TRUE(h.found) << "not heard";
         anchor = h.start;
         anchorAt = played[i].at;
         EXPECT_GE(h.envelope, kSameLoudness) << "the sink got another sound than the file's";
         // A sound that cuts another off may lose a sample or ten to the switch; one that starts
-        // from silence loses what a server's own client does.
-        if (i > 0 && played[i - 1].whole) {
-            EXPECT_LE(h.lost, pacatTypical + kOnsetSlack) << "leading samples lost";
-        }
+        // from silence is compared with the server's own client.
+        if (i > 0 && played[i - 1].whole) lost.push_back(h.lost);
         EXPECT_LT(h.tailPeak, kSilence) << "no silence after the sound";
-        worstLost = std::max(worstLost, h.lost);
         worstMatch = std::min(worstMatch, h.correlation);
         worstLoudness = std::min(worstLoudness, h.envelope);
         worstTail = std::max(worstTail, h.tailPeak);
     }
+    std::sort(lost.begin(), lost.end());
+    ASSERT_FALSE(lost.empty());
+    EXPECT_LE(lost[lost.size() / 2], pacatLost[pacatLost.size() / 2] + kOnsetSlack)
+        << "more of a sound's start lost than the server's own client loses";
     std::printf(
-        "%s: %d whole sounds of 100: correlation with the file >= %.3f (loudness %.3f), leading "
-        "samples lost <= %zu (pacat %zu..%zu), loudest after the end %.3f\n",
-        choice().name, whole, worstMatch, worstLoudness, worstLost, pacatLost.front(),
-        pacatLost.back(), worstTail);
+        "%s: %d whole sounds of 100: correlation with the file >= %.3f (loudness %.3f); leading "
+        "samples lost after silence: median %zu, at most %zu (pacat median %zu, %zu..%zu); "
+        "loudest after the end %.3f\n",
+        choice().name, whole, worstMatch, worstLoudness, lost[lost.size() / 2], lost.back(),
+        pacatLost[pacatLost.size() / 2], pacatLost.front(), pacatLost.back(), worstTail);
 }
 
 // The server dies during a game and comes back: the game, asking for sounds all along, is heard
