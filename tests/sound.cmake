@@ -48,7 +48,9 @@ if(NOT MIRELO_CORE_ONLY)
 
   # The servers players run, each started by the test as on a desktop (an unprivileged user, a
   # D-Bus session, a null sink): the sink's monitor is compared with the game's sound files.
-  # A hundred game sounds take some 16 s of real time per server; the servers run side by side.
+  # A hundred game sounds take some 18 s of real time per server. They run alone: on a machine
+  # busy with other tests the servers (without the realtime priority a desktop gives them) break
+  # up what they play, as they would for a player.
   add_executable(sound_servers_test
     ${CMAKE_CURRENT_LIST_DIR}/sound/servers_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
@@ -67,7 +69,7 @@ if(NOT MIRELO_CORE_ONLY)
       add_test(NAME sound_server.${server}.${short}
         COMMAND sound_servers_test --server=${server} --gtest_filter=RealServer.${full})
       # Exit code 77: that server could not be started here.
-      set_tests_properties(sound_server.${server}.${short} PROPERTIES TIMEOUT 120
+      set_tests_properties(sound_server.${server}.${short} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
         SKIP_RETURN_CODE 77 ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
     endforeach()
   endforeach()

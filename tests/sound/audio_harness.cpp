@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -320,6 +321,7 @@ void Recorder::readLoop() {
             std::chrono::duration<double>(double(samples_.size()) / rate_));
         const auto offset = arrival.time_since_epoch() - sampleTime;
         if (!offset_ || offset < *offset_) offset_ = offset;
+        arrivals_.emplace_back(arrival, offset);
         arrived_.notify_all();
     }
     std::lock_guard lock(mutex_);
@@ -336,6 +338,13 @@ bool Recorder::waitFor(std::size_t count, std::chrono::milliseconds timeout) con
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, timeout, [&] { return samples_.size() >= count || stopped_; }) &&
            samples_.size() >= count;
+}
+
+bool Recorder::waitForArrival(Clock::time_point t, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] {
+        return stopped_ || (!arrivals_.empty() && arrivals_.back().first >= t);
+    }) && !arrivals_.empty() && arrivals_.back().first >= t;
 }
 
 std::vector<float> Recorder::slice(std::size_t from, std::size_t to) const {
@@ -355,7 +364,12 @@ Clock::time_point Recorder::timeOf(std::size_t index) const {
 
 std::size_t Recorder::indexAt(Clock::time_point t) const {
     std::lock_guard lock(mutex_);
-    const auto since = t.time_since_epoch() - offset_.value_or(Clock::duration{});
+    std::optional<Clock::duration> offset;
+    for (const auto& [arrival, o] : arrivals_)
+        if (arrival > t - 500ms && arrival < t + 500ms && (!offset || o < *offset)) offset = o;
+    if (!offset && !arrivals_.empty())
+        offset = t < arrivals_.front().first ? arrivals_.front().second : arrivals_.back().second;
+    const auto since = t.time_since_epoch() - offset.value_or(Clock::duration{});
     const double index = std::chrono::duration<double>(since).count() * rate_;
     return index > 0 ? static_cast<std::size_t>(index) : 0;
 }
@@ -554,6 +568,10 @@ std::optional<std::string> SoundServer::start(std::chrono::milliseconds timeout)
 
 std::optional<std::string> becomeUnprivileged() {
     if (::geteuid() != 0) return std::nullopt;
+    // A desktop gives its sound servers a higher priority (through rtkit, or PipeWire's own
+    // nice level of -11): the servers started here, and the test with them, get that nice level
+    // while it can still be given, so that a busy machine does not break up what they play.
+    ::setpriority(PRIO_PROCESS, 0, -11);
     constexpr const char* kUser = "mirelo-rig";  // the Wayland rig's user too
     const passwd* pw = ::getpwnam(kUser);
     if (!pw) {

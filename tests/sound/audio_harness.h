@@ -182,8 +182,11 @@ public:
     // When sample `index` passed through the sink, by the steady clock: the least delayed
     // arrival fixes the offset between the sink's clock and ours.
     Clock::time_point timeOf(std::size_t index) const;
-    // The sample that passed through the sink at `t`, by the same reckoning.
+    // The sample that passed through the sink at `t`, reckoned from the arrivals within half a
+    // second of it: a busy server may skip a stretch of the monitor, or its clock drift from ours.
     std::size_t indexAt(Clock::time_point t) const;
+    // Waits until samples have arrived at or after `t`; false on time-out or once parec is gone.
+    bool waitForArrival(Clock::time_point t, std::chrono::milliseconds timeout) const;
 
 private:
     void readLoop();
@@ -197,6 +200,7 @@ private:
     std::vector<std::int16_t> samples_;
     bool stopped_ = false;  // the reader has ended: no more samples come
     std::optional<Clock::duration> offset_;  // arrival minus sample time, the least seen
+    std::vector<std::pair<Clock::time_point, Clock::duration>> arrivals_;  // and each one's
 };
 
 // The server's playback streams now, by index (pactl list short sink-inputs); nothing when

@@ -207,7 +207,7 @@ protected:
 
     // Everything recorded from the start, once the recording has reached `t`.
     std::vector<float> recordingUntil(Clock::time_point t) {
-        EXPECT_TRUE(recorder().waitFor(recorder().indexAt(t), 5s)) << "the recording stopped";
+        EXPECT_TRUE(recorder().waitForArrival(t, 5s)) << "the recording stopped";
         return recorder().slice(0, recorder().position());
     }
 };
