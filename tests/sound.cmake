@@ -60,7 +60,12 @@ if(NOT MIRELO_CORE_ONLY)
   target_compile_definitions(sound_servers_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(sound_servers_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
                         mirelo_warnings)
-  foreach(server pulseaudio pipewire pipewire-11025)
+  # The sanitizer build plays on Debian's default server only, to keep the CI's time.
+  set(servers pulseaudio pipewire pipewire-11025)
+  if(MIRELO_SANITIZE)
+    set(servers pipewire)
+  endif()
+  foreach(server ${servers})
     foreach(test game:GameSoundsArriveAsTheirFilesThenSilence
                  restart:HeardAgainASecondAfterTheServerIsBack)
       string(REPLACE ":" ";" parts "${test}")
