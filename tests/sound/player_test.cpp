@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -468,18 +469,28 @@ ProbeRun runProbe(const std::map<std::string, std::string>& env, const std::file
     std::vector<std::string> argv = {MIRELO_SOUND_PROBE};
     if (whilePlaying) argv.push_back("--pause");
     if (mode) argv.push_back(mode);
-    if (!probe.start(argv, environmentWith(env), dir / "probe.out", dir / "probe.err")) return run;
+    if (!probe.start(argv, environmentWith(env), {}, dir / "probe.err", true)) return run;
     const auto deadline = Clock::now() + 15s;
-    if (whilePlaying) {
-        while (readFile(dir / "probe.out").find("playing") == std::string::npos &&
-               probe.running() && Clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        whilePlaying();
+    // Its output is read as it comes, until it ends (or the deadline).
+    std::string out;
+    bool told = false;
+    for (;;) {
+        if (whilePlaying && !told && out.find("playing") != std::string::npos) {
+            told = true;
+            whilePlaying();
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) break;
+        pollfd p{probe.stdoutFd(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        char buffer[4096];
+        const ssize_t n = ::read(probe.stdoutFd(), buffer, sizeof buffer);
+        if (n == 0) break;  // the probe closed its output: it is ending
+        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
     }
     run.exit = probe.wait(deadline);
     probe.kill();
-    run.output = readFile(dir / "probe.out") + readFile(dir / "probe.err");
-    const std::string out = readFile(dir / "probe.out");
+    run.output = out + readFile(dir / "probe.err");
     const std::regex field(R"((\w+)=(\d+))");
     for (std::sregex_iterator it(out.begin(), out.end(), field), end; it != end; ++it)
         run.figures[(*it)[1]] = std::stoll((*it)[2]);
