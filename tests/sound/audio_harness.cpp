@@ -506,9 +506,16 @@ std::optional<std::string> SoundServer::start(std::chrono::milliseconds timeout)
     fs::permissions(dir_ / "run" / "pulse", fs::perms::owner_all, ec);
     fs::remove(socket(), ec);  // what a killed server left
     std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
-    if (graphRate_ > 0) {
-        const fs::path dropIns = dir_ / "home" / ".config" / "pipewire" / "pipewire.conf.d";
+    const fs::path dropIns = dir_ / "home" / ".config" / "pipewire" / "pipewire.conf.d";
+    if (kind_ == Kind::PipeWire) {
+        // The daemon starts its session manager and its PulseAudio service once it listens
+        // itself: the service connects each of its clients to the daemon, and a client that came
+        // before the daemon listened would be turned away.
         fs::create_directories(dropIns, ec);
+        std::ofstream(dropIns / "exec.conf")
+            << "context.exec = [ { path = \"wireplumber\" } { path = \"pipewire-pulse\" } ]\n";
+    }
+    if (graphRate_ > 0) {
         std::ofstream(dropIns / "rate.conf")
             << "context.properties = { default.clock.rate = " << graphRate_
             << " default.clock.allowed-rates = [ " << graphRate_ << " ] }\n";
@@ -525,7 +532,7 @@ std::optional<std::string> SoundServer::start(std::chrono::milliseconds timeout)
             "--load=module-native-protocol-unix";
     } else {
         for (const char* t : {"pipewire", "wireplumber", "pipewire-pulse"}) tools.push_back(t);
-        script = "pipewire & wireplumber & exec pipewire-pulse";
+        script = "exec pipewire";
     }
     for (const auto& t : tools)
         if (!findProgram(t)) return t + " is not installed (not on PATH)";
