@@ -309,6 +309,11 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
             ? parser.value(record)
             : QProcessEnvironment::systemEnvironment().value(QStringLiteral("MIRELO_RECORD"));
     options.replayFile = parser.value(replay);
+    // An empty name would otherwise read as no --replay at all and start a game.
+    if (parser.isSet(replay) && options.replayFile.isEmpty()) {
+        print(stderr, QStringLiteral("mirelo: --replay needs the name of a recording\n"));
+        return 2;
+    }
     const auto chosen = chosenLanguage(parser, language, "mirelo");
     if (!chosen) return 2;
     options.language = *chosen;

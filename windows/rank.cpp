@@ -240,7 +240,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     setColour(*yourName_, QPalette::Base, kBackground);
     yourName_->setMaxLength(rank_layout::kNameMaxLength);
     yourName_->setValidator(new NameValidator(yourName_));
-    yourName_->setText(QCoreApplication::translate("Rank", kNameBoxText));
+    yourName_->setText(openingName());
     yourName_->installEventFilter(new EnterCloses(this));
     yourName_->hide();
 
@@ -258,6 +258,8 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
 }
 
 Rank::~Rank() = default;
+
+QString Rank::openingName() { return QCoreApplication::translate("Rank", kNameBoxText); }
 
 void Rank::placeNameBox(int row) {
     row = std::clamp(row, 0, kRankCount - 1);

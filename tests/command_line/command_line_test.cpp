@@ -119,6 +119,9 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
          "xcb platform): start it in a desktop session (X11 or Wayland), or set DISPLAY or "
          "WAYLAND_DISPLAY to a running display\n"},
         {game, {"--replay", "game.scn"}, kNoDisplay, nullptr, "mirelo: cannot open a display"},
+        // An empty name is no recording; before, it started a normal game.
+        {game, {"--replay", ""}, 2, nullptr, "mirelo: --replay needs the name of a recording\n"},
+        {game, {"--replay="}, 2, nullptr, "mirelo: --replay needs the name of a recording\n"},
         // A display named that is not there: the X server's, and the Wayland compositor's, which
         // Qt tries before falling back to X11.
         {game,
