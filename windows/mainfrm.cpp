@@ -218,11 +218,11 @@ void MainFrm::syncMenuChecks() {
 
 // ---------------------------------------------------------------- load
 
-bool MainFrm::load(std::function<void()> refusalAnswered) {
+bool MainFrm::load(std::function<void()> refusalAnswered, QWidget* refusalOver) {
     if (!shell::holdsInstanceLock()) {
-        // The window is not on the screen yet: the message stands by itself, in the middle of
-        // the screen.
-        shell::openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
+        // The window is not on the screen yet: the message stands over the window the game was
+        // started from.
+        shell::openMessage(refusalOver, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
                            QMessageBox::Ok, [refusalAnswered](int) {
                                if (refusalAnswered) refusalAnswered();
                            });
