@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/desktop.h"
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "tests/mainfrm/support.h"
@@ -243,7 +244,7 @@ int main(int argc, char* argv[]) {
     arguments[0] = QStringLiteral("mirelo");
     if (const auto status = mirelo::shell::parseCommandLine(arguments, options)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    mirelo::shell::pinFontLanguage();
+    mirelo::shell::beforeApplication();
     mirelo::shell::setProgramLanguage(options.language);
     QApplication application(argc, argv);
     mirelo::shell::installTranslations(options.language,
