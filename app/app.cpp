@@ -32,7 +32,11 @@
 #include "windows/message_boxes.h"
 #include "windows/modal.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace core;
+using namespace platform;
+using namespace windows;
 
 namespace {
 
@@ -189,7 +193,7 @@ void App::showRankModal() {
     // A view opened from the game menu is reopened here, modally.
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
-    shell::keepWithParent(*dialog, splash_);
+    windows::keepWithParent(*dialog, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, &App::activateTitle);
@@ -232,7 +236,7 @@ void App::rankEntry(int row, const std::optional<std::string>* typed,
     }
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
-    shell::keepWithParent(*dialog, parent);
+    windows::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;
@@ -397,4 +401,4 @@ bool App::anyWindowOpen() const {
     return false;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

@@ -14,7 +14,7 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
 
 // Owns the program-wide game and the windows, and answers what the windows ask of the program.
 //
@@ -39,7 +39,7 @@ namespace mirelo::shell {
 //   on failure, nobody may be there to answer it), and the process ends by that signal.
 // - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
 // Every write goes through the program's RankingFile, which keeps what other copies wrote.
-class App : public QObject, public ShellServices {
+class App : public QObject, public windows::ShellServices {
     Q_OBJECT
 public:
     using ExitFunction = std::function<void(int)>;
@@ -85,7 +85,7 @@ public:
     void endProgram() override;
     void gameWindowClosed() override;
 
-    Game& game() { return game_; }
+    core::Game& game() { return game_; }
     windows::SplashForm* titleWindow() const { return splash_; }
     windows::MainFrm* gameWindow() const { return gameWindow_; }
     windows::Rank* rankWindow() const { return rank_; }
@@ -118,7 +118,7 @@ private:
     void endIfNoWindowLeft();
     bool anyWindowOpen() const;
 
-    Game game_;
+    core::Game game_;
     QPointer<windows::SplashForm> splash_;
     QPointer<windows::MainFrm> gameWindow_;
     QPointer<windows::Rank> rank_;
@@ -132,4 +132,4 @@ private:
     bool quiet_ = false;  // no message boxes: the program ends on a signal
 };
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

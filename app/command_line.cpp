@@ -12,7 +12,9 @@
 
 #include "mirelo_version.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace platform;
 
 namespace {
 
@@ -298,4 +300,4 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
     return std::nullopt;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

@@ -16,34 +16,34 @@
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
-    mirelo::shell::StartOptions options;
+    mirelo::app::StartOptions options;
     if (const auto status =
-            mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
+            mirelo::app::parseCommandLine(mirelo::app::argumentsOf(argc, argv), options))
         return *status;
-    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
-    mirelo::shell::pinFontLanguage();
-    mirelo::shell::setProgramLanguage(options.language);
-    mirelo::shell::prepareDisplayConnection();
+    std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    mirelo::platform::pinFontLanguage();
+    mirelo::platform::setProgramLanguage(options.language);
+    mirelo::windows::prepareDisplayConnection();
     QApplication application(argc, argv);
     noDisplay.reset();
-    mirelo::shell::guardWaylandFrames();
-    mirelo::shell::widenDisplayConnection();
-    mirelo::shell::installTranslations(options.language,
-                                       mirelo::shell::ProgramFiles::running().translationsFolder());
-    mirelo::shell::installFontSubstitutions();
+    mirelo::platform::guardWaylandFrames();
+    mirelo::windows::widenDisplayConnection();
+    mirelo::platform::installTranslations(options.language,
+                                       mirelo::platform::ProgramFiles::running().translationsFolder());
+    mirelo::windows::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
-    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
+    mirelo::platform::setStartedFromDesktopEntry(options.desktopEntry);
     // Decoding the icon would look through every image plugin first: after the first frame.
-    mirelo::shell::afterFirstPaint(
-        [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });
+    mirelo::platform::afterFirstPaint(
+        [] { QApplication::setWindowIcon(mirelo::platform::applicationIcon()); });
     const bool replay = !options.replayFile.isEmpty();
-    if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
+    if (!replay) mirelo::platform::takeInstanceLockOnceDrawn();
 
-    mirelo::shell::App app;
+    mirelo::app::App app;
     app.setRecordFolder(options.recordFolder);
     // A replay that cannot be played says so; the program ends with status 2 at the answer.
-    if (!replay && options.desktopEntry && mirelo::shell::playerDataFolder().isEmpty())
+    if (!replay && options.desktopEntry && mirelo::platform::playerDataFolder().isEmpty())
         app.refuseWithoutDataFolder();
     else if (!replay)
         app.start();
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     // holding a read it was prepared for; the frame thread then waits for that read and the
     // teardown for the frame thread), which would leave the game running with no window and the
     // single-copy lock held. The ranking is written by now: on Wayland the game ends here.
-    if (mirelo::shell::onWayland())
+    if (mirelo::platform::onWayland())
         app.endWithoutTeardown(code);
     return code;
 }

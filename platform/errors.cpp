@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 struct ErrorText {
@@ -40,4 +40,4 @@ QString errorMessageText(int number) {
     return text;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

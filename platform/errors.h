@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // One number for each kind of failure a file or picture operation can meet.
 enum ErrorNumber : int {
@@ -26,4 +26,4 @@ QString errorDescription(int number);
 // The whole text: "エラー番号 " + (a blank when not negative) + number + CR + description.
 QString errorMessageText(int number);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

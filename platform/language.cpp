@@ -6,7 +6,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 Language gLanguage = Language::Japanese;
@@ -49,4 +49,4 @@ bool installTranslations(Language language, const QString& folder) {
                 folder);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

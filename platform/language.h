@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 enum class Language { Japanese, English };
 
@@ -33,4 +33,4 @@ void pinFontLanguage();
 // `folder`. Returns false when a catalogue could not be loaded (the texts then stay as written).
 bool installTranslations(Language language, const QString& folder);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

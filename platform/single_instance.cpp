@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 constexpr char kLockFileName[] = "mirelo.lock";
@@ -161,4 +161,4 @@ void releaseInstanceLock() {
     if (s.lock) s.lock->unlock();
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

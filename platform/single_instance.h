@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // Takes the lock when it is free. Harmless to call again.
 void takeInstanceLockAtStart();
@@ -25,4 +25,4 @@ bool holdsInstanceLock();
 // (and with it the destructor that does the same), just before the process goes.
 void releaseInstanceLock();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

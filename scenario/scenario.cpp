@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 namespace {
 
 // Digits, optionally followed by a point and digits.
@@ -640,4 +640,4 @@ std::optional<FinalState> findFinalState(std::string_view text, ParseError& erro
     return watcher.result(lines.lineNumber(), error);
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

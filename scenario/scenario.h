@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // The shared variables that `set` may write.
 enum class Variable {
@@ -199,4 +199,4 @@ std::optional<uint64_t> parseUnsigned64(std::string_view token);
 // A draw: digits, optionally a point and digits; the nearest double, which must be below 1.
 std::optional<double> parseDraw(std::string_view token);
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

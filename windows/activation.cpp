@@ -4,10 +4,10 @@
 
 #include <QGuiApplication>
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 void activateOnlyWhenAsked() {
-    if (!onWayland()) return;
+    if (!platform::onWayland()) return;
     // Qt 6.4's Wayland platform asks the compositor to activate the window with the keyboard
     // each time the application's focus object changes (one connection, made with the
     // application as its receiver, the only one of that signal). Each request carries an
@@ -20,4 +20,4 @@ void activateOnlyWhenAsked() {
     QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, qApp, nullptr);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -1,7 +1,7 @@
 // Which requests for the keyboard the program's windows make of the desktop.
 #pragma once
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 // On Wayland, a window asks the compositor for the keyboard only where the program asks for it
 // (QWidget::activateWindow), not each time the keyboard focus moves inside the program. Call
@@ -9,4 +9,4 @@ namespace mirelo::shell {
 // they are.
 void activateOnlyWhenAsked();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

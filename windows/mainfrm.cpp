@@ -28,6 +28,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr int kLevelCount = 9;
@@ -90,20 +92,20 @@ private:
     bool painted_ = false;
 };
 
-MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
+MainFrm::MainFrm(Game& game, ShellServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
-      backFolder_(shell::ProgramFiles::running().backgroundFolder()),
+      backFolder_(platform::ProgramFiles::running().backgroundFolder()),
       game_(game, *record_) {
     static const bool fontsReady = [] {
-        shell::installFontSubstitutions();
+        installFontSubstitutions();
         return true;
     }();
     (void)fontsReady;
     renderer_ = std::make_unique<MainFrmRenderer>();
 
     setWindowTitle(QString::fromUtf8(kCaption));
-    setWindowIcon(shell::applicationIcon());
+    setWindowIcon(platform::applicationIcon());
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -221,19 +223,19 @@ void MainFrm::syncMenuChecks() {
 
 bool MainFrm::load(std::function<void()> refusalAnswered) {
     // A replay is only watched: it may run beside a game.
-    if (!replay_ && !shell::holdsInstanceLock()) {
+    if (!replay_ && !platform::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
-        shell::openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
+        openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
                            QMessageBox::Ok, [refusalAnswered](int) {
                                if (refusalAnswered) refusalAnswered();
                            });
         return false;
     }
-    shell::CenterForm(*this);
+    CenterForm(*this);
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
-        SoundData[k] = shell::loadDataResource(shell::kFirstSoundResource + k, "SOUND");
+        SoundData[k] = platform::loadDataResource(platform::kFirstSoundResource + k, "SOUND");
     const uint64_t seed = clockSeed();
     rng_.seed(seed);
     loadGame();
@@ -289,8 +291,8 @@ void MainFrm::firstFramePainted() {
     });
 }
 
-shell::SoundPlayer& MainFrm::soundPlayer() {
-    if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();
+platform::SoundPlayer& MainFrm::soundPlayer() {
+    if (!sound_) sound_ = std::make_unique<platform::SoundPlayer>();
     return *sound_;
 }
 
@@ -483,15 +485,15 @@ void MainFrm::setBackground(bool shown) {
     }
     QImage picture;
     const int error =
-        shell::loadBackgroundPicture(backFolder_ + QLatin1String(shell::kBackPicFileName), picture);
+        platform::loadBackgroundPicture(backFolder_ + QLatin1String(platform::kBackPicFileName), picture);
     if (error != 0) {
         // The mark keeps its new state; the picture stays as it was. The game plays on under
         // the message, and may end there.
-        shell::showBackgroundError(this, error);
+        showBackgroundError(this, error);
         return;
     }
     const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
-    QImage fitted = shell::fitBackground(picture, (QSizeF(area.size()) * dpr).toSize());
+    QImage fitted = platform::fitBackground(picture, (QSizeF(area.size()) * dpr).toSize());
     fitted.setDevicePixelRatio(dpr);
     renderer_->setBackPicture(fitted);
     view_->update(area);
@@ -503,7 +505,7 @@ void MainFrm::mnu_4_Click(int index) {
     // The game may go on under the box (inside a tick that was already running) and end there:
     // the box then outlives the window, and its answer changes nothing.
     QPointer<MainFrm> self(this);
-    shell::openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
+    openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
                            QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
                                if (self && !self->unloaded_) self->levelAnswered(index, answer);
                            });

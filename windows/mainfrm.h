@@ -20,7 +20,7 @@
 class QAction;
 class QMenu;
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 class SoundPlayer;
 }
 
@@ -38,10 +38,10 @@ inline constexpr int kWaitMilliseconds = 200;
 // How long a key release waits for the press that would make it half of an auto-repeat pair.
 inline constexpr int kReleaseHoldMilliseconds = 20;
 
-class MainFrm : public QMainWindow, public Host {
+class MainFrm : public QMainWindow, public core::Host {
     Q_OBJECT
 public:
-    MainFrm(Game& game, shell::ShellServices& services, QWidget* parent = nullptr);
+    MainFrm(core::Game& game, ShellServices& services, QWidget* parent = nullptr);
     ~MainFrm() override;
 
     // The load handler. Returns false when another copy of the program runs: the message is
@@ -67,7 +67,7 @@ public:
     QAction* menuItem(MenuGroup group, int index) const;
     bool isChecked(MenuGroup group, int index) const;
     bool paused() const { return menu_.paused; }
-    const Game& recordedGame() const { return game_.state(); }
+    const core::Game& recordedGame() const { return game_.state(); }
     QTimer& pauseTimer() { return pauseTimer_; }
     QWidget* view() const;
     QTimer& gameTimer() { return timer_; }
@@ -123,7 +123,7 @@ private:
         int level = 1;            // the checked one of mnu_4(1..9)
     };
 
-    shell::SoundPlayer& soundPlayer();
+    platform::SoundPlayer& soundPlayer();
     void firstFramePainted();
     void buildMenus();
     // A fresh game in the loaded window: the menus' design state, the game's load, the timer.
@@ -157,7 +157,7 @@ private:
         MainFrm& frm_;
     };
 
-    shell::ShellServices& services_;
+    ShellServices& services_;
     MainFrmView* view_ = nullptr;
     std::unique_ptr<MainFrmRenderer> renderer_;
     QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
@@ -176,9 +176,9 @@ private:
         int16_t shift = 0;
     } heldRelease_;
     QTimer releaseTimer_;
-    SplitMix64 rng_;
+    core::SplitMix64 rng_;
     std::array<QByteArray, 6> SoundData;
-    std::unique_ptr<shell::SoundPlayer> sound_;
+    std::unique_ptr<platform::SoundPlayer> sound_;
     std::map<std::pair<MenuGroup, int>, QAction*> items_;
     MenuState menu_;
     // Shared with a name entry still open when the window goes (it stores the name after).
@@ -192,7 +192,7 @@ private:
     bool unloaded_ = false;
 
     // The screen model as it was last handed to the repaint.
-    Screen drawn_{};
+    core::Screen drawn_{};
 };
 
 }  // namespace mirelo::windows

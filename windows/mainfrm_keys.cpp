@@ -5,6 +5,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 // With NumLock off the keypad sends its navigation keys; keypad 5 is then "Begin", which Qt
 // calls Key_Clear. The symbols tell keypad from main keys with NumLock on or off; the native scan

@@ -21,6 +21,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr int kMaxNameTries = 1000;
@@ -103,7 +105,7 @@ bool prepareRecordFolder(const QString& folder, QString* reason) {
 }
 
 std::string nameAsText(const std::string& stored) {
-    return shell::decodeName(stored).toUtf8().toStdString();
+    return platform::decodeName(stored).toUtf8().toStdString();
 }
 
 GameRecording::~GameRecording() {
@@ -137,7 +139,7 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        const std::string name = sim::quoteName(nameAsText(r.Name));
+        const std::string name = scenario::quoteName(nameAsText(r.Name));
         ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
                     (name.empty() ? "" : ' ' + name) + '\n';
     }
@@ -219,9 +221,9 @@ void GameRecording::setFinal(const Game& game, bool over) {
         // The game is over: what is left of it is the ranking (the window is about to go).
         Game over;
         over.ranking = game.ranking;
-        sim::writeDump(over, dump, nameAsText);
+        scenario::writeDump(over, dump, nameAsText);
     } else {
-        sim::writeDump(game, dump, nameAsText);
+        scenario::writeDump(game, dump, nameAsText);
     }
     final_.clear();
     std::istringstream lines(dump.str());
@@ -239,7 +241,7 @@ void GameRecording::unloading(const Game& game) {
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
     const std::string name =
-        sim::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
+        scenario::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
     ticks_.before.push_back(name.empty() ? "name" : "name " + name);
     setFinal(game, true);
     write();

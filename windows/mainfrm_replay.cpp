@@ -10,12 +10,14 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr char kReplayStopped[] = "この記録は再生できません。";
 
 // The bytes of `file` as they come.
-sim::LineReader::ReadFunction readFrom(QFile& file) {
+scenario::LineReader::ReadFunction readFrom(QFile& file) {
     return [&file](char* buffer, size_t size, std::string& error) -> int64_t {
         const qint64 n = file.read(buffer, static_cast<qint64>(size));
         if (n < 0) error = file.errorString().toStdString();
@@ -25,12 +27,12 @@ sim::LineReader::ReadFunction readFrom(QFile& file) {
 
 QString limitText() {
     return QStringLiteral("larger than 64 MiB (%1 bytes), the most a scenario file may hold")
-        .arg(sim::kMaxInputBytes);
+        .arg(scenario::kMaxInputBytes);
 }
 
 // What stopped a play, as mirelo-sim says it.
-QString stopText(const sim::PlayStop& stop) {
-    using Kind = sim::PlayStop::Kind;
+QString stopText(const scenario::PlayStop& stop) {
+    using Kind = scenario::PlayStop::Kind;
     switch (stop.kind) {
         case Kind::Malformed:
             return QStringLiteral("line %1: %2")
@@ -51,7 +53,7 @@ QString stopText(const sim::PlayStop& stop) {
 }  // namespace
 
 std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
-    if (QFileInfo(path).size() > static_cast<qint64>(sim::kMaxInputBytes)) {
+    if (QFileInfo(path).size() > static_cast<qint64>(scenario::kMaxInputBytes)) {
         *error = path + QStringLiteral(": ") + limitText();
         return std::nullopt;
     }
@@ -62,8 +64,8 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
     }
     // Every line is checked before anything is shown; nothing of it is kept.
     {
-        sim::LineReader lines(readFrom(*file), sim::kMaxInputBytes);
-        sim::ScenarioParser parser(lines);
+        scenario::LineReader lines(readFrom(*file), scenario::kMaxInputBytes);
+        scenario::ScenarioParser parser(lines);
         while (parser.next()) {
         }
         if (const auto& e = parser.error()) {
@@ -88,7 +90,7 @@ GameReplay::GameReplay(MainFrm& frm, Game& game, ReplayScript script)
       frm_(frm),
       game_(game),
       script_(std::move(script)),
-      lines_(readFrom(*script_.file), sim::kMaxInputBytes),
+      lines_(readFrom(*script_.file), scenario::kMaxInputBytes),
       player_(game, *this, lines_) {
     clock_.setSingleShot(true);
     clock_.setTimerType(Qt::PreciseTimer);
@@ -142,8 +144,8 @@ void GameReplay::chooseLevel(int level) {
 void GameReplay::storeRankName(RankRec& entry, const std::string& name) {
     // The game keeps names as the ranking file does.
     const QString text = QString::fromUtf8(name);
-    if (!shell::encodeName(text, entry.Name))
-        shell::encodeName(shell::storablePart(text), entry.Name);
+    if (!platform::encodeName(text, entry.Name))
+        platform::encodeName(platform::storablePart(text), entry.Name);
 }
 
 void GameReplay::commandDone() { frm_.flushScreen(); }

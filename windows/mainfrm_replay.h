@@ -34,10 +34,10 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error);
 // two ticks happens at once, `during` commands inside the pause they name, `name` in the name
 // entry. What cannot be played on (the listed draws used
 // up, a line that has become malformed) ends the replay with a message.
-class GameReplay : public QObject, private sim::PlayerFront {
+class GameReplay : public QObject, private scenario::PlayerFront {
     Q_OBJECT
 public:
-    GameReplay(MainFrm& frm, Game& game, ReplayScript script);
+    GameReplay(MainFrm& frm, core::Game& game, ReplayScript script);
     ~GameReplay() override;
 
     // Runs what comes before the first tick (the window is loaded there) and starts the clock.
@@ -66,11 +66,11 @@ signals:
     void ended();
 
 private:
-    // ---- sim::PlayerFront ----
+    // ---- scenario::PlayerFront ----
     void loadWindow() override;
     void setSound(bool on) override;
     void chooseLevel(int level) override;
-    void storeRankName(RankRec& entry, const std::string& name) override;
+    void storeRankName(core::RankRec& entry, const std::string& name) override;
     void commandDone() override;
     bool goesOn() const override;
 
@@ -80,10 +80,10 @@ private:
     void finish();
 
     MainFrm& frm_;
-    Game& game_;
+    core::Game& game_;
     ReplayScript script_;
-    sim::LineReader lines_;
-    sim::Player player_;
+    scenario::LineReader lines_;
+    scenario::Player player_;
     QTimer clock_;
     int tickMs_ = 0;
     bool held_ = false;

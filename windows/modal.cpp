@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 namespace {
 
@@ -60,7 +60,7 @@ public:
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
-    if (!keeper && onWayland())
+    if (!keeper && platform::onWayland())
         keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
     QWidget* owner = parent ? parent->window() : nullptr;
@@ -72,4 +72,4 @@ void keepWithParent(QWidget& modal, QWidget* parent) {
         modal.windowHandle()->setTransientParent(owner->windowHandle());
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 // Call where a modal window (a message box, the level question, the hi-score entry) is made:
 // its transient parent is the top-level window of `parent` (also for a box made without a Qt
@@ -14,4 +14,4 @@ namespace mirelo::shell {
 // hand the keyboard back to the modal window itself (on X11 it does, without raising it).
 void keepWithParent(QWidget& modal, QWidget* parent);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -21,7 +21,9 @@
 #include "core/game.h"
 #include "windows/twips.h"
 
-namespace mirelo::shell {
+namespace mirelo::windows {
+
+using namespace core;
 
 namespace {
 // What the connection to the X server may hold on its way out.
@@ -33,7 +35,7 @@ int centredOffset(int screenTwips, int windowTwips) {
 }
 
 bool windowsPlaceThemselves() {
-    return !onWayland();
+    return !platform::onWayland();
 }
 
 void CenterForm(QWidget& window) {
@@ -140,4 +142,4 @@ QFont gameFont(Face face, double points, bool bold, bool italic) {
     return font;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -18,7 +18,10 @@
 #include "windows/twips.h"
 #include "platform/paths.h"
 
-namespace mirelo::shell {
+namespace mirelo::windows {
+
+using namespace core;
+using namespace platform;
 namespace {
 
 TEST(CentredOffset, HalvesGoToTheEvenNeighbour) {
@@ -102,4 +105,4 @@ TEST(DialogFonts, EveryTextResolvesToItsIpaFace) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -33,7 +33,7 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 
 namespace {
 
-using mirelo::help::HelpViewer;
+using mirelo::tools::help::HelpViewer;
 
 struct Link {
     QString href;
@@ -247,7 +247,7 @@ TEST(HelpViewer, SaysWhyAFileCannotBeShown) {
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(mirelo::help::kMaxHelpFileBytes + 1));
+        ASSERT_TRUE(file.resize(mirelo::tools::help::kMaxHelpFileBytes + 1));
     }
     struct Case {
         QString path;
@@ -339,7 +339,7 @@ TEST(HelpViewer, PicturesComeOnlyFromPlainFilesOfTheHelpFilesFolder) {
     {
         QFile big(folder + "/big.png");
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(mirelo::help::kMaxHelpImageBytes + 1));
+        ASSERT_TRUE(big.resize(mirelo::tools::help::kMaxHelpImageBytes + 1));
     }
     // A picture whose header claims 60000 x 60000 pixels.
     const QByteArray huge =

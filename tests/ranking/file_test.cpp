@@ -33,7 +33,9 @@
 #include "tests/support/qt_offscreen_main.h"
 #include "windows/message_boxes.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 namespace {
 
 // ---- helpers ----
@@ -674,7 +676,7 @@ TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
             Ranking r = oldTable();
             int e = 0;
             if (program) {
-                shell::RankingFile file(QString::fromStdString(path()));
+                platform::RankingFile file(QString::fromStdString(path()));
                 e = file.save(r);
             } else {
                 e = save(r, path());
@@ -797,7 +799,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     InFolder in(dir_.path());
     writeFile(path(), joinLines(newLines(), 15));
     Ranking r = oldTable();
-    auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
     for (int f = 0; f < 15; ++f) expectField(r, f, true);
 
@@ -805,7 +807,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     std::vector<std::string> lines = newLines();
     lines[0] = "changed meanwhile";
     writeFile(path(), joinLines(lines, 15));
-    boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+    boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(readFile(path()), joinLines(lines, 15));
     EXPECT_EQ(r[0].Name, "changed meanwhile");
@@ -814,7 +816,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
 TEST_F(RankingFile, MissingFileShowsTheMessageWithItsNumber) {
     InFolder in(dir_.path());
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, QStringLiteral("Mirelo"));
     EXPECT_EQ(boxes[0].second, QString::fromUtf8("エラー番号  53\nファイルが見つかりません。"));
@@ -825,7 +827,7 @@ TEST_F(RankingFile, ShortFileShowsTheMessageAndKeepsWhatWasRead) {
     InFolder in(dir_.path());
     writeFile(path(), joinLines(newLines(), 14));
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  62\n")));
     for (int f = 0; f < 15; ++f) expectField(r, f, f < 14);
@@ -835,7 +837,7 @@ TEST_F(RankingFile, FailedSaveShowsTheMessage) {
     InFolder in(dir_.path());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kRankingFileName));
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  75\n")));
 }
@@ -862,14 +864,14 @@ TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
         writeFile(bak, "an older copy");
         writeFile(path(), c.content);
         Ranking r{};
-        auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+        auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  %1\n").arg(c.error)));
-        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(readFile(bak), c.content);
         EXPECT_EQ(readFile(path()), rankingFileBytes(r));
-        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
         EXPECT_EQ(readFile(bak), c.content);
         EXPECT_EQ(
             folderEntries(folder()),
@@ -880,10 +882,10 @@ TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
 TEST_F(RankingFile, AWellFormedOrMissingFileMakesNoBak) {
     InFolder in(dir_.path());
     Ranking r{};
-    answeringBoxes([&] { loadRanking(r, nullptr); });
-    answeringBoxes([&] { saveRanking(r, nullptr); });
-    answeringBoxes([&] { loadRanking(r, nullptr); });
-    answeringBoxes([&] { saveRanking(r, nullptr); });
+    answeringBoxes([&] { windows::loadRanking(r, nullptr); });
+    answeringBoxes([&] { windows::saveRanking(r, nullptr); });
+    answeringBoxes([&] { windows::loadRanking(r, nullptr); });
+    answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
 }
 
@@ -893,7 +895,7 @@ TEST_F(RankingFile, ASavePlacesThisRunsEntriesIntoWhatTheFileHoldsNow) {
     Ranking atStart{};
     atStart[0] = {"first", 100, 1};
     ASSERT_EQ(save(atStart, path()), 0);
-    shell::RankingFile file(QString::fromStdString(path()));
+    platform::RankingFile file(QString::fromStdString(path()));
     Ranking table{};
     ASSERT_EQ(file.load(table), 0);
     EXPECT_FALSE(file.changed(table));
@@ -942,7 +944,7 @@ TEST_F(RankingFile, ASavePlacesThisRunsEntriesIntoWhatTheFileHoldsNow) {
 // Where the file cannot be read whole at the save, this run's table is written (and the old
 // bytes kept); a missing file simply gets the table.
 TEST_F(RankingFile, AFileMissingOrBrokenAtTheSaveGetsThisRunsTable) {
-    shell::RankingFile file(QString::fromStdString(path()));
+    platform::RankingFile file(QString::fromStdString(path()));
     Ranking table = oldTable();
     EXPECT_EQ(file.load(table), kErrFileNotFound);
     ASSERT_EQ(file.save(table), 0);
@@ -992,7 +994,7 @@ TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
     for (const bool sameRun : {true, false}) {
         SCOPED_TRACE(sameRun ? "this run saves again" : "the next run's load and save");
         ASSERT_EQ(save(atStart, path()), 0);
-        shell::RankingFile file(QString::fromStdString(path()));
+        platform::RankingFile file(QString::fromStdString(path()));
         Ranking table{};
         ASSERT_EQ(file.load(table), 0);
         const int row = placeInRanking(table, 300, 3);
@@ -1020,7 +1022,7 @@ TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
         if (sameRun) {
             ASSERT_EQ(file.save(table), 0);
         } else {
-            shell::RankingFile next(QString::fromStdString(path()));
+            platform::RankingFile next(QString::fromStdString(path()));
             Ranking shown{};
             ASSERT_EQ(next.load(shown), 0);
             EXPECT_EQ(shown[0].Name, "mine") << "the pending entry shows at the load";
@@ -1054,7 +1056,7 @@ TEST_F(RankingFile, AHugeDamagedFileIsKeptAsBakWithoutACopy) {
     }
     struct stat damaged;
     ASSERT_EQ(::stat(file.c_str(), &damaged), 0);
-    shell::RankingFile ranking(QString::fromStdString(file));
+    platform::RankingFile ranking(QString::fromStdString(file));
     Ranking table = oldTable();
     EXPECT_EQ(ranking.load(table), kErrBadRecordLength);
     table = oldTable();
@@ -1076,7 +1078,7 @@ TEST_F(RankingFile, AnLfOnlyFileIsWrittenBackAsATableThatReadsTheSame) {
                                        "\n" + lfOnly, std::string("\n\n\n")}) {
         SCOPED_TRACE(content);
         writeFile(path(), content);
-        shell::RankingFile file(QString::fromStdString(path()));
+        platform::RankingFile file(QString::fromStdString(path()));
         Ranking table = oldTable();
         EXPECT_EQ(file.load(table), kErrPastEndOfFile);
         EXPECT_EQ(table[0].Name, content);
@@ -1232,4 +1234,4 @@ TEST(ErrorMessage, EveryKindOfFailureHasItsOwnDescription) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

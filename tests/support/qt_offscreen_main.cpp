@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
-    mirelo::shell::guardWaylandFrames();
-    mirelo::shell::installFontSubstitutions();
+    mirelo::platform::guardWaylandFrames();
+    mirelo::windows::installFontSubstitutions();
     if (child) return child->run(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // holding a read it was prepared for, and the frame thread then waits in
     // wl_display_read_events() for that read while the teardown waits for the frame thread. On
     // Wayland the verdict is final here: the program ends without that teardown.
-    if (mirelo::shell::onWayland()) {
+    if (mirelo::platform::onWayland()) {
         if (runtime) runtime->remove();
         std::fflush(nullptr);
         std::_Exit(status);

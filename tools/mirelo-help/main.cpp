@@ -17,24 +17,24 @@
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
-    const mirelo::shell::CommandLineSyntax syntax{
+    const mirelo::app::CommandLineSyntax syntax{
         QStringLiteral("mirelo-help"),
         QStringLiteral("Shows Mirelo's help file in a window of its own."),
-        {mirelo::shell::languageOption()},
+        {mirelo::app::languageOption()},
         QStringLiteral("file"),
         QStringLiteral("The help file to show.")};
     QCommandLineParser parser;
     if (const auto status =
-            mirelo::shell::readCommandLine(syntax, mirelo::shell::argumentsOf(argc, argv), parser))
+            mirelo::app::readCommandLine(syntax, mirelo::app::argumentsOf(argc, argv), parser))
         return *status;
     const auto language =
-        mirelo::shell::chosenLanguage(parser, mirelo::shell::languageOption(), "mirelo-help");
+        mirelo::app::chosenLanguage(parser, mirelo::app::languageOption(), "mirelo-help");
     if (!language) return 2;
-    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
-    mirelo::shell::pinFontLanguage();
+    std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
+    mirelo::platform::pinFontLanguage();
     QApplication app(argc, argv);
     noDisplay.reset();
-    mirelo::shell::guardWaylandFrames();
+    mirelo::platform::guardWaylandFrames();
     // The game's own: the desktop ties the viewer's window to the game's menu entry (the
     // Wayland app id, and the X class that the entry's StartupWMClass names).
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
@@ -45,9 +45,9 @@ int main(int argc, char* argv[]) {
     // The catalogues lie beside the help files, in the build folder as in the installed tree.
     const QString helpFolder = files.size() == 1 ? QFileInfo(files.front()).absolutePath()
                                                  : QCoreApplication::applicationDirPath();
-    mirelo::shell::installTranslations(
-        *language, QDir(helpFolder).filePath(QLatin1String(mirelo::shell::kTranslationsFolderName)));
-    mirelo::help::HelpViewer viewer;
+    mirelo::platform::installTranslations(
+        *language, QDir(helpFolder).filePath(QLatin1String(mirelo::platform::kTranslationsFolderName)));
+    mirelo::tools::help::HelpViewer viewer;
     if (files.size() == 1)
         viewer.openFile(files.front());
     else
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     // Qt 6.4's Wayland teardown can hang for ever (see the game's main): the viewer keeps
     // nothing, so on Wayland it ends here.
-    if (mirelo::shell::onWayland()) {
+    if (mirelo::platform::onWayland()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
