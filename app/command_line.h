@@ -75,7 +75,8 @@ QCommandLineOption languageOption();
 // game has gives nothing (the program then ends with status 2); the variable naming none is
 // warned about on standard error and Japanese is kept.
 std::optional<platform::Language> chosenLanguage(const QCommandLineParser& parser,
-                                       const QCommandLineOption& option, const char* program);
+                                                 const QCommandLineOption& option,
+                                                 const char* program);
 
 // The mirelo program's command line, as readCommandLine answers it; options is filled in when the
 // game is to run.

@@ -28,8 +28,8 @@ int main(int argc, char* argv[]) {
     noDisplay.reset();
     mirelo::platform::guardWaylandFrames();
     mirelo::windows::widenDisplayConnection();
-    mirelo::platform::installTranslations(options.language,
-                                       mirelo::platform::ProgramFiles::running().translationsFolder());
+    mirelo::platform::installTranslations(
+        options.language, mirelo::platform::ProgramFiles::running().translationsFolder());
     mirelo::windows::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
@@ -55,7 +55,6 @@ int main(int argc, char* argv[]) {
     // holding a read it was prepared for; the frame thread then waits for that read and the
     // teardown for the frame thread), which would leave the game running with no window and the
     // single-copy lock held. The ranking is written by now: on Wayland the game ends here.
-    if (mirelo::platform::onWayland())
-        app.endWithoutTeardown(code);
+    if (mirelo::platform::onWayland()) app.endWithoutTeardown(code);
     return code;
 }

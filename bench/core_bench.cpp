@@ -15,7 +15,7 @@ using mirelo::core::Game;
 
 // A host that does nothing, randomness from splitmix64.
 class QuietHost : public mirelo::core::Host {
-  public:
+public:
     explicit QuietHost(uint64_t seed = 1) : source(seed) {}
     double random() override { return source.next(); }
     void playSound(int) override {}

@@ -226,10 +226,11 @@ bool MainFrm::load(std::function<void()> refusalAnswered) {
     if (!replay_ && !platform::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
-        openMessage(nullptr, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
-                           QMessageBox::Ok, [refusalAnswered](int) {
-                               if (refusalAnswered) refusalAnswered();
-                           });
+        openMessage(nullptr, QMessageBox::Warning,
+                    QCoreApplication::translate("MainFrm", kSecondCopyText), QMessageBox::Ok,
+                    [refusalAnswered](int) {
+                        if (refusalAnswered) refusalAnswered();
+                    });
         return false;
     }
     CenterForm(*this);
@@ -484,8 +485,8 @@ void MainFrm::setBackground(bool shown) {
         return;
     }
     QImage picture;
-    const int error =
-        platform::loadBackgroundPicture(backFolder_ + QLatin1String(platform::kBackPicFileName), picture);
+    const int error = platform::loadBackgroundPicture(
+        backFolder_ + QLatin1String(platform::kBackPicFileName), picture);
     if (error != 0) {
         // The mark keeps its new state; the picture stays as it was. The game plays on under
         // the message, and may end there.
@@ -505,10 +506,11 @@ void MainFrm::mnu_4_Click(int index) {
     // The game may go on under the box (inside a tick that was already running) and end there:
     // the box then outlives the window, and its answer changes nothing.
     QPointer<MainFrm> self(this);
-    openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
-                           QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
-                               if (self && !self->unloaded_) self->levelAnswered(index, answer);
-                           });
+    openMessageOver(this, QMessageBox::NoIcon,
+                    QCoreApplication::translate("MainFrm", kLevelQuestion),
+                    QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
+                        if (self && !self->unloaded_) self->levelAnswered(index, answer);
+                    });
 }
 
 void MainFrm::levelAnswered(int index, int answer) {

@@ -60,8 +60,7 @@ public:
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
-    if (!keeper && platform::onWayland())
-        keeper = new ModalKeeper(qApp);
+    if (!keeper && platform::onWayland()) keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
     QWidget* owner = parent ? parent->window() : nullptr;
     // Qt gives a dialog made with a parent its transient parent itself, as it shows.

@@ -280,7 +280,8 @@ bool Rank::storeName() {
     const QString text = yourName_->text();
     std::string bytes;
     // The box refuses what cannot be stored; anything that slipped in anyway is dropped.
-    if (!platform::encodeName(text, bytes)) platform::encodeName(platform::storablePart(text), bytes);
+    if (!platform::encodeName(text, bytes))
+        platform::encodeName(platform::storablePart(text), bytes);
     ranking_[static_cast<size_t>(nameRow())].Name = bytes;
     return true;
 }

@@ -146,7 +146,8 @@ SplashForm::~SplashForm() = default;
 const QPixmap& SplashForm::letterFrame(int frame) {
     QPixmap& pm = letterFrames_[static_cast<size_t>(frame - 1)];
     if (pm.isNull())
-        pm = QPixmap::fromImage(platform::loadBitmapResource(platform::kFirstLetterBitmap + frame - 1));
+        pm = QPixmap::fromImage(
+            platform::loadBitmapResource(platform::kFirstLetterBitmap + frame - 1));
     return pm;
 }
 

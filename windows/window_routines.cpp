@@ -34,9 +34,7 @@ int centredOffset(int screenTwips, int windowTwips) {
     return static_cast<int>(roundHalfEven((static_cast<double>(screenTwips) - windowTwips) / 2.0));
 }
 
-bool windowsPlaceThemselves() {
-    return !platform::onWayland();
-}
+bool windowsPlaceThemselves() { return !platform::onWayland(); }
 
 void CenterForm(QWidget& window) {
     // On Wayland the compositor places the window (sway centres floating windows, weston

@@ -236,8 +236,8 @@ int main(int argc, char* argv[]) {
     mirelo::platform::pinFontLanguage();
     mirelo::platform::setProgramLanguage(options.language);
     QApplication application(argc, argv);
-    mirelo::platform::installTranslations(options.language,
-                                       mirelo::platform::ProgramFiles::running().translationsFolder());
+    mirelo::platform::installTranslations(
+        options.language, mirelo::platform::ProgramFiles::running().translationsFolder());
     mirelo::windows::installFontSubstitutions();
     QDir().mkpath(gFolder);
     // Which locale the run had, so that a test can tell its locale took.

@@ -190,8 +190,7 @@ TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
     rig.trigger(G::mnu_2, 1);
     ASSERT_EQ(ok.count(), 1);
     // The folder the game reads the picture from, not a Windows program's.
-    const QString folder =
-        QDir::cleanPath(platform::ProgramFiles::running().backgroundFolder());
+    const QString folder = QDir::cleanPath(platform::ProgramFiles::running().backgroundFolder());
     EXPECT_EQ(ok.box().text,
               QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"") +
                   folder + QString::fromUtf8("\"というフォルダに入れると背景が変えられます。"));

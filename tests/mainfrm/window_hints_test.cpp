@@ -113,8 +113,8 @@ TEST(WindowHints, FixedSizeWindowsOfferNoMaximise) {
         ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, kWaitMs));
 
         // A message box, and the hi-score window as the name entry.
-        QMessageBox* box = windows::openMessage(frm, QMessageBox::NoIcon, QStringLiteral("?"),
-                                              QMessageBox::Ok);
+        QMessageBox* box =
+            windows::openMessage(frm, QMessageBox::NoIcon, QStringLiteral("?"), QMessageBox::Ok);
         expectNoMaximise(box, "message box");
         box->close();
         ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, kWaitMs));

@@ -130,7 +130,8 @@ TEST(ScenarioInput, AFailedReadEndsThePlayWithItsReason) {
         return -1;
     });
     std::ostringstream out, err;
-    EXPECT_EQ(mirelo::scenario::runScenario(reader, "game.scn", out, err), mirelo::scenario::kExitMalformed);
+    EXPECT_EQ(mirelo::scenario::runScenario(reader, "game.scn", out, err),
+              mirelo::scenario::kExitMalformed);
     EXPECT_EQ(out.str(), "score 0 0 0\nlevel 1\nchance 2\n");
     // Not "board ends after 1 of 10 rows": the rows were never read.
     EXPECT_EQ(err.str(), "mirelo-sim: game.scn: cannot be read on: Input/output error\n");

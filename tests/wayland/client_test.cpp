@@ -294,22 +294,20 @@ TEST(Modal, TheLevelQuestionStaysAboveItsParentAndAnswers) {
     keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
                           QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
                           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
-                         {QStringLiteral("Return")}, [](app::App& app) {
-                             EXPECT_EQ(app.game().Level, 5);
-                         });
+                         {QStringLiteral("Return")},
+                         [](app::App& app) { EXPECT_EQ(app.game().Level, 5); });
 }
 
 TEST(Modal, AMessageBoxStaysAboveItsParentAndAnswers) {
     if (!inCompositor()) GTEST_SKIP() << "runs inside the Wayland rig";
     // The background item with no picture beside the program: the message tells where to put it;
     // Esc answers it.
-    keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
-                         {QStringLiteral("Escape")}, [](app::App& app) {
-                             ASSERT_TRUE(app.gameWindow());
-                             EXPECT_TRUE(app.gameWindow()
-                                             ->menuItem(windows::MenuGroup::mnu_2, 1)
-                                             ->isChecked());
-                         });
+    keepsAboveAndAnswers(
+        {QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
+        {QStringLiteral("Escape")}, [](app::App& app) {
+            ASSERT_TRUE(app.gameWindow());
+            EXPECT_TRUE(app.gameWindow()->menuItem(windows::MenuGroup::mnu_2, 1)->isChecked());
+        });
 }
 
 // The client area of `window` as the display shows it.

@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
     const QString helpFolder = files.size() == 1 ? QFileInfo(files.front()).absolutePath()
                                                  : QCoreApplication::applicationDirPath();
     mirelo::platform::installTranslations(
-        *language, QDir(helpFolder).filePath(QLatin1String(mirelo::platform::kTranslationsFolderName)));
+        *language,
+        QDir(helpFolder).filePath(QLatin1String(mirelo::platform::kTranslationsFolderName)));
     mirelo::tools::help::HelpViewer viewer;
     if (files.size() == 1)
         viewer.openFile(files.front());
