@@ -162,7 +162,10 @@ bool App::startReplay(const QString& file) {
     }
     auto* window = new windows::MainFrm(game_, *this);
     gameWindow_ = window;
-    window->startReplay(std::move(*commands));
+    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(*commands));
+    replay_ = replay;
+    window->setSource(*replay);
+    replay->start();
     if (gameWindow_) bringToFront(*window);
     return true;
 }

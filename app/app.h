@@ -11,6 +11,7 @@
 #include "windows/services.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
+#include "windows/mainfrm_replay.h"
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
@@ -90,6 +91,8 @@ public:
     windows::MainFrm* gameWindow() const { return gameWindow_; }
     windows::Rank* rankWindow() const { return rank_; }
     windows::FrmVer* versionWindow() const { return version_; }
+    // The recording the game window plays (startReplay), while it does.
+    windows::GameReplay* replay() const { return replay_; }
     bool ending() const { return ending_; }
 
     // How the process ends at once (the end item, a second copy). By default std::_Exit after
@@ -123,6 +126,7 @@ private:
     QPointer<windows::MainFrm> gameWindow_;
     QPointer<windows::Rank> rank_;
     QPointer<windows::FrmVer> version_;
+    QPointer<windows::GameReplay> replay_;
     ExitFunction exit_;
     QString recordFolder_;
     bool ending_ = false;

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,7 +23,6 @@
 #include "platform/sound.h"
 #include "windows/window_routines.h"
 #include "windows/mainfrm_keys.h"
-#include "windows/mainfrm_replay.h"
 #include "windows/twips.h"
 #include "windows/message_boxes.h"
 
@@ -145,8 +145,7 @@ void MainFrm::buildMenus() {
             QTimer::singleShot(0, this, [this] {
                 if (QApplication::activePopupWidget()) return;  // the bar went on to another menu
                 setFocus(Qt::OtherFocusReason);  // the bar leaves its keyboard mode with the focus
-                if (loaded_ && !unloaded_)
-                    callGame([](RecordedGame& game) { game.Form_KeyUp(0, 0); });
+                if (loaded_ && !unloaded_) source_->keyUp(0, 0);
             });
         });
     };
@@ -222,8 +221,7 @@ void MainFrm::syncMenuChecks() {
 // ---------------------------------------------------------------- load
 
 bool MainFrm::load(std::function<void()> refusalAnswered) {
-    // A replay is only watched: it may run beside a game.
-    if (!replay_ && !platform::holdsInstanceLock()) {
+    if (!platform::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands by itself, in the middle of
         // the screen.
         openMessage(nullptr, QMessageBox::Warning,
@@ -233,6 +231,11 @@ bool MainFrm::load(std::function<void()> refusalAnswered) {
                     });
         return false;
     }
+    loadWithoutLock();
+    return true;
+}
+
+void MainFrm::loadWithoutLock() {
     CenterForm(*this);
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
@@ -241,7 +244,6 @@ bool MainFrm::load(std::function<void()> refusalAnswered) {
     rng_.seed(seed);
     loadGame();
     record_->loaded(game_.state(), seed);
-    return true;
 }
 
 void MainFrm::loadGame() {
@@ -258,16 +260,23 @@ void MainFrm::loadGame() {
     view_->update();
 }
 
-void MainFrm::startReplay(ReplayScript script) {
-    replay_ = new GameReplay(*this, game_.replayed(), std::move(script));
-    // Watching only: the pause item and the end stay, and the menu that holds them.
-    for (const auto& [item, action] : items_) {
-        const auto& [group, index] = item;
-        const bool kept = (group == MenuGroup::mnu && index == 0) ||
-                          (group == MenuGroup::mnu_1 && (index == 1 || index == 10));
-        action->setEnabled(kept);
-    }
-    replay_->start();
+void MainFrm::repaintWhole() {
+    if (!loaded_ || unloaded_) return;
+    drawn_ = game_.state().screen;
+    view_->update();
+}
+
+void MainFrm::addStrip(QWidget* strip) {
+    // A tool bar of its own under the central widget: the board keeps its place and its size.
+    auto* bar = new QToolBar(this);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->addWidget(strip);
+    addToolBar(Qt::BottomToolBarArea, bar);
+    setContextMenuPolicy(Qt::NoContextMenu);  // the tool bars' own menu would hide the strip
+    adjustSize();
 }
 
 void MainFrm::setSoundSwitch(bool on) {
@@ -282,7 +291,7 @@ void MainFrm::showLevelChoice(int level) {
 
 // ---------------------------------------------------------------- the game's host
 
-double MainFrm::random() { return replay_ ? replay_->random() : rng_.next(); }
+double MainFrm::random() { return source_->draw(); }
 
 void MainFrm::firstFramePainted() {
     // The sound layer connects to the sound server on a thread of its own; it starts once the
@@ -298,7 +307,7 @@ platform::SoundPlayer& MainFrm::soundPlayer() {
 }
 
 void MainFrm::playSound(int w) {
-    if (w < 0 || w >= kSoundCount || unloaded_) return;
+    if (w < 0 || w >= kSoundCount || unloaded_ || !source_->soundAllowed()) return;
     ++soundsPlayed_;
     soundPlayer().play(SoundData[w]);
 }
@@ -316,15 +325,18 @@ void MainFrm::resumeTick() {
 
 void MainFrm::tickWent() {
     if (game_.state().paused()) {
-        if (replay_) replay_->waitBegins();
+        source_->waitStarts();
         flushScreen();
-        // Keys, paints and menus are handled as they come until the timer ends the pause.
-        pauseTimer_.start(waitMs_);
         emit pauseBegun();
         return;
     }
     emit tickEnded();
-    if (replay_) replay_->tickEnded();
+    source_->tickFinished();
+}
+
+void MainFrm::waitStarts() {
+    // Keys, paints and menus are handled as they come until the timer ends the pause.
+    pauseTimer_.start(waitMs_);
 }
 
 void MainFrm::unloadGameWindow() {
@@ -342,16 +354,20 @@ void MainFrm::unloadGameWindow() {
 void MainFrm::openNameEntry(int row) {
     // The window is unloaded already and may be gone when the entry closes.
     auto named = [recording = record_, &game = game_.state(), row] { recording->named(game, row); };
-    if (replay_)
-        services_.openRecordedNameEntry(row, replay_->takeTypedName(), named);
-    else
-        services_.openRankEntry(row, named);
+    source_->nameEntry(row, named);
+}
+
+void MainFrm::nameEntry(int row, std::function<void()> named) {
+    services_.openRankEntry(row, std::move(named));
 }
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
     record_->timerChanged(game_.state());
-    if (replay_) return;  // the replay's own clock runs the ticks
+    source_->timerSwitched();
+}
+
+void MainFrm::timerSwitched() {
     const Screen& s = game_.state().screen;
     if (s.TimerEnabled && s.TimerInterval > 0) {
         if (!timer_.isActive() || timer_.interval() != s.TimerInterval)
@@ -368,7 +384,7 @@ void MainFrm::traceTick(int64_t) { record_->tickBegins(); }
 
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (!loaded_ || unloaded_ || replay_) return;
+    if (!loaded_ || unloaded_) return;
     if (heldRelease_.pending) {
         if (heldRelease_.key == event->key() && heldRelease_.timestamp == event->timestamp()) {
             // The release was one half of an auto-repeat: neither half is a real key event.
@@ -378,22 +394,20 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    const int16_t code = gameKeyCode(*event);
-    const int16_t shift = shiftState(event->modifiers());
-    callGame([code, shift](RecordedGame& game) { game.Form_KeyDown(code, shift); });
+    source_->keyDown(gameKeyCode(*event), shiftState(event->modifiers()));
 }
 
 void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     event->accept();
     // While a key is held the keyboard repeats press and release; only the real release arms the
     // next swap, so that a held Down arrow swaps once.
-    if (!loaded_ || unloaded_ || replay_ || event->isAutoRepeat()) return;
+    if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
     const int16_t code = gameKeyCode(*event);
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
-        callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
+        source_->keyUp(code, shift);
         return;
     }
     heldRelease_ = {true, event->key(), event->timestamp(), code, shift};
@@ -405,7 +419,14 @@ void MainFrm::releaseHeldKey() {
     if (!heldRelease_.pending) return;
     heldRelease_.pending = false;
     if (!loaded_ || unloaded_) return;
-    const int16_t code = heldRelease_.code, shift = heldRelease_.shift;
+    source_->keyUp(heldRelease_.code, heldRelease_.shift);
+}
+
+void MainFrm::keyDown(int16_t code, int16_t shift) {
+    callGame([code, shift](RecordedGame& game) { game.Form_KeyDown(code, shift); });
+}
+
+void MainFrm::keyUp(int16_t code, int16_t shift) {
     callGame([code, shift](RecordedGame& game) { game.Form_KeyUp(code, shift); });
 }
 
@@ -417,10 +438,12 @@ void MainFrm::closeEvent(QCloseEvent* event) {
     // Inside a tick the game closes the window once the tick has ended.
     bool closes = false;
     callGame([&closes](RecordedGame& game) { closes = game.requestClose(); });
-    if (closes)
+    if (closes) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    source_->closeRefused();
 }
 
 // ---------------------------------------------------------------- menus
@@ -440,11 +463,7 @@ void MainFrm::mnu_1_Click(int index) {
         case 1: {  // pause: the mark first, then the timer from it
             menu_.paused = !menu_.paused;
             syncMenuChecks();
-            const bool run = !menu_.paused;
-            if (replay_)
-                replay_->setHeld(menu_.paused);
-            else
-                callGame([run](RecordedGame& game) { game.setTimerEnabled(run); });
+            source_->pauseMarked(menu_.paused);
             break;
         }
         case 5:  // hi-scores
@@ -458,6 +477,10 @@ void MainFrm::mnu_1_Click(int index) {
         default:
             break;
     }
+}
+
+void MainFrm::pauseMarked(bool marked) {
+    callGame([marked](RecordedGame& game) { game.setTimerEnabled(!marked); });
 }
 
 void MainFrm::mnu_2_Click(int index) {

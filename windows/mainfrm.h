@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/game.h"
+#include "windows/game_source.h"
 #include "windows/services.h"
 #include "windows/mainfrm_record.h"
 #include "windows/mainfrm_render.h"
@@ -27,8 +28,6 @@ class SoundPlayer;
 namespace mirelo::windows {
 
 class MainFrmView;
-class GameReplay;
-struct ReplayScript;
 
 using layout::MenuGroup;
 
@@ -38,7 +37,9 @@ inline constexpr int kWaitMilliseconds = 200;
 // How long a key release waits for the press that would make it half of an auto-repeat pair.
 inline constexpr int kReleaseHoldMilliseconds = 20;
 
-class MainFrm : public QMainWindow, public core::Host {
+// The game window. It plays with the player's own input (keys, menus, its timer, a random source
+// seeded from the clock) unless another source is handed to it (setSource).
+class MainFrm : public QMainWindow, public core::Host, public SourceWindow, private GameSource {
     Q_OBJECT
 public:
     MainFrm(core::Game& game, ShellServices& services, QWidget* parent = nullptr);
@@ -64,7 +65,7 @@ public:
     void traceTick(int64_t k) override;
 
     // ---- looking inside (tests, benchmarks) ----
-    QAction* menuItem(MenuGroup group, int index) const;
+    QAction* menuItem(MenuGroup group, int index) const override;
     bool isChecked(MenuGroup group, int index) const;
     bool paused() const { return menu_.paused; }
     const core::Game& recordedGame() const { return game_.state(); }
@@ -74,7 +75,7 @@ public:
     const MainFrmRenderer& renderer() const { return *renderer_; }
     const std::array<QByteArray, 6>& soundData() const { return SoundData; }
     int soundsPlayed() const { return soundsPlayed_; }
-    bool unloaded() const { return unloaded_; }
+    bool unloaded() const override { return unloaded_; }
     // Replaces the clock seed (scripted games).
     void seedRandom(uint64_t seed) {
         rng_.seed(seed);
@@ -87,23 +88,34 @@ public:
     void finishRecording() {
         if (loaded_ && !unloaded_) record_->finish(game_.state());
     }
-    // Plays `script` (a recording, checked by readReplay) in this window instead of a game:
-    // the window loads itself, keys and menus are off but for the pause item and the end.
-    void startReplay(ReplayScript script);
-    GameReplay* replay() const { return replay_; }
+    // From now on `source` drives this window's game in place of the player (it outlives the
+    // window's use of it: a child of the window, say). The source loads the window itself.
+    void setSource(GameSource& source) { source_ = &source; }
     // The folder the background item reads "BackPic.bmp" from; AppFolder() unless a test moves it.
     void setBackgroundFolder(const QString& folder) { backFolder_ = folder; }
     // Shortens the pause inside a tick (tests).
     void setWaitMilliseconds(int ms) { waitMs_ = ms; }
     // One tick of the game timer, as when it fires: the tick runs to its first pause, and each
     // pause ends on a timer of the pause's length.
-    void timerTick();
+    void timerTick() override;
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
-    void flushScreen();
+    void flushScreen() override;
+
+    // ---- SourceWindow: what a source may do with the window ----
+    QWidget& widget() override { return *this; }
+    core::Host& gameHost() override { return *this; }
+    void loadWithoutLock() override;
+    void loadGame() override;
+    void setSoundSwitch(bool on) override;
+    void showLevelChoice(int level) override;
+    void resumeTick() override;
+    void repaintWhole() override;
+    int waitMilliseconds() const override { return waitMs_; }
+    void addStrip(QWidget* strip) override;
 
 signals:
-    // A pause of the tick has begun (after the replay's commands inside it and the repaint).
+    // A pause of the tick has begun (after what the source does inside it, and the repaint).
     void pauseBegun();
     // A tick has ended, at once or after its pauses.
     void tickEnded();
@@ -116,7 +128,6 @@ protected:
 private:
     void levelAnswered(int index, int answer);
     friend class MainFrmView;
-    friend class GameReplay;
     struct MenuState {
         bool paused = false;      // mnu_1(1)
         bool background = false;  // mnu_2(1)
@@ -126,10 +137,6 @@ private:
     platform::SoundPlayer& soundPlayer();
     void firstFramePainted();
     void buildMenus();
-    // A fresh game in the loaded window: the menus' design state, the game's load, the timer.
-    void loadGame();
-    void setSoundSwitch(bool on);
-    void showLevelChoice(int level);
     void syncMenuChecks();
     void pause();
     void setBackground(bool shown);
@@ -137,7 +144,18 @@ private:
     void releaseHeldKey();
     // After a call that started or resumed a tick: a pause begun is timed, an end announced.
     void tickWent();
-    void resumeTick();
+
+    // ---- GameSource: the player's own input ----
+    double draw() override { return rng_.next(); }
+    bool soundAllowed() const override { return true; }
+    void keyDown(int16_t code, int16_t shift) override;
+    void keyUp(int16_t code, int16_t shift) override;
+    void pauseMarked(bool marked) override;
+    void timerSwitched() override;
+    void waitStarts() override;
+    void tickFinished() override {}
+    void closeRefused() override {}
+    void nameEntry(int row, std::function<void()> named) override;
 
     // Every call into the game goes through here, and through the recording: once the call
     // returns (or throws), what it changed on screen is repainted.
@@ -185,7 +203,7 @@ private:
     std::shared_ptr<GameRecording> record_ = std::make_shared<GameRecording>();
     // The window's only way into the game.
     RecordedGame game_;
-    GameReplay* replay_ = nullptr;  // a child of the window
+    GameSource* source_ = this;
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;

@@ -1,12 +1,12 @@
 // Watching a recording in the game window: the scenario's commands played at the game's own speed.
 #include "windows/mainfrm_replay.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
 
 #include "platform/ranking_file.h"
-#include "windows/mainfrm.h"
 
 namespace mirelo::windows {
 
@@ -85,21 +85,33 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
     return ReplayScript{path, std::move(file)};
 }
 
-GameReplay::GameReplay(MainFrm& frm, Game& game, ReplayScript script)
-    : QObject(&frm),
-      frm_(frm),
+GameReplay::GameReplay(SourceWindow& window, Game& game, ShellServices& services,
+                       ReplayScript script)
+    : QObject(&window.widget()),
+      window_(window),
       game_(game),
+      services_(services),
       script_(std::move(script)),
       lines_(readFrom(*script_.file), scenario::kMaxInputBytes),
       player_(game, *this, lines_) {
-    clock_.setSingleShot(true);
-    clock_.setTimerType(Qt::PreciseTimer);
+    for (QTimer* timer : {&clock_, &pauseClock_}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     connect(&clock_, &QTimer::timeout, this, &GameReplay::step);
+    connect(&pauseClock_, &QTimer::timeout, this, &GameReplay::endPause);
 }
 
 GameReplay::~GameReplay() = default;
 
 void GameReplay::start() {
+    // Watching only: the pause item and the end stay, and the menu that holds them.
+    using layout::MenuGroup;
+    for (const layout::MenuItem& def : layout::menuItems()) {
+        const bool kept = (def.group == MenuGroup::mnu && def.index == 0) ||
+                          (def.group == MenuGroup::mnu_1 && (def.index == 1 || def.index == 10));
+        if (QAction* action = window_.menuItem(def.group, def.index)) action->setEnabled(kept);
+    }
     advance();
     // A file that never needs the window still shows one.
     if (!player_.windowLoadedOnce()) {
@@ -110,34 +122,55 @@ void GameReplay::start() {
 
 void GameReplay::setHeld(bool held) {
     held_ = held;
-    if (held)
+    if (held) {
         clock_.stop();
-    else if (!game_.inTick())
+        pauseClock_.stop();
+    } else if (game_.paused()) {
+        pauseClock_.start(window_.waitMilliseconds());
+    } else if (!game_.inTick()) {
         schedule();
+    }
 }
 
-double GameReplay::random() {
+double GameReplay::draw() {
     // Past the listed draws the play stops once this tick has ended.
     return player_.draw().value_or(0.0);
 }
 
-void GameReplay::waitBegins() { player_.pauseBegins(); }
+void GameReplay::waitStarts() {
+    player_.pauseBegins();
+    if (!held_) pauseClock_.start(window_.waitMilliseconds());
+}
+
+void GameReplay::endPause() {
+    if (held_ || !game_.paused()) return;
+    window_.resumeTick();
+}
+
+void GameReplay::closeRefused() {
+    if (!held_) return;
+    while (game_.paused() && !window_.unloaded()) window_.resumeTick();
+}
+
+void GameReplay::nameEntry(int row, std::function<void()> named) {
+    services_.openRecordedNameEntry(row, player_.takeTypedName(), std::move(named));
+}
 
 // ---- the front of the player
 
 void GameReplay::loadWindow() {
     if (!windowLoaded_) {
         windowLoaded_ = true;
-        frm_.load();
+        window_.loadWithoutLock();
     } else {
-        frm_.loadGame();
+        window_.loadGame();
     }
 }
 
-void GameReplay::setSound(bool on) { frm_.setSoundSwitch(on); }
+void GameReplay::setSound(bool on) { window_.setSoundSwitch(on); }
 
 void GameReplay::chooseLevel(int level) {
-    frm_.showLevelChoice(level);
+    window_.showLevelChoice(level);
     game_.chooseLevel(level);
 }
 
@@ -148,11 +181,11 @@ void GameReplay::storeRankName(RankRec& entry, const std::string& name) {
         platform::encodeName(platform::storablePart(text), entry.Name);
 }
 
-void GameReplay::commandDone() { frm_.flushScreen(); }
+void GameReplay::commandDone() { window_.flushScreen(); }
 
 bool GameReplay::goesOn() const {
     // A game window loaded after the game's end is beyond a replay, which ends there.
-    return !player_.windowLoadedOnce() || (!frm_.unloaded() && game_.windowLoaded());
+    return !player_.windowLoadedOnce() || (!window_.unloaded() && game_.windowLoaded());
 }
 
 // ---- the clock
@@ -179,15 +212,15 @@ void GameReplay::step() {
         return;
     }
     tickDue_ = false;
-    // The window runs the tick as its timer would and times its pauses; it calls tickEnded()
-    // once the tick is over, at once or after them.
+    // The window runs the tick as its timer would; it hands over each pause (waitStarts) and
+    // the tick's end (tickFinished), at once or after the pauses.
     const int64_t before = game_.ticksRun();
-    frm_.timerTick();
+    window_.timerTick();
     if (game_.ticksRun() == before) advance();  // the tick did not start: nothing to wait for
 }
 
-void GameReplay::tickEnded() {
-    frm_.flushScreen();
+void GameReplay::tickFinished() {
+    window_.flushScreen();
     // The window may have gone in that tick (the game's end, or the viewer closed it): then
     // advance() only ends the replay.
     advance();
@@ -195,6 +228,7 @@ void GameReplay::tickEnded() {
 
 void GameReplay::finish() {
     clock_.stop();
+    pauseClock_.stop();
     if (finished_) return;
     finished_ = true;
     if (const auto& stop = player_.stop()) {
@@ -202,7 +236,7 @@ void GameReplay::finish() {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
                                     QString::fromUtf8(kReplayStopped) + QStringLiteral("\n") +
                                         script_.path + QStringLiteral("\n") + stopReason_,
-                                    QMessageBox::Ok, &frm_);
+                                    QMessageBox::Ok, &window_.widget());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

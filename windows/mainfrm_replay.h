@@ -12,10 +12,10 @@
 #include "core/game.h"
 #include "scenario/player.h"
 #include "scenario/scenario.h"
+#include "windows/game_source.h"
+#include "windows/services.h"
 
 namespace mirelo::windows {
-
-class MainFrm;
 
 // A recording (any mirelo-sim scenario) opened for watching: read through once, so that a file
 // larger than the limit or with a malformed line is refused before anything is shown, then read
@@ -28,21 +28,25 @@ struct ReplayScript {
 // the file is refused.
 std::optional<ReplayScript> readReplay(const QString& path, QString* error);
 
-// Carries out a scenario's commands in the game window with the player mirelo-sim uses, the
-// window being the game's host: each tick waits for the game timer's interval after the one
-// before has ended (the window runs it and times its pauses, as in a game), everything between
-// two ticks happens at once, `during` commands inside the pause they name, `name` in the name
-// entry. What cannot be played on (the listed draws used
-// up, a line that has become malformed) ends the replay with a message.
-class GameReplay : public QObject, private scenario::PlayerFront {
+// Carries out a scenario's commands in a game window with the player mirelo-sim uses: the
+// replay is the window's input source. Each tick waits for the game timer's interval after the
+// one before has ended and each pause inside a tick for the window's pause length (the window
+// runs the tick and its pauses as in a game); everything between two ticks happens at once,
+// `during` commands inside the pause they name, `name` in the name entry. The keys and the
+// menus but the pause item and the end do nothing. What cannot be played on (the listed draws
+// used up, a line that has become malformed) ends the replay with a message.
+class GameReplay : public QObject, public GameSource, private scenario::PlayerFront {
     Q_OBJECT
 public:
-    GameReplay(MainFrm& frm, core::Game& game, ReplayScript script);
+    GameReplay(SourceWindow& window, core::Game& game, ShellServices& services,
+               ReplayScript script);
     ~GameReplay() override;
 
-    // Runs what comes before the first tick (the window is loaded there) and starts the clock.
+    // Turns the window's menus off but for the pause item and the end, runs what comes before
+    // the first tick (the window is loaded there) and starts the clock.
     void start();
-    // The viewer's pause: the clock stops; the game itself is not told.
+    // The viewer's pause: the clock stops, inside a tick's pause too; the game itself is not
+    // told.
     void setHeld(bool held);
     bool held() const { return held_; }
     // Every command has been carried out (or the window has gone, or the play stopped).
@@ -52,15 +56,22 @@ public:
     // Replaces the game timer's interval between ticks (tests).
     void setTickMilliseconds(int ms) { tickMs_ = ms; }
 
-    // ---- from the window, as the game's host ----
-    double random();
+    // ---- GameSource: what the window hands over ----
+    double draw() override;
+    bool soundAllowed() const override { return true; }
+    void keyDown(int16_t, int16_t) override {}
+    void keyUp(int16_t, int16_t) override {}
+    void pauseMarked(bool marked) override { setHeld(marked); }
+    void timerSwitched() override {}  // the replay's own clock runs the ticks
     // A pause of the game begins: what the recording did inside it is done now.
-    void waitBegins();
+    void waitStarts() override;
     // The tick the clock started has ended, at once or after its pauses: the commands up to the
     // next tick are carried out, and the clock started for it.
-    void tickEnded();
-    // The name the recording typed into the coming name entry, if it typed one (used up).
-    std::optional<std::string> takeTypedName() { return player_.takeTypedName(); }
+    void tickFinished() override;
+    // A tick held inside a pause runs on to its end.
+    void closeRefused() override;
+    // The name entry shows the name the recording typed, if it typed one.
+    void nameEntry(int row, std::function<void()> named) override;
 
 signals:
     void ended();
@@ -77,14 +88,17 @@ private:
     void advance();
     void step();
     void schedule();
+    void endPause();
     void finish();
 
-    MainFrm& frm_;
+    SourceWindow& window_;
     core::Game& game_;
+    ShellServices& services_;
     ReplayScript script_;
     scenario::LineReader lines_;
     scenario::Player player_;
-    QTimer clock_;
+    QTimer clock_;       // to the next tick
+    QTimer pauseClock_;  // to the end of the pause the tick is stopped at
     int tickMs_ = 0;
     bool held_ = false;
     bool tickDue_ = false;  // the player has counted off a tick that the clock is to run

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <sstream>
@@ -283,10 +285,10 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     app::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    ASSERT_TRUE(frm && frm->replay());
+    ASSERT_TRUE(frm && app.replay());
     frm->setWaitMilliseconds(1);
-    frm->replay()->setTickMilliseconds(2);
-    frm->replay()->setHeld(false);
+    app.replay()->setTickMilliseconds(2);
+    app.replay()->setHeld(false);
     Game& game = app.game();
     ASSERT_TRUE(pumpUntil([&] { return game.ticksRun() > 5; }, 10000));
 
@@ -315,6 +317,27 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     EXPECT_EQ(game.ticksRun(), held);
     frm->menuItem(MenuGroup::mnu_1, 1)->trigger();
     EXPECT_TRUE(pumpUntil([&] { return game.ticksRun() > held + 5; }, 10000));
+    frm->close();
+}
+
+// A menu of the window closed while a replay plays gives the keyboard back to the window, but
+// lets go of no key in the recorded game: a Down pressed and never released in the recording
+// must not be armed again by the viewer's use of the menus.
+TEST(Replayed, AMenuClosedDuringAReplayLetsGoOfNoKeyInTheGame) {
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n");
+    app::App app;
+    ASSERT_TRUE(app.startReplay(file));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm && app.replay());
+    app.replay()->setHeld(true);
+    ASSERT_EQ(app.game().KeyFree, 0) << "the recorded Down has swapped";
+    for (QAction* title : frm->menuBar()->actions()) {
+        ASSERT_TRUE(title->menu());
+        emit title->menu()->aboutToHide();
+        pumpFor(20);
+        EXPECT_EQ(app.game().KeyFree, 0) << title->text().toStdString();
+    }
     frm->close();
 }
 
@@ -394,12 +417,12 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
         app::App app;
         ASSERT_TRUE(app.startReplay(file));
         QPointer<windows::MainFrm> frm = app.gameWindow();
-        ASSERT_TRUE(frm && frm->replay());
-        frm->replay()->setTickMilliseconds(1);
-        frm->replay()->setHeld(false);
-        ASSERT_TRUE(pumpUntil([&] { return frm->replay()->finished(); }, 10000));
-        EXPECT_TRUE(frm->replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
-            << frm->replay()->stopReason().toStdString();
+        ASSERT_TRUE(frm && app.replay());
+        app.replay()->setTickMilliseconds(1);
+        app.replay()->setHeld(false);
+        ASSERT_TRUE(pumpUntil([&] { return app.replay()->finished(); }, 10000));
+        EXPECT_TRUE(app.replay()->stopReason().startsWith(QString::fromUtf8(c.reason)))
+            << app.replay()->stopReason().toStdString();
         EXPECT_EQ(app.game().ticksRun(), c.ticks);
         ASSERT_TRUE(pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000));
         EXPECT_TRUE(answerer.texts().front().contains(file));

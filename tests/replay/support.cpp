@@ -209,11 +209,11 @@ bool watchReplay(app::App& app, const QString& file,
     });
     if (!app.startReplay(file)) return false;
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    if (!frm || !frm->replay()) return false;
+    if (!frm || !app.replay()) return false;
     frm->setWaitMilliseconds(1);
-    frm->replay()->setTickMilliseconds(1);
-    frm->replay()->setHeld(false);  // the first tick too
-    pumpUntil([&] { return !frm || frm->unloaded() || frm->replay()->finished(); },
+    app.replay()->setTickMilliseconds(1);
+    app.replay()->setHeld(false);  // the first tick too
+    pumpUntil([&] { return !frm || frm->unloaded() || app.replay()->finished(); },
               kReplayTimeoutMs);
     pumpUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
     return true;
