@@ -277,7 +277,18 @@ void App::endProgram() {
     if (ending_) return;
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave([this] { exitAtOnce(0); });
+}
+
+void App::keepScoreOfLostGame() {
+    // Its recording ends where the game stood, before the score is placed.
+    if (gameWindow_) gameWindow_->finishRecording();
+    const int row = game_.RankInAtProgramEnd();
+    if (row < 0) return;
+    RankRec& entry = game_.ranking[static_cast<size_t>(row)];
+    encodeName(windows::Rank::openingName(), entry.Name);
+    programRankingFile(game_.ranking).entryAdded(entry);
 }
 
 void App::gameWindowClosed() {
@@ -304,6 +315,7 @@ void App::finish() {
     ending_ = true;
     quiet_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
 }
 
@@ -358,6 +370,7 @@ void App::endOnSignal(int signalNumber) {
     if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->done(QDialog::Accepted);
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
     finalSave({});
     stopRankingRetries();
     if (exit_) {

@@ -114,6 +114,9 @@ private:
     void checkRecordFolder();
     void watchWindows();
     void finalSave(std::function<void()> then);
+    // The program ends inside a lost game's last caption: its score is entered as a name entry
+    // confirmed at once enters it, so that no way of ending drops a ranking score.
+    void keepScoreOfLostGame();
     void nameStored(int row);
     void saveRankingNow(std::function<void()> answered = {});
     void exitAtOnce(int code);

@@ -242,11 +242,27 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+namespace {
+// "The language of the windows: ja (Japanese, the default) or en (English). Also ..."
+QString languageOptionText() {
+    QStringList named;
+    for (const Language& language : languages())
+        named << QStringLiteral("%1 (%2%3)")
+                     .arg(QLatin1String(language.code), QLatin1String(language.name),
+                          language == defaultLanguage() ? QStringLiteral(", the default")
+                                                        : QString());
+    const QString last = named.takeLast();
+    const QString list = named.isEmpty() ? last : named.join(QLatin1String(", ")) +
+                                                      QLatin1String(" or ") + last;
+    return QStringLiteral("The language of the windows: %1. Also %2.")
+        .arg(list, QLatin1String(kLanguageVariable));
+}
+}  // namespace
+
 QCommandLineOption languageOption() {
     return QCommandLineOption(
         QStringLiteral("language"),
-        QStringLiteral("The language of the windows: ja (Japanese, the default) or en (English). "
-                       "Also MIRELO_LANGUAGE."),
+        languageOptionText(),
         QStringLiteral("LANG"));
 }
 
@@ -255,16 +271,17 @@ std::optional<Language> chosenLanguage(const QCommandLineParser& parser,
     if (parser.isSet(option)) {
         const QString value = parser.value(option);
         if (const auto language = languageNamed(value)) return language;
-        print(stderr, QStringLiteral("%1: unknown language '%2' (ja or en)\n")
-                          .arg(QLatin1String(program), value));
+        print(stderr, QStringLiteral("%1: unknown language '%2' (%3)\n")
+                          .arg(QLatin1String(program), value, languageCodes()));
         return std::nullopt;
     }
     const QString named = qEnvironmentVariable(kLanguageVariable);
-    if (named.isEmpty()) return Language::Japanese;
+    if (named.isEmpty()) return defaultLanguage();
     if (const auto language = languageNamed(named)) return language;
-    print(stderr, QStringLiteral("%1: %2=%3 names no language of the game (ja or en): Japanese\n")
-                      .arg(QLatin1String(program), QLatin1String(kLanguageVariable), named));
-    return Language::Japanese;
+    print(stderr, QStringLiteral("%1: %2=%3 names no language of the game (%4): %5\n")
+                      .arg(QLatin1String(program), QLatin1String(kLanguageVariable), named,
+                           languageCodes(), QLatin1String(defaultLanguage().name)));
+    return defaultLanguage();
 }
 
 std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options) {
@@ -294,6 +311,11 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
             ? parser.value(record)
             : QProcessEnvironment::systemEnvironment().value(QStringLiteral("MIRELO_RECORD"));
     options.replayFile = parser.value(replay);
+    // An empty name would otherwise read as no --replay at all and start a game.
+    if (parser.isSet(replay) && options.replayFile.isEmpty()) {
+        print(stderr, QStringLiteral("mirelo: --replay needs the name of a recording\n"));
+        return 2;
+    }
     const auto chosen = chosenLanguage(parser, language, "mirelo");
     if (!chosen) return 2;
     options.language = *chosen;

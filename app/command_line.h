@@ -65,7 +65,7 @@ struct StartOptions {
     // Plays this recording back in the game window instead of a game (empty: play).
     QString replayFile;
     // The language of the texts: --language, else MIRELO_LANGUAGE, else Japanese.
-    platform::Language language = platform::Language::Japanese;
+    platform::Language language = platform::kLanguages[0];
 };
 
 // The --language option the game and its help viewer take.

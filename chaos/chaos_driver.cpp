@@ -408,6 +408,9 @@ std::vector<std::string> Driver::childEnvironment() const {
     // No sound server: the game stays silent, and none is started behind our back.
     env.push_back("PULSE_SERVER=unix:" + scratch_ + "/no-pulse");
     env.push_back("PULSE_CLIENTCONFIG=" + scratch_ + "/pulse-client.conf");
+    // No session bus either: without an address libdbus starts one through dbus-launch (where
+    // dbus-x11 is installed), which outlives the copy and leaves dbus-1/ in the runtime folder.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + scratch_ + "/no-bus");
     if (!std::getenv("ASAN_OPTIONS"))
         env.push_back("ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=" +
                       std::string(o_.lsanSuppressions.empty() ? "0" : "1"));

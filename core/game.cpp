@@ -760,6 +760,19 @@ int placeInRanking(Ranking& ranking, int32_t score, int16_t level) {
 
 int Game::RankInPlace() { return placeInRanking(ranking, Score, Level); }
 
+bool Game::lostInCaption() const {
+    return host_ && (tick_.step == TickStep::OverCaption ||
+                     (tick_.step == TickStep::LoseCaption && Chance == 0));
+}
+
+int Game::RankInAtProgramEnd() {
+    if (!lostInCaption()) return -1;
+    const int row = Score >= ranking[kRankCount - 1].Score ? RankInPlace() : -1;
+    // The rest of the tick runs without the window, so the score is not placed twice.
+    unloadWindow();
+    return row;
+}
+
 void Game::RankIn() {
     if (!host_) return;
     Host& host = *host_;

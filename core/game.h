@@ -279,6 +279,13 @@ public:
     int RankInPlace();
     // RankIn: RankInPlace, then the name entry on the chosen row through the host.
     void RankIn();
+    // The game is lost and only its last caption stands between it and the name entry (the
+    // "Game Over" caption, or "You lose" on the last chance).
+    bool lostInCaption() const;
+    // The program ends now, inside such a caption: the score goes into the ranking as the
+    // tick's end would put it, without a name entry, and the window is dropped. Returns the
+    // entry it went to, or -1 (the score does not qualify, or the game is not at that point).
+    int RankInAtProgramEnd();
     // Shows Chance in both chance readouts.
     void showChance();
     // The points still missing to the next ranking entry above the score.

@@ -5,7 +5,7 @@
     <name>App</name>
     <message>
         <source>記録用のフォルダに書き込めないため、ゲームは記録されません。</source>
-        <translation>The recording folder cannot be written to, so the games will not be recorded.</translation>
+        <translation>The recording folder cannot be written to, so no game will be recorded.</translation>
     </message>
     <message>
         <source>この記録は再生できません。</source>
@@ -22,14 +22,14 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <name>Background</name>
     <message>
         <source>背景にしたい画像を&quot;BackPic.bmp&quot;というファイルにして&quot;%1&quot;というフォルダに入れると背景が変えられます。</source>
-        <translation>Save the picture you want as the background as a file named &quot;BackPic.bmp&quot; in the folder &quot;%1&quot; to change the background.</translation>
+        <translation>To change the background, save the picture you want as a file named &quot;BackPic.bmp&quot; in the folder &quot;%1&quot;.</translation>
     </message>
 </context>
 <context>
     <name>Errors</name>
     <message>
         <source>オーバーフローしました。</source>
-        <translation>Overflow.</translation>
+        <translation>A number in the file is too large.</translation>
     </message>
     <message>
         <source>メモリが不足しています。</source>
@@ -41,23 +41,23 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     </message>
     <message>
         <source>デバイス I/O エラーです。</source>
-        <translation>Device I/O error.</translation>
+        <translation>The disk could not be read or written.</translation>
     </message>
     <message>
         <source>レコード長が不正です。</source>
-        <translation>Bad record length.</translation>
+        <translation>A line of the file is far too long.</translation>
     </message>
     <message>
         <source>ディスクの空き容量が不足しています。</source>
-        <translation>Disk full.</translation>
+        <translation>The disk is full.</translation>
     </message>
     <message>
         <source>ファイルの終わりを越えて読み込もうとしました。</source>
-        <translation>Input past end of file.</translation>
+        <translation>The file ends too early.</translation>
     </message>
     <message>
         <source>ファイルが多すぎます。</source>
-        <translation>Too many files.</translation>
+        <translation>Too many files are open.</translation>
     </message>
     <message>
         <source>書き込みできません。</source>
@@ -65,19 +65,78 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     </message>
     <message>
         <source>パス名またはファイル名が無効です。</source>
-        <translation>Path/File access error.</translation>
+        <translation>The file cannot be opened or replaced.</translation>
     </message>
     <message>
         <source>ピクチャが不正です。</source>
-        <translation>Invalid picture.</translation>
+        <translation>The file is not a picture the game can read.</translation>
     </message>
     <message>
         <source>アプリケーション定義エラーです。</source>
-        <translation>Application-defined or object-defined error.</translation>
+        <translation>An unexpected error.</translation>
     </message>
     <message>
         <source>エラー番号 </source>
-        <translation>Error number </translation>
+        <translation>Error number</translation>
+    </message>
+    <message>
+        <source>ハイスコアは空のまま始まります。このファイルはハイスコアを保存するときに作られます。</source>
+        <translation>The game starts with an empty ranking and makes this file when it saves the ranking.</translation>
+    </message>
+    <message>
+        <source>読めたところまでのハイスコアで続けます。保存するとき、このファイルは名前に .bak をつけて残されます。</source>
+        <translation>The game goes on with the ranking it could read. When it saves the ranking, it keeps this file beside it with .bak added to the name.</translation>
+    </message>
+    <message>
+        <source>このファイルとフォルダに読み書きできるようにするか、別のフォルダからゲームを起動してください。</source>
+        <translation>Give yourself permission to read and write this file and its folder, or start the game from another folder.</translation>
+    </message>
+    <message>
+        <source>この名前のものはふつうのファイルではありません（フォルダ、デバイス、切れたリンクなど）。よそへ移すか、別のフォルダからゲームを起動してください。</source>
+        <translation>Something that is not a plain file (a folder, a device, a broken link) has this name. Move it away, or start the game from another folder.</translation>
+    </message>
+    <message>
+        <source>ディスクの空きを作ってください。</source>
+        <translation>Free some space on the disk.</translation>
+    </message>
+    <message>
+        <source>このファイルのあるディスクを確かめてください。</source>
+        <translation>Check the disk this file is on.</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムをいくつか終了してください。</source>
+        <translation>Close some other programs, then try again.</translation>
+    </message>
+    <message>
+        <source>背景の画像は BMP、PNG か JPEG で、この名前で保存してください。</source>
+        <translation>Save the background picture under this name as a BMP, PNG or JPEG file.</translation>
+    </message>
+    <message>
+        <source>もっと小さな画像を使ってください。</source>
+        <translation>Use a smaller picture.</translation>
+    </message>
+    <message>
+        <source>このファイルを読めるようにしてください。</source>
+        <translation>Give yourself permission to read this file.</translation>
+    </message>
+    <message>
+        <source>この名前のものはふつうのファイルではありません。画像をふつうのファイルとして置いてください。</source>
+        <translation>Something that is not a plain file has this name. Put the picture there as a plain file.</translation>
+    </message>
+    <message>
+        <source>このファイルを読み終えられませんでした。画像を保存しなおしてください。</source>
+        <translation>The file could not be read to its end. Save the picture again.</translation>
+    </message>
+    <message>
+        <source>ファイル: %1</source>
+        <translation>File: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrmVer</name>
+    <message>
+        <source>version%1.%2</source>
+        <translation>Version %1.%2</translation>
     </message>
 </context>
 <context>
@@ -186,6 +245,14 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
         <source>レベルを変更してもう一度はじめからやり直しますか？</source>
         <translation>Change the level and start again from the beginning?</translation>
     </message>
+    <message>
+        <source>Rank-in</source>
+        <translation>Next Rank</translation>
+    </message>
+    <message>
+        <source>Chance</source>
+        <translation>Chances</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>
@@ -215,7 +282,7 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     </message>
     <message>
         <source>WAVE音を鳴らす</source>
-        <translation>Play WAVE Sounds</translation>
+        <translation>Play Sounds</translation>
     </message>
     <message>
         <source>背景をかえる</source>
@@ -246,7 +313,26 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     </message>
     <message>
         <source>ハイスコアランク</source>
-        <translation>Hi-Score Rank</translation>
+        <translation>Hi-Scores</translation>
+    </message>
+    <message>
+        <source>Please Your Name</source>
+        <translation>Please enter your name</translation>
+    </message>
+    <message>
+        <source>Hi-Score Rank Top 5</source>
+        <translation>Top 5 Hi-Scores</translation>
+    </message>
+    <message>
+        <source>Youre Name</source>
+        <translation>Your Name</translation>
+    </message>
+</context>
+<context>
+    <name>RankingFile</name>
+    <message>
+        <source>ほかのプログラムがハイスコアのファイルを使用中のため、まだ書き込めません。使用が終わりしだい書き込みます。</source>
+        <translation>Another program is using the hi-score file, so the game cannot write it yet. It will write it as soon as that program is done with it.</translation>
     </message>
 </context>
 <context>
@@ -277,6 +363,10 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <message>
         <source>ヘルプ</source>
         <translation>Help</translation>
+    </message>
+    <message>
+        <source>Mirelo Ver%1.%2</source>
+        <translation>Mirelo Version %1.%2</translation>
     </message>
 </context>
 </TS>

@@ -26,4 +26,11 @@ QString errorDescription(int number);
 // The whole text: "エラー番号 " + (a blank when not negative) + number + CR + description.
 QString errorMessageText(int number);
 
+// The files whose failures a box reports.
+enum class FailedFile { Ranking, Background };
+// In a language whose error boxes say what to do (Language::errorsSayWhatToDo): a blank line,
+// the file's path, and what the player can do about `number` there when the game knows; empty in
+// the others, whose box is the number and the description alone.
+QString errorDetailText(int number, FailedFile file, const QString& path);
+
 }  // namespace mirelo::platform

@@ -45,7 +45,7 @@ QString helpViewerProgram() {
 }
 
 QString helpFilePath(const QString& folder) {
-    return withTrailingSeparator(folder) + QLatin1String(kHelpFileName);
+    return withTrailingSeparator(folder) + QLatin1String(programLanguage().helpFile);
 }
 
 QStringList helpViewerArguments(const QString& helpFile) {

@@ -3,13 +3,14 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QStringList>
 #include <QTranslator>
 #include <QtGlobal>
 
 namespace mirelo::platform {
 
 namespace {
-Language gLanguage = Language::Japanese;
+const Language* gLanguage = &kLanguages[0];
 
 // The catalogues live as long as the application: the translators are its children.
 bool load(const QString& name, const QString& folder) {
@@ -23,30 +24,41 @@ bool load(const QString& name, const QString& folder) {
 }
 }  // namespace
 
+std::span<const Language> languages() { return kLanguages; }
+const Language& defaultLanguage() { return kLanguages[0]; }
+
 std::optional<Language> languageNamed(const QString& code) {
-    if (code.compare(QLatin1String("ja"), Qt::CaseInsensitive) == 0) return Language::Japanese;
-    if (code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0) return Language::English;
+    for (const Language& language : kLanguages)
+        if (code.compare(QLatin1String(language.code), Qt::CaseInsensitive) == 0) return language;
     return std::nullopt;
 }
 
-QString languageCode(Language language) {
-    return language == Language::English ? QStringLiteral("en") : QStringLiteral("ja");
+QString languageCode(const Language& language) { return QLatin1String(language.code); }
+
+QString languageCodes() {
+    QStringList codes;
+    for (const Language& language : kLanguages) codes << QLatin1String(language.code);
+    return codes.join(QLatin1String(" or "));
 }
 
-void setProgramLanguage(Language language) { gLanguage = language; }
-Language programLanguage() { return gLanguage; }
+void setProgramLanguage(const Language& language) {
+    for (const Language& row : kLanguages)
+        if (row == language) gLanguage = &row;
+}
+const Language& programLanguage() { return *gLanguage; }
 
 void pinFontLanguage() {
     // The look the windows were laid out in, and the one they have under the C locale.
     qputenv("FC_LANG", "en");
 }
 
-bool installTranslations(Language language, const QString& folder) {
-    if (language == Language::Japanese)
-        return load(QStringLiteral("qtbase_ja"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    return load(QLatin1String(kCatalogueBaseName) + QLatin1Char('_') + languageCode(language),
-                folder);
+bool installTranslations(const Language& language, const QString& folder) {
+    bool loaded = true;
+    if (*language.qtCatalogue)
+        loaded = load(QLatin1String(language.qtCatalogue),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) && loaded;
+    if (*language.catalogue) loaded = load(QLatin1String(language.catalogue), folder) && loaded;
+    return loaded;
 }
 
 }  // namespace mirelo::platform

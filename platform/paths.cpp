@@ -51,8 +51,7 @@ const ProgramFiles& ProgramFiles::running() {
 
 QString ProgramFiles::helpFile() const {
     return (installed_ ? dataFolder_ : programFolder_) +
-           QLatin1String(programLanguage() == Language::English ? kEnglishHelpFileName
-                                                                 : kHelpFileName);
+           QLatin1String(programLanguage().helpFile);
 }
 
 QString ProgramFiles::translationsFolder() const {

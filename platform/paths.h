@@ -12,9 +12,6 @@ QString AppFolder();
 // The same for a given folder path (the program's folder, or a test's).
 QString withTrailingSeparator(const QString& folder);
 
-inline constexpr char kHelpFileName[] = "Mirelo.hlp";
-// The help written for English-speaking players, shown when the game plays in English.
-inline constexpr char kEnglishHelpFileName[] = "Mirelo_en.hlp";
 // The folder of the catalogues of the texts, beside the help.
 inline constexpr char kTranslationsFolderName[] = "translations";
 inline constexpr char kHelpViewerName[] = "mirelo-help";
@@ -43,7 +40,7 @@ public:
     bool installed() const { return installed_; }
     // The folder of the program file, ending in exactly one separator (AppFolder()).
     QString programFolder() const { return programFolder_; }
-    QString helpFile() const;     // "Mirelo.hlp", or "Mirelo_en.hlp" in English
+    QString helpFile() const;     // the help of the game's language, "Mirelo.hlp" in Japanese
     QString translationsFolder() const;  // "translations/" beside the help
     QString helpViewer() const;   // mirelo-help
     QString soundModule() const;  // mirelo-sound.so

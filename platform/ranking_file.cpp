@@ -14,11 +14,14 @@
 #include <QStringEncoder>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -342,14 +345,22 @@ void appendEntry(std::string& bytes, const RankRec& rec) {
 
 std::string encodedPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// The pending files of the ranking file at `path`, oldest first (their names sort by time).
-std::vector<std::string> pendingFiles(const QString& path) {
+// The pending files of the ranking file at `path`: `first` (this run's own, those still there)
+// before any other, then the others oldest first (their names sort by time) up to the bound, so
+// that a pile of other copies' files never hides this run's own entries.
+std::vector<std::string> pendingFiles(const QString& path,
+                                      const std::vector<std::string>& first = {}) {
     const std::string file = encodedPath(path);
     const std::string folder = folderOf(file);
     const size_t slash = file.rfind('/');
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     const std::string stem = base + kPendingInfix;
     std::vector<std::string> found;
+    for (const std::string& own : first) {
+        struct stat st;
+        if (::lstat(own.c_str(), &st) == 0) found.push_back(own);
+    }
+    int others = 0;
     const QStringList names = QDir(QFile::decodeName(QByteArray::fromStdString(folder)))
                                   .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
@@ -358,20 +369,43 @@ std::vector<std::string> pendingFiles(const QString& path) {
             n.compare(n.size() - 4, 4, ".tmp") == 0)
             continue;
         // Named as writePending names it, so that a run knows its own.
-        found.push_back(file + n.substr(base.size()));
-        if (static_cast<int>(found.size()) >= kMaxPendingFiles) break;
+        const std::string pending = file + n.substr(base.size());
+        if (std::find(first.begin(), first.end(), pending) != first.end()) continue;
+        found.push_back(pending);
+        if (++others >= kMaxPendingFiles) break;
     }
     return found;
 }
 
-// The entries of one pending file, read by the ranking file's own line rules; a file that is
-// not a small regular file gives none.
-std::vector<RankRec> readPending(const std::string& file) {
+// Says once in a run that the pending file `file` cannot be read, and why: it is left where it
+// is, for whoever can read it (another user's file in a shared folder, say).
+void reportUnreadPending(const std::string& file, const char* why) {
+    static std::set<std::string> reported;
+    if (!reported.insert(file).second) return;
+    std::fprintf(stderr,
+                 "mirelo: the pending ranking entries in %s cannot be read (%s); the file is left "
+                 "where it is\n",
+                 file.c_str(), why);
+}
+
+// The entries of one pending file, read by the ranking file's own line rules; nothing when the
+// file cannot be read (gone meanwhile, another user's, not a small regular file), so that the
+// caller leaves it where it is.
+std::optional<std::vector<RankRec>> readPending(const std::string& file) {
     std::vector<RankRec> entries;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return entries;
+    if (fd < 0) {
+        // Another copy placed and removed it meanwhile: nothing to say.
+        if (errno != ENOENT) reportUnreadPending(file, std::strerror(errno));
+        return std::nullopt;
+    }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPendingBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPendingBytes) {
+        reportUnreadPending(file, "not a small regular file");
+        ::close(fd);
+        return std::nullopt;
+    }
+    {
         LineReader reader(fd);
         std::string line;
         while (static_cast<int>(entries.size()) < kMaxPendingEntries) {
@@ -511,7 +545,9 @@ int RankingFile::load(Ranking& table) {
     shown_.clear();
     // What earlier saves could not write shows at once; the next save writes it.
     for (const std::string& pending : pendingFiles(path_)) {
-        for (const RankRec& entry : readPending(pending)) placeEntry(table, entry);
+        const std::optional<std::vector<RankRec>> entries = readPending(pending);
+        if (!entries) continue;
+        for (const RankRec& entry : *entries) placeEntry(table, entry);
         shown_.push_back(pending);
     }
     return result;
@@ -545,7 +581,7 @@ int RankingFile::save(Ranking& table) {
         // Every copy's pending entries are written with this table, then their files go. An
         // entry of this run kept in a pending file is placed from that file, or not at all when
         // another copy has written it already (its file is gone).
-        const std::vector<std::string> pending = pendingFiles(path_);
+        const std::vector<std::string> pending = pendingFiles(path_, own_);
         Ranking written = table;
         bool whole = false;
         if (target.exists) {
@@ -559,16 +595,24 @@ int RankingFile::save(Ranking& table) {
                 if (int e = keepBackup(target); e != 0) return e;
             }
         }
+        // Only a file whose entries are in the table written is removed after the write.
+        std::vector<std::string> placed;
         for (const std::string& p : pending) {
             // A table not read from the file holds what this run has shown or placed already.
-            if (!whole && (contains(shown_, p) || contains(own_, p))) continue;
-            for (const RankRec& entry : readPending(p)) placeEntry(written, entry);
+            if (!whole && (contains(shown_, p) || contains(own_, p))) {
+                placed.push_back(p);
+                continue;
+            }
+            const std::optional<std::vector<RankRec>> entries = readPending(p);
+            if (!entries) continue;
+            for (const RankRec& entry : *entries) placeEntry(written, entry);
+            placed.push_back(p);
         }
         if (whole)
             for (const Added& a : added_)
                 if (!a.kept) placeEntry(written, a.entry);
         if (int e = writeTable(target, rankingFileBytes(written)); e != 0) return e;
-        for (const std::string& p : pending) ::unlink(p.c_str());
+        for (const std::string& p : placed) ::unlink(p.c_str());
         table = written;
         known_ = written;
         added_.clear();

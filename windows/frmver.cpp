@@ -49,7 +49,9 @@ void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
 }  // namespace
 
 QString versionText(int major, int minor) {
-    return QStringLiteral("version%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+    return QCoreApplication::translate("FrmVer", "version%1.%2")
+        .arg(major)
+        .arg(minor, 2, 10, QLatin1Char('0'));
 }
 int programVersionMajor() { return MIRELO_VERSION_MAJOR; }
 int programVersionMinor() { return MIRELO_VERSION_MINOR; }

@@ -1,6 +1,7 @@
 // Paints the game window from the game's screen model, element by element in the layout's order.
 #include "windows/mainfrm_render.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -252,7 +253,8 @@ MainFrmRenderer::Cover MainFrmRenderer::opaqueCover(const Screen& screen) const 
 QString MainFrmRenderer::readoutText(const Row& row, const Screen& screen) {
     switch (row.text) {
         case layout::Text::Fixed:
-            return QString::fromUtf8(row.fixedText);
+            // The panel's headings are the same in every language but where a catalogue says.
+            return QCoreApplication::translate("MainFrm", row.fixedText);
         case layout::Text::Score:
             return QString::fromStdString(screen.ScoreText);
         case layout::Text::Rankin:

@@ -2,6 +2,7 @@
 #include "windows/mainfrm_replay.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
@@ -14,7 +15,7 @@ using namespace core;
 
 namespace {
 
-constexpr char kReplayStopped[] = "この記録は再生できません。";
+constexpr char kReplayStopped[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
 
 // The bytes of `file` as they come.
 scenario::LineReader::ReadFunction readFrom(QFile& file) {
@@ -234,7 +235,7 @@ void GameReplay::finish() {
     if (const auto& stop = player_.stop()) {
         stopReason_ = stopText(*stop);
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mirelo"),
-                                    QString::fromUtf8(kReplayStopped) + QStringLiteral("\n") +
+                                    QCoreApplication::translate("App", kReplayStopped) + QStringLiteral("\n") +
                                         script_.path + QStringLiteral("\n") + stopReason_,
                                     QMessageBox::Ok, &window_.widget());
         box->setAttribute(Qt::WA_DeleteOnClose);

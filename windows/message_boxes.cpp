@@ -24,9 +24,10 @@ using namespace platform;
 namespace {
 
 constexpr char kCaption[] = "Mirelo";
-constexpr char kRankingBusyText[] =
+constexpr char kRankingBusyText[] = QT_TRANSLATE_NOOP(
+    "RankingFile",
     "ほかのプログラムがハイスコアのファイルを使用中のため、まだ書き込めません。"
-    "使用が終わりしだい書き込みます。";
+    "使用が終わりしだい書き込みます。");
 // How often a save that met the lock looks again.
 constexpr int kRetryMs = 250;
 
@@ -61,11 +62,13 @@ Retry& retry() {
 void retryNow() {
     Retry& r = retry();
     if (!r.ranking) return;
-    const int e = programRankingFile(*r.ranking).save(*r.ranking);
+    RankingFile& file = programRankingFile(*r.ranking);
+    const int e = file.save(*r.ranking);
     if (e == kRankingBusy) return;
     const bool quiet = r.quiet;
+    const QString path = file.path();
     stopRankingRetries();
-    if (e != 0 && !quiet) showErrorMessage(nullptr, e);
+    if (e != 0 && !quiet) showRankingError(nullptr, e, path);
 }
 
 void retryWhileBusy(Ranking& ranking, bool quiet) {
@@ -81,21 +84,22 @@ void retryWhileBusy(Ranking& ranking, bool quiet) {
 }
 
 int save(Ranking& ranking, QWidget* parent, bool quiet, std::function<void()> answered) {
-    const int e = programRankingFile(ranking).save(ranking);
+    RankingFile& file = programRankingFile(ranking);
+    const int e = file.save(ranking);
     if (e == 0) stopRankingRetries();
     if (e == kRankingBusy) {
         // Said once while the lock stays taken, however many saves meet it.
         const bool alreadySaid = rankingSaveWaiting();
         retryWhileBusy(ranking, quiet);
         if (!quiet && !alreadySaid) {
-            openMessage(parent, QMessageBox::Information, QString::fromUtf8(kRankingBusyText),
+            openMessage(parent, QMessageBox::Information, QCoreApplication::translate("RankingFile", kRankingBusyText),
                         QMessageBox::Ok, [answered](int) {
                             if (answered) answered();
                         });
             return e;
         }
     } else if (e != 0 && !quiet) {
-        showErrorMessage(parent, e, answered);
+        showRankingError(parent, e, file.path(), answered);
         return e;
     }
     if (answered) answered();
@@ -131,13 +135,30 @@ QMessageBox* openMessageOver(QWidget* owner, QMessageBox::Icon icon, const QStri
     return box;
 }
 
-void showErrorMessage(QWidget* parent, int number, std::function<void()> answered) {
-    // A CR alone does not break a line in a Qt label; show the break the CR stands for.
+namespace {
+// The error text as a box shows it: a CR alone does not break a line in a Qt label, so the
+// break the CR stands for; then what the language adds about the file.
+QString shownError(int number, const QString& detail) {
     QString shown = errorMessageText(number);
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    openMessage(parent, QMessageBox::NoIcon, shown, QMessageBox::Ok, [answered](int) {
-        if (answered) answered();
-    });
+    return shown + detail;
+}
+}  // namespace
+
+void showErrorMessage(QWidget* parent, int number, std::function<void()> answered) {
+    openMessage(parent, QMessageBox::NoIcon, shownError(number, {}), QMessageBox::Ok,
+                [answered](int) {
+                    if (answered) answered();
+                });
+}
+
+void showRankingError(QWidget* parent, int number, const QString& path,
+                      std::function<void()> answered) {
+    openMessage(parent, QMessageBox::NoIcon,
+                shownError(number, errorDetailText(number, FailedFile::Ranking, path)),
+                QMessageBox::Ok, [answered](int) {
+                    if (answered) answered();
+                });
 }
 
 void showBackgroundError(QWidget* window, int error) {
@@ -147,9 +168,11 @@ void showBackgroundError(QWidget* window, int error) {
                         QMessageBox::Ok);
         return;
     }
-    QString shown = errorMessageText(error);
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    openMessageOver(window, QMessageBox::NoIcon, shown, QMessageBox::Ok);
+    const QString path =
+        ProgramFiles::running().backgroundFolder() + QLatin1String(kBackPicFileName);
+    openMessageOver(window, QMessageBox::NoIcon,
+                    shownError(error, errorDetailText(error, FailedFile::Background, path)),
+                    QMessageBox::Ok);
 }
 
 bool openHelpFile(QWidget* parent, const QString& helpFile) {
@@ -168,7 +191,7 @@ void loadRanking(Ranking& ranking, QWidget* parent) {
     stopRankingRetries();
     RankingFile& file = programRankingFile(ranking);
     file = RankingFile(rankingFilePath());
-    if (int e = file.load(ranking); e != 0) showErrorMessage(parent, e);
+    if (int e = file.load(ranking); e != 0) showRankingError(parent, e, file.path());
 }
 
 int saveRanking(Ranking& ranking, QWidget* parent, std::function<void()> answered) {

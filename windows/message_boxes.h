@@ -27,6 +27,10 @@ QMessageBox* openMessageOver(QWidget* owner, QMessageBox::Icon icon, const QStri
 // The error message for `number` in a message box with OK only; returns at once, `answered`
 // runs once it has been dismissed.
 void showErrorMessage(QWidget* parent, int number, std::function<void()> answered = {});
+// The same for a failure of the ranking file at `path`: in English the box also names the file
+// and says what the player can do (platform/errors.h).
+void showRankingError(QWidget* parent, int number, const QString& path,
+                      std::function<void()> answered = {});
 // The message for a failed background load: the notice for a missing file, else the error
 // message. Stands over the game window and outlives it.
 void showBackgroundError(QWidget* window, int error);

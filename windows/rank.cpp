@@ -67,8 +67,8 @@ constexpr LabelSpec placeLabel(const char* name, int left, int top, const char* 
 
 // Front to back: a label listed earlier is drawn in front of one listed later.
 const LabelSpec kLabels[] = {
-    {"Label1_15", 1080, 3720, 0, 0, "Please Your Name", Face::PMincho, kMincho, true, false,
-     kYellow, false, Fill::Text, 0, true},
+    {"Label1_15", 1080, 3720, 0, 0, QT_TRANSLATE_NOOP("Rank", "Please Your Name"), Face::PMincho,
+     kMincho, true, false, kYellow, false, Fill::Text, 0, true},
     entryLabel("LevelLbl_0", Fill::Level, 0, 5160, 975),
     entryLabel("LevelLbl_1", Fill::Level, 1, 5160, 975),
     entryLabel("LevelLbl_2", Fill::Level, 2, 5160, 975),
@@ -97,11 +97,14 @@ const LabelSpec kLabels[] = {
     {"Label1_7", 1560, 840, 0, 0, "Name", Face::PMincho, kMincho, true, false, kBlack, false},
     {"Label1_8", 3840, 840, 0, 0, "Score", Face::PMincho, kMincho, true, false, kBlack, false},
     {"Label1_9", 5280, 840, 0, 0, "Level", Face::PMincho, kMincho, true, false, kBlack, false},
-    {"Label1_1", 600, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false, kBlack,
-     false},
-    {"Label1_0", 645, 120, 0, 0, "Hi-Score Rank Top 5", Face::PMincho, kTitle, true, false, kWhite,
-     false},
+    {"Label1_1", 600, 120, 0, 0, QT_TRANSLATE_NOOP("Rank", "Hi-Score Rank Top 5"), Face::PMincho,
+     kTitle, true, false, kBlack, false},
+    {"Label1_0", 645, 120, 0, 0, QT_TRANSLATE_NOOP("Rank", "Hi-Score Rank Top 5"), Face::PMincho,
+     kTitle, true, false, kWhite, false},
 };
+
+// The text the name box opens with: a player who only presses Enter is entered under it.
+constexpr char kNameBoxText[] = QT_TRANSLATE_NOOP("Rank", "Youre Name");
 
 struct Button {
     int left, top, width, height;
@@ -214,7 +217,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
         setColour(*label, QPalette::WindowText, item.colour);
         label->setAutoFillBackground(false);
         label->setAlignment((item.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        label->setText(item.fill == Fill::Text ? QString::fromUtf8(item.text)
+        label->setText(item.fill == Fill::Text ? QCoreApplication::translate("Rank", item.text)
                                                : fieldText(ranking_[item.entry], item.fill));
         if (item.width > 0) {
             label->setGeometry(pxRect(item.left, item.top, item.width, item.height));
@@ -237,7 +240,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     setColour(*yourName_, QPalette::Base, kBackground);
     yourName_->setMaxLength(rank_layout::kNameMaxLength);
     yourName_->setValidator(new NameValidator(yourName_));
-    yourName_->setText(QStringLiteral("Youre Name"));
+    yourName_->setText(openingName());
     yourName_->installEventFilter(new EnterCloses(this));
     yourName_->hide();
 
@@ -255,6 +258,8 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
 }
 
 Rank::~Rank() = default;
+
+QString Rank::openingName() { return QCoreApplication::translate("Rank", kNameBoxText); }
 
 void Rank::placeNameBox(int row) {
     row = std::clamp(row, 0, kRankCount - 1);

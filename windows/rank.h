@@ -35,6 +35,9 @@ public:
     explicit Rank(core::Ranking& ranking, QWidget* parent = nullptr);
     ~Rank() override;
 
+    // The text the name box opens with: the name of an entry confirmed at once.
+    static QString openingName();
+
     // Entry mode: the name box on `row` (its top at 1440 + 480 x row twips), the box and the
     // prompt shown, the box focused with its text selected.
     void placeNameBox(int row);

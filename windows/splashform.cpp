@@ -76,7 +76,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ranking_(ranking) {
     setObjectName("SplashForm");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Mirelo Ver%1.%2")
+    setWindowTitle(QCoreApplication::translate("SplashForm", "Mirelo Ver%1.%2")
                        .arg(programVersionMajor())
                        .arg(programVersionMinor(), 2, 10, QLatin1Char('0')));
     setFixedSize(px(kClientWidth), px(kClientHeight));

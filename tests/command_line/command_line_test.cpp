@@ -121,6 +121,9 @@ TEST(ProgramCommandLine, AnsweredWithoutADisplay) {
          "xcb platform): start it in a desktop session (X11 or Wayland), or set DISPLAY or "
          "WAYLAND_DISPLAY to a running display\n"},
         {game, {"--replay", "game.scn"}, kNoDisplay, nullptr, "mirelo: cannot open a display"},
+        // An empty name is no recording; before, it started a normal game.
+        {game, {"--replay", ""}, 2, nullptr, "mirelo: --replay needs the name of a recording\n"},
+        {game, {"--replay="}, 2, nullptr, "mirelo: --replay needs the name of a recording\n"},
         // A display named that is not there: the X server's, and the Wayland compositor's, which
         // Qt tries before falling back to X11.
         {game,
@@ -250,20 +253,20 @@ TEST(StartOptions, TheLanguageByNameOnly) {
         const char* variable;
         const char* lang;
         std::optional<int> status;
-        Language language;
+        const char* language;
     };
     const Row rows[] = {
-        {{}, nullptr, nullptr, std::nullopt, Language::Japanese},
-        {{}, nullptr, "en_US.UTF-8", std::nullopt, Language::Japanese},
-        {{"--language", "en"}, nullptr, "ja_JP.UTF-8", std::nullopt, Language::English},
-        {{"--language=EN"}, nullptr, nullptr, std::nullopt, Language::English},
-        {{"--language", "ja"}, "en", "en_US.UTF-8", std::nullopt, Language::Japanese},
-        {{}, "en", nullptr, std::nullopt, Language::English},
-        {{}, "En", nullptr, std::nullopt, Language::English},
-        {{}, "english", "en_US.UTF-8", std::nullopt, Language::Japanese},
-        {{}, "", nullptr, std::nullopt, Language::Japanese},
-        {{"--language", "fr"}, "en", nullptr, 2, Language::Japanese},
-        {{"--language"}, nullptr, nullptr, 2, Language::Japanese},
+        {{}, nullptr, nullptr, std::nullopt, "ja"},
+        {{}, nullptr, "en_US.UTF-8", std::nullopt, "ja"},
+        {{"--language", "en"}, nullptr, "ja_JP.UTF-8", std::nullopt, "en"},
+        {{"--language=EN"}, nullptr, nullptr, std::nullopt, "en"},
+        {{"--language", "ja"}, "en", "en_US.UTF-8", std::nullopt, "ja"},
+        {{}, "en", nullptr, std::nullopt, "en"},
+        {{}, "En", nullptr, std::nullopt, "en"},
+        {{}, "english", "en_US.UTF-8", std::nullopt, "ja"},
+        {{}, "", nullptr, std::nullopt, "ja"},
+        {{"--language", "fr"}, "en", nullptr, 2, "ja"},
+        {{"--language"}, nullptr, nullptr, 2, "ja"},
     };
     const QByteArray lang = qgetenv("LANG");
     for (const Row& row : rows) {
@@ -279,7 +282,7 @@ TEST(StartOptions, TheLanguageByNameOnly) {
             parseCommandLine(QStringList{QStringLiteral("mirelo")} + row.args, options);
         EXPECT_EQ(status, row.status);
         if (!status) {
-            EXPECT_EQ(options.language, row.language);
+            EXPECT_STREQ(options.language.code, row.language);
         }
     }
     qunsetenv(kLanguageVariable);

@@ -447,6 +447,66 @@ TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
     }
 }
 
+// A game window's stand-in that plays no pause by itself: the test ends each one.
+struct StillHost : Host {
+    double random() override { return 0.5; }
+    void playSound(int) override {}
+    void unloadGameWindow() override {}
+    void openNameEntry(int) override { ++entries; }
+    int entries = 0;
+};
+
+// The program ending while a lost game's last caption is up (before the name entry opens) keeps
+// its score, entered as an entry confirmed at once: the end item, a signal, the display going.
+TEST(AppEnd, EndingInsideALostGamesLastCaptionKeepsItsScore) {
+    enum class Way { EndItem, Signal, DisplayGone };
+    const struct {
+        Way way;
+        const char* caption;
+    } cases[] = {
+        {Way::EndItem, "Game Over"}, {Way::Signal, "Game Over"}, {Way::DisplayGone, "Game Over"},
+        {Way::EndItem, "You lose"},  {Way::Signal, "You lose"},  {Way::DisplayGone, "You lose"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(static_cast<int>(c.way)));
+        ScratchFolder folder;
+        KeepAlive keep;
+        MessageBoxAnswerer answers;
+        App app;
+        std::vector<int> exits;
+        app.setExitFunction([&](int code) { exits.push_back(code); });
+        app.start();
+        Game& game = app.game();
+        game.ranking[0] = {"Top", 5000, 9};
+        StillHost host;
+        game.loadWindow(host);
+        for (Sprite& sprite : game.screen.Spright) sprite.visible = false;  // as the window loads
+        game.clearBoard();
+        game.Chance = 0;
+        game.Score = 1140;
+        game.Level = 3;
+        ASSERT_TRUE(game.placeTile(0, 0, 5, true));
+        ASSERT_TRUE(game.placeTile(1, 0, 6, false));
+        game.setTimerEnabled(true);
+        game.Timer1_Timer();
+        while (game.paused() && game.screen.msgLbl[0].text != c.caption) game.resume();
+        ASSERT_TRUE(game.paused());
+        switch (c.way) {
+            case Way::EndItem: app.endProgram(); break;
+            case Way::Signal: app.endOnSignal(SIGTERM); break;
+            case Way::DisplayGone: app.finish(); break;
+        }
+        EXPECT_EQ(host.entries, 0) << "no name entry opens as the program ends";
+        const Ranking back = fileTable(folder);
+        EXPECT_EQ(back[0].Name, "Top");
+        EXPECT_EQ(back[1].Name, windows::Rank::openingName().toStdString());
+        EXPECT_EQ(back[1].Score, 1140);
+        EXPECT_EQ(back[1].Level, 3);
+        EXPECT_EQ(app.game().ranking[1].Score, 1140) << "placed once";
+        EXPECT_EQ(app.game().ranking[2].Score, 0) << "placed once";
+    }
+}
+
 TEST(AppEnd, WithRankingWritesOffNothingIsWritten) {
     ScratchFolder folder;
     KeepAlive keep;

@@ -1,8 +1,11 @@
 // mirelo-help: shows the shipped help file with working links, says plainly what is wrong with a
 // file it cannot show, takes the focus, closes with Esc or Ctrl+W, and runs as its own program.
 #include "tools/mirelo-help/help_viewer.h"
+#include "tools/mirelo-help/single_viewer.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +14,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +30,7 @@
 #include <QTranslator>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <thread>
 
@@ -159,10 +165,11 @@ TEST(HelpViewer, ShowsTheEnglishHelpInEnglish) {
         "300", "212", "173", "150", "134", "122", "113", "106", "100",
         "You start with 2 chances", "the third time", "You lose", "Game Over",
         "Change the level and start again from the beginning?", "OK", "Cancel",
-        "Start Over", "Pause (F5)", "Hi-Score", "Exit", "Play WAVE Sounds", "Change Background",
+        "Start Over", "Pause (F5)", "Hi-Score", "Exit", "Play Sounds", "Change Background",
         "BackPic.bmp", "Contents (F1)", "About Mirelo", "Start Game", "Help", "End", "Version",
-        "Mirelo.Rnk", "the folder you start the game from", "Score", "Rank-in", "Level",
-        "Chance", "Play in English", "--language en", "MIRELO_LANGUAGE=en",
+        "Mirelo.Rnk", "the folder you start the game from", "Score", "Level",
+        "Play in English", "--language en", "MIRELO_LANGUAGE=en", "BMP, PNG or JPEG",
+        "the names you have entered stay in the ranking",
     };
     for (const char* fact : facts)
         EXPECT_TRUE(text.contains(QString::fromUtf8(fact))) << "missing: " << fact;
@@ -174,6 +181,7 @@ TEST(HelpViewer, ShowsTheEnglishHelpInEnglish) {
         {"SplashForm", "ゲーム スタート"}, {"SplashForm", "ハイスコア"},
         {"SplashForm", "バージョン"}, {"SplashForm", "ヘルプ"}, {"Rank", "閉じる"},
         {"MainFrm", "レベルを変更してもう一度はじめからやり直しますか？"},
+        {"MainFrm", "Rank-in"}, {"MainFrm", "Chance"}, {"Rank", "Youre Name"},
     };
     for (const auto& [context, source] : shown) {
         const QString name = english.translate(context, source).remove('&');
@@ -485,8 +493,11 @@ TEST(HelpViewerProgram, RunsUntilClosedWhateverItIsGiven) {
         {},
         {MIRELO_SHIPPED_HELP, "extra"},
     };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     for (const QStringList& args : arguments) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess viewer;
@@ -500,6 +511,69 @@ TEST(HelpViewerProgram, RunsUntilClosedWhateverItIsGiven) {
         viewer.kill();
         viewer.waitForFinished(30000);
     }
+}
+
+// A second F1 starts a second viewer: it hands its file to the one already open (which shows it
+// in front) and ends, so the player has one help window, not a pile of them.
+TEST(HelpViewerProgram, ASecondCopyRaisesTheOpenViewerAndEnds) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    HelpViewer viewer;
+    mirelo::tools::help::SingleViewer single;
+    ASSERT_TRUE(single.listen(viewer));
+    QSignalSpy handed(&single, &mirelo::tools::help::SingleViewer::handedOver);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(MIRELO_HELP_VIEWER_EXE, {MIRELO_SHIPPED_HELP});
+    ASSERT_TRUE(handed.wait(30000)) << "the open viewer was not asked to show the file";
+    EXPECT_EQ(handed.front().front().toString(), QFileInfo(MIRELO_SHIPPED_HELP).absoluteFilePath());
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(viewer.problem().isEmpty()) << viewer.problem().toStdString();
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second copy stayed";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    qputenv("XDG_RUNTIME_DIR", previous);
+}
+
+// A meeting point left by a viewer that was killed does not stop the next one: it opens its own
+// window, and the copy after it meets that one.
+TEST(HelpViewerProgram, ASocketLeftByAKilledViewerIsTakenOver) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    {
+        const std::string path = (runtime.path() + "/mirelo-help").toStdString();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);  // bound, never listened on, left behind
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(MIRELO_HELP_VIEWER_EXE, {MIRELO_SHIPPED_HELP});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    EXPECT_FALSE(first.waitForFinished(1500)) << first.readAll().toStdString();
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(MIRELO_HELP_VIEWER_EXE, {MIRELO_SHIPPED_HELP});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second copy did not meet the first";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(30000);
 }
 
 }  // namespace

@@ -48,12 +48,32 @@ function(expect_start_button name text)
   endif()
 endfunction()
 
+# Fails unless the album of run `name` shows each "window<TAB>text" line of the rest.
+function(expect_texts name)
+  file(READ ${OUT}/${name}/texts.txt texts)
+  foreach(line IN LISTS ARGN)
+    string(FIND "\n${texts}" "\n${line}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${name}: no \"${line}\" among the texts shown:\n${texts}")
+    endif()
+  endforeach()
+endfunction()
+
 if(MODE STREQUAL "japanese")
   album(NAME ja EXPECT ja)
   expect_start_button(ja "ゲーム スタート")
+  # The game's own texts, as they have always read in Japanese.
+  expect_texts(ja "title\tMirelo Ver1.00" "hiscore-entry\tYoure Name"
+               "hiscore-entry\tPlease Your Name" "hiscore\tHi-Score Rank Top 5"
+               "version\tversion1.00" "error\tエラー番号  53 ファイルが見つかりません。")
 elseif(MODE STREQUAL "english")
   album(NAME en EXPECT en ARGS --language en)
   expect_start_button(en "Start Game")
+  # English as an English reader writes it; the error box names the file and what to do.
+  expect_texts(en "title\tMirelo Version 1.00" "hiscore-entry\tYour Name"
+               "hiscore-entry\tPlease enter your name" "hiscore\tTop 5 Hi-Scores"
+               "version\tVersion 1.00"
+               "error\tError number 53 File not found.  File: /home/player/Mirelo.Rnk The game starts with an empty ranking and makes this file when it saves the ranking.")
 elseif(MODE STREQUAL "locales")
   # The locales built into a private folder: the machine may have only C and POSIX.
   file(MAKE_DIRECTORY ${OUT}/locales)

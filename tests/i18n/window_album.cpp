@@ -165,7 +165,18 @@ void album(mirelo::test::Rig& rig) {
              });
     modalBox(QStringLiteral("background-missing"),
              [&rig] { rig.trigger(MenuGroup::mnu_2, 1); });
-    modalBox(QStringLiteral("error"), [] { windows::showErrorMessage(nullptr, 53); });
+    modalBox(
+        QStringLiteral("error"),
+        [] { windows::showRankingError(nullptr, 53, QStringLiteral("/home/player/Mirelo.Rnk")); },
+        [](QMessageBox& box) {
+            // Room for the caption beside a title bar's buttons: a desktop cut the narrow box's
+            // "Mirelo" to "M…".
+            constexpr int kTitleRoom = 320;
+            if (gExpect == QLatin1String("en") && box.width() < kTitleRoom)
+                fail(QStringLiteral("error: the box is %1 pixels wide, less than %2")
+                         .arg(box.width())
+                         .arg(kTitleRoom));
+        });
     rig.frm->hide();
 
     windows::Rank view(ranking);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "platform/language.h"
 #include "platform/ranking_file.h"
@@ -104,11 +105,40 @@ TEST_F(PathsTest, TheEnglishHelpAndTheCataloguesBesideTheHelp) {
     for (const auto& [folder, helpFolder] : {std::pair{build, build}, std::pair{bin, data}}) {
         const ProgramFiles files(folder);
         EXPECT_EQ(files.translationsFolder(), helpFolder + "/translations/");
-        setProgramLanguage(Language::English);
-        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo_en.hlp");
-        setProgramLanguage(Language::Japanese);
-        EXPECT_EQ(files.helpFile(), helpFolder + "/Mirelo.hlp");
+        for (const auto& [code, help] : {std::pair{"en", "/Mirelo_en.hlp"}, std::pair{"ja", "/Mirelo.hlp"}}) {
+            setProgramLanguage(*languageNamed(QLatin1String(code)));
+            EXPECT_EQ(files.helpFile(), helpFolder + help);
+        }
     }
+}
+
+// Each language is its row and its files: a help in assets/help and, but for the language the
+// texts are written in, a catalogue in i18n/ that the build makes and that loads. No help or
+// catalogue lies there without a row.
+TEST(Languages, EachRowHasItsFilesAndEachFileItsRow) {
+    const QString source = QStringLiteral(MIRELO_SOURCE_DIR);
+    const QString build = QStringLiteral(MIRELO_BUILD_DIR);
+    QStringList helps = QDir(source + "/assets/help").entryList({"*.hlp"}, QDir::Files);
+    QStringList catalogues = QDir(source + "/i18n").entryList({"mirelo_*.ts"}, QDir::Files);
+    int written = 0;
+    for (const Language& language : languages()) {
+        SCOPED_TRACE(language.code);
+        EXPECT_TRUE(helps.removeOne(QLatin1String(language.helpFile)));
+        EXPECT_TRUE(QFile::exists(build + '/' + language.helpFile));
+        if (*language.catalogue) {
+            EXPECT_TRUE(catalogues.removeOne(QLatin1String(language.catalogue) + ".ts"));
+            QTranslator translator;
+            EXPECT_TRUE(translator.load(QLatin1String(language.catalogue),
+                                        build + '/' + kTranslationsFolderName));
+        } else {
+            ++written;
+        }
+        EXPECT_EQ(languageNamed(QString::fromLatin1(language.code).toUpper()), language);
+    }
+    EXPECT_EQ(written, 1) << "one language is the one the texts are written in";
+    EXPECT_EQ(defaultLanguage(), languages().front());
+    EXPECT_TRUE(helps.isEmpty()) << helps.join(' ').toStdString();
+    EXPECT_TRUE(catalogues.isEmpty()) << catalogues.join(' ').toStdString();
 }
 
 TEST_F(PathsTest, TheRunningProgramIsItsOwnFolder) {

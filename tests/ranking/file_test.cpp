@@ -1,5 +1,6 @@
 // The ranking file: load and its partial results, save and its failures, names, error messages.
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sched.h>
@@ -1042,6 +1043,86 @@ TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
         EXPECT_EQ(back[3].Name, "");
         EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
     }
+}
+
+// More pending files than a save reads (other copies', older) never hide this run's own: the
+// entry kept beside the file while the lock was held is in the table written and the one shown.
+TEST_F(RankingFile, ThisRunsPendingEntryIsPlacedBeforeAPileOfOthers) {
+    ASSERT_EQ(save(Ranking{}, path()), 0);
+    {
+        LockHolder holder(path());
+        ASSERT_TRUE(holder.held());
+        for (int i = 0; i < 100; ++i) {
+            platform::RankingFile other(QString::fromStdString(path()));
+            Ranking table{};
+            ASSERT_EQ(other.load(table), 0);
+            const RankRec entry{"other" + std::to_string(i), 100 + i, 1};
+            other.entryAdded(entry);
+            ASSERT_EQ(other.save(table), kRankingBusy);
+        }
+    }
+    // (Two of them written within one millisecond share a name: this process is every copy.)
+    ASSERT_GT(pendingIn(folderEntries(folder())).size(), 80u);
+    platform::RankingFile file(QString::fromStdString(path()));
+    Ranking table{};
+    ASSERT_EQ(file.load(table), 0);
+    const int row = placeInRanking(table, 9999, 9);
+    ASSERT_EQ(row, 0);
+    table[0].Name = "mine";
+    file.entryAdded(table[0]);
+    const std::vector<std::string> others = pendingIn(folderEntries(folder()));
+    {
+        LockHolder holder(path());
+        ASSERT_EQ(file.save(table), kRankingBusy);
+    }
+    std::vector<std::string> own;
+    for (const std::string& p : pendingIn(folderEntries(folder())))
+        if (std::find(others.begin(), others.end(), p) == others.end()) own.push_back(p);
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(file.save(table), 0);
+    EXPECT_EQ(table[0].Name, "mine") << "the table shown after the save";
+    EXPECT_EQ(table[0].Score, 9999);
+    Ranking back{};
+    ASSERT_EQ(load(back, path()), 0);
+    EXPECT_EQ(back[0].Name, "mine") << "the file written";
+    EXPECT_EQ(back[0].Score, 9999);
+    const std::vector<std::string> left = pendingIn(folderEntries(folder()));
+    EXPECT_EQ(std::find(left.begin(), left.end(), own.front()), left.end())
+        << "this run's own pending file is still there";
+    // The others beyond what one save reads wait for the next one.
+    EXPECT_FALSE(left.empty());
+}
+
+// Another user's pending file that this user cannot read (a shared folder) is left where it is,
+// not removed unread: its entry is placed by whoever can read it.
+TEST_F(RankingFile, APendingFileThatCannotBeReadIsLeftWhereItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(folder().c_str(), 0777), 0);
+    const std::string theirs = path() + ".pending.0000000000001.1.1";
+    writeFile(theirs, "RootEntry\r\n 5000 \r\n 1 \r\n");
+    ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+    {
+        AsOrdinaryUser nobody;
+        platform::RankingFile file(QString::fromStdString(path()));
+        Ranking table{};
+        EXPECT_EQ(file.load(table), kErrFileNotFound);
+        EXPECT_EQ(table[0].Name, "") << "unreadable, so not shown";
+        const int row = placeInRanking(table, 300, 3);
+        table[static_cast<size_t>(row)].Name = "nobody";
+        file.entryAdded(table[static_cast<size_t>(row)]);
+        ASSERT_EQ(file.save(table), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(theirs)) << "removed unread";
+    // Its owner's next run places it.
+    platform::RankingFile owners(QString::fromStdString(path()));
+    Ranking table{};
+    ASSERT_EQ(owners.load(table), 0);
+    ASSERT_EQ(owners.save(table), 0);
+    Ranking back{};
+    ASSERT_EQ(load(back, path()), 0);
+    EXPECT_EQ(back[0].Name, "RootEntry");
+    EXPECT_EQ(back[1].Name, "nobody");
+    EXPECT_FALSE(std::filesystem::exists(theirs));
 }
 
 // A damaged file of 2 GB (sparse: it takes no room) is kept as ".bak" without a copy: the save

@@ -14,6 +14,7 @@
 #include "platform/wayland_frames.h"
 #include "platform/platform_name.h"
 #include "tools/mirelo-help/help_viewer.h"
+#include "tools/mirelo-help/single_viewer.h"
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
@@ -48,11 +49,18 @@ int main(int argc, char* argv[]) {
     mirelo::platform::installTranslations(
         *language,
         QDir(helpFolder).filePath(QLatin1String(mirelo::platform::kTranslationsFolderName)));
+    // A second F1 in the game raises the viewer already open instead of opening another.
+    if (files.size() == 1 &&
+        mirelo::tools::help::SingleViewer::handOver(QFileInfo(files.front()).absoluteFilePath()))
+        return 0;
     mirelo::tools::help::HelpViewer viewer;
-    if (files.size() == 1)
+    mirelo::tools::help::SingleViewer single;
+    if (files.size() == 1) {
         viewer.openFile(files.front());
-    else
+        single.listen(viewer);
+    } else {
         viewer.showArgumentProblem(static_cast<int>(files.size()));
+    }
     viewer.showAndActivate();
     const int code = QApplication::exec();
     // Qt 6.4's Wayland teardown can hang for ever (see the game's main): the viewer keeps
