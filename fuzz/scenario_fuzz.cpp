@@ -1,6 +1,7 @@
-// Fuzzes mirelo-sim: any text parses without fault, and a short scenario runs to the same trace
-// and status twice (once from memory, once read in small pieces as a stream comes), with a
-// malformed line reported as such.
+// Fuzzes mirelo-sim: any text parses without fault, what it parses to is written back as
+// commands that read the same, and a short scenario runs to the same trace and status twice (once
+// from memory, once read in small pieces as a stream comes), with a malformed line reported as
+// such.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "fuzz/check.h"
 #include "scenario/scenario.h"
 #include "scenario/simulator.h"
+#include "scenario/writer.h"
 
 using mirelo::fuzz::check;
 
@@ -26,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const mirelo::scenario::Scenario scenario = mirelo::scenario::parseScenario(text);
     if (scenario.error) check(scenario.error->line >= 1, "an error without its line");
+    // The writer's text reads back without error, and to commands that are written the same.
+    const std::string written = mirelo::scenario::writeScenario(scenario.commands);
+    const mirelo::scenario::Scenario reread = mirelo::scenario::parseScenario(written);
+    check(!reread.error && reread.commands.size() == scenario.commands.size() &&
+              mirelo::scenario::writeScenario(reread.commands) == written,
+          "written commands did not read back to the same");
     if (scenario.commands.size() > kMaxCommands) return 0;
     uint64_t ticks = 0;
     for (const mirelo::scenario::Command& command : scenario.commands) {

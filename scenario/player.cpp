@@ -47,6 +47,13 @@ void Player::pauseBegins() {
     during_.erase(found);
     for (const auto& c : inside) {
         if (stop_) return;
+        if (c->op == Op::End) {
+            // The program ended here: the Wait does not return, and the rest of the file is
+            // read for its `dump` lines only.
+            ended_ = true;
+            ticksLeft_ = 0;
+            return;
+        }
         execute(*c);
     }
 }
@@ -76,6 +83,7 @@ void Player::newGame() {
 }
 
 void Player::execute(const Command& c) {
+    if (ended_ && c.op != Op::Dump) return;
     if (c.op == Op::During && c.waitNumber <= pauses()) {
         stopWith(PlayStop::Kind::Malformed,
                  {c.line, "Wait " + std::to_string(c.waitNumber) + " has already passed (" +
@@ -140,6 +148,8 @@ void Player::execute(const Command& c) {
         case Op::Name:
             typedName_ = c.name;
             break;
+        case Op::End:
+            break;  // only inside a During
     }
     front_.commandDone();
 }

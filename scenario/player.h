@@ -63,8 +63,11 @@ public:
     // the play has stopped (stop()).
     bool nextTick();
     // The running tick has stopped at a pause: the `during` lines for it are carried out (the
-    // front ends the pause afterwards).
+    // front ends the pause afterwards, unless the program ended inside it: ended()).
     void pauseBegins();
+    // A `during N end` was reached: the program ended inside the pause that has just begun,
+    // which the front does not end. From then on only `dump` does anything, and no tick runs.
+    bool ended() const { return ended_; }
 
     // The scenario's random source; nothing when the listed draws are used up (then the play
     // has stopped).
@@ -98,6 +101,7 @@ private:
     std::map<int64_t, std::vector<std::shared_ptr<const Command>>> during_;
     std::optional<std::string> typedName_;
     std::optional<PlayStop> stop_;
+    bool ended_ = false;
 };
 
 }  // namespace mirelo::scenario

@@ -264,15 +264,21 @@ private:
         if (t.size() < 3) return fail(reason, "during takes a Wait number and a command");
         auto n = parseSigned(t[1], 1, std::numeric_limits<int64_t>::max());
         if (!n) return numberFail(reason, t[1], "Wait number", "1 or more");
-        static constexpr std::string_view kInside[] = {"key",   "release", "restart",
-                                                       "level", "sound",   "timer"};
+        static constexpr std::string_view kInside[] = {"key",   "release", "restart", "level",
+                                                       "sound", "timer",   "end"};
         bool allowed = false;
         for (std::string_view w : kInside) allowed = allowed || w == t[2];
         if (!allowed) return fail(reason, "during cannot carry '" + std::string(t[2]) + "'");
         Command inner;
         inner.line = line.number;
+        if (t[2] == "end") {
+            // `end` is a command only inside a Wait.
+            if (t.size() != 3) return fail(reason, "end takes no arguments");
+            inner.op = Command::Op::End;
+        } else if (!parseCommand({line.number, restAfter(line.text, t[1])}, inner, reason)) {
+            return false;
+        }
         // Only one-line commands get here, so the inner parse reads no further lines.
-        if (!parseCommand({line.number, restAfter(line.text, t[1])}, inner, reason)) return false;
         c.op = Command::Op::During;
         c.waitNumber = *n;
         c.inner = std::make_shared<const Command>(std::move(inner));
@@ -300,27 +306,7 @@ private:
 
     bool parseSet(const std::vector<std::string_view>& t, Command& c, std::string& reason) {
         if (t.size() != 3) return fail(reason, "set takes a name and a value");
-        struct Entry {
-            std::string_view name;
-            Variable variable;
-            int64_t min, max;
-            bool truth;
-        };
-        static constexpr Entry kVariables[] = {
-            {"Phase", Variable::Phase, 0, 1, true},
-            {"SpawnWait", Variable::SpawnWait, -32768, 32767, false},
-            {"Level", Variable::Level, -32768, 32767, false},
-            {"Score", Variable::Score, std::numeric_limits<int32_t>::min(),
-             std::numeric_limits<int32_t>::max(), false},
-            {"Chance", Variable::Chance, -32768, 32767, false},
-            {"SaruPos", Variable::SaruPos, 0, 5, false},
-            {"SaruPose", Variable::SaruPose, 0, 1, false},
-            {"KeyFree", Variable::KeyFree, 0, 1, true},
-            {"AnimFrame", Variable::AnimFrame, -32768, 32767, false},
-            {"HitCount", Variable::HitCount, -32768, 32767, false},
-            {"HitPoints", Variable::HitPoints, -32768, 32767, false},
-        };
-        for (const Entry& e : kVariables) {
+        for (const VariableInfo& e : variableTable()) {
             if (e.name != t[1]) continue;
             auto v = parseSigned(t[2], e.min, e.max);
             if (!v)
@@ -401,6 +387,30 @@ private:
 };
 
 }  // namespace
+
+std::span<const VariableInfo> variableTable() {
+    static constexpr VariableInfo kVariables[] = {
+        {"Phase", Variable::Phase, 0, 1, true},
+        {"SpawnWait", Variable::SpawnWait, -32768, 32767, false},
+        {"Level", Variable::Level, -32768, 32767, false},
+        {"Score", Variable::Score, std::numeric_limits<int32_t>::min(),
+         std::numeric_limits<int32_t>::max(), false},
+        {"Chance", Variable::Chance, -32768, 32767, false},
+        {"SaruPos", Variable::SaruPos, 0, 5, false},
+        {"SaruPose", Variable::SaruPose, 0, 1, false},
+        {"KeyFree", Variable::KeyFree, 0, 1, true},
+        {"AnimFrame", Variable::AnimFrame, -32768, 32767, false},
+        {"HitCount", Variable::HitCount, -32768, 32767, false},
+        {"HitPoints", Variable::HitPoints, -32768, 32767, false},
+    };
+    return kVariables;
+}
+
+const VariableInfo& variableInfo(Variable variable) {
+    for (const VariableInfo& v : variableTable())
+        if (v.variable == variable) return v;
+    return variableTable().front();  // every Variable is in the table
+}
 
 std::optional<int64_t> parseSigned(std::string_view token, int64_t min, int64_t max) {
     bool negative = !token.empty() && token[0] == '-';
@@ -580,18 +590,6 @@ Scenario parseScenario(std::string_view text) {
         scenario.commands.push_back(std::move(*command));
     scenario.error = parser.error();
     return scenario;
-}
-
-std::string quoteName(std::string_view name) {
-    const bool quoted = !name.empty() && (name.front() == ' ' || name.front() == '\t' ||
-                                          name.front() == '"' || name.find('\r') != name.npos);
-    if (!quoted) return std::string(name);
-    std::string written = "\"";
-    for (const char c : name) {
-        if (c == '"' || c == '\\') written += '\\';
-        written += c;
-    }
-    return written + '"';
 }
 
 // ---------------------------------------------------------------- final state

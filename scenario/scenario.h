@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,18 @@ struct BoardCell {
 };
 using BoardRows = std::array<std::array<BoardCell, 7>, 10>;
 
+// A variable of `set` as it is written: its name, the values it takes, and whether it is a truth
+// value (written 1 or 0, kept as the game keeps it, -1 or 0).
+struct VariableInfo {
+    std::string_view name;
+    Variable variable;
+    int64_t min, max;
+    bool truth;
+};
+// Every variable of `set`, in the order the format lists them.
+std::span<const VariableInfo> variableTable();
+const VariableInfo& variableInfo(Variable variable);
+
 struct Command {
     enum class Op {
         New,
@@ -54,6 +67,7 @@ struct Command {
         Dump,
         During,
         Name,
+        End,  // only inside a During: the program ended inside that Wait
     };
     Op op = Op::New;
     int64_t line = 0;  // the line the command starts on, from 1
@@ -72,7 +86,7 @@ struct Command {
     int16_t keyCode = 0;                     // Key
     int level = 0;                           // Level
     int64_t waitNumber = 0;                  // During: the Wait, counted from 1 since the last new
-    // During: what is done inside that Wait (Key, Release, Restart, Level, Sound or Timer),
+    // During: what is done inside that Wait (Key, Release, Restart, Level, Sound, Timer or End),
     // with the during line's number.
     std::shared_ptr<const Command> inner;
     std::string name;  // Name: the text typed into the name entry (UTF-8, possibly empty)
@@ -157,11 +171,6 @@ struct Scenario {
 
 // The whole scenario in memory (tests and fuzzers; the players read one command at a time).
 Scenario parseScenario(std::string_view text);
-
-// A name as a scenario writes it after `rank I SCORE LEVEL` or `name`: quoted when it begins
-// with a blank, a tab or a double quote (or holds a CR, which a line's end would take), as it
-// is otherwise.
-std::string quoteName(std::string_view name);
 
 // The recorded final state at the end of a recording: the lines after its last
 // "# final state" line, each with the "# " taken off, and the line each came from.

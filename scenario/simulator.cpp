@@ -83,7 +83,8 @@ private:
         while (game_.paused()) {
             out_ << "wait\n";
             player_.pauseBegins();
-            if (player_.stop()) return;
+            // The program ended inside this pause: the tick goes no further.
+            if (player_.stop() || player_.ended()) return;
             game_.resume();
         }
     }

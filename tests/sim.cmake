@@ -1,9 +1,10 @@
 # mirelo-sim's tests: the scenario fixtures and recordings as tables, the parser's malformed input,
-# the verification of recordings, the command line.
+# the writer read back by the parser, the verification of recordings, the command line.
 add_executable(mirelo_sim_tests
   ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_fixtures_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_parser_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/scenario_writer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/sim_cli_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/verify_test.cpp
 )

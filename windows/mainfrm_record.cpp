@@ -18,6 +18,7 @@
 #include "platform/ranking_file.h"
 #include "scenario/dump.h"
 #include "scenario/scenario.h"
+#include "scenario/writer.h"
 
 namespace mirelo::windows {
 
@@ -27,19 +28,18 @@ namespace {
 
 constexpr int kMaxNameTries = 1000;
 
-std::string number(int64_t n) { return std::to_string(n); }
-
 // The program-wide variables a game window takes over from the games before it in the same run
 // (Syokika sets every other one): the scenario starts them at 0.
 struct Carried {
-    const char* name;
+    scenario::Variable name;
     int16_t Game::*variable;
-    bool truth;
 };
 constexpr Carried kCarried[] = {
-    {"KeyFree", &Game::KeyFree, true},      {"SaruPose", &Game::SaruPose, false},
-    {"AnimFrame", &Game::AnimFrame, false}, {"HitCount", &Game::HitCount, false},
-    {"HitPoints", &Game::HitPoints, false},
+    {scenario::Variable::KeyFree, &Game::KeyFree},
+    {scenario::Variable::SaruPose, &Game::SaruPose},
+    {scenario::Variable::AnimFrame, &Game::AnimFrame},
+    {scenario::Variable::HitCount, &Game::HitCount},
+    {scenario::Variable::HitPoints, &Game::HitPoints},
 };
 
 const char* const kWriteFailed =
@@ -132,16 +132,14 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     carried_.clear();
     for (const Carried& c : kCarried) {
         const int16_t value = game.*c.variable;
-        if (value != 0)
-            carried_ += "set " + std::string(c.name) + ' ' + number(c.truth ? 1 : value) + '\n';
+        if (value != 0) scenario::writeCommand(scenario::setCommand(c.name, value), carried_);
     }
     seed_ = seed;
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        const std::string name = scenario::quoteName(nameAsText(r.Name));
-        ranking_ += "rank " + number(i) + ' ' + number(r.Score) + ' ' + number(r.Level) +
-                    (name.empty() ? "" : ' ' + name) + '\n';
+        scenario::writeCommand(scenario::rankCommand(i, r.Score, r.Level, nameAsText(r.Name)),
+                               ranking_);
     }
     body_.clear();
     final_.clear();
@@ -159,34 +157,37 @@ void GameRecording::reseeded(uint64_t seed) {
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    body_ += "seed " + std::to_string(seed) + '\n';
+    scenario::writeCommand(scenario::seedCommand(seed), body_);
 }
 
-void GameRecording::line(const Game& game, const std::string& text) {
+void GameRecording::line(const Game& game, scenario::Command command) {
     if (!active() || ending_) return;
     if (game.inTick()) {
-        ticks_.before.push_back("during " + number(game.pausesBegun()) + ' ' + text);
+        ticks_.before.push_back(scenario::writeCommand(
+            scenario::duringCommand(game.pausesBegun(), std::move(command))));
         return;
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    body_ += text + '\n';
+    scenario::writeCommand(command, body_);
 }
 
-void GameRecording::key(const Game& game, int16_t code) { line(game, "key " + number(code)); }
+void GameRecording::key(const Game& game, int16_t code) { line(game, scenario::keyCommand(code)); }
 
-void GameRecording::release(const Game& game) { line(game, "release"); }
+void GameRecording::release(const Game& game) { line(game, scenario::releaseCommand()); }
 
-void GameRecording::restart(const Game& game) { line(game, "restart"); }
+void GameRecording::restart(const Game& game) { line(game, scenario::restartCommand()); }
 
-void GameRecording::level(const Game& game, int level) { line(game, "level " + number(level)); }
+void GameRecording::level(const Game& game, int level) {
+    line(game, scenario::levelCommand(level));
+}
 
-void GameRecording::sound(const Game& game, bool on) { line(game, on ? "sound on" : "sound off"); }
+void GameRecording::sound(const Game& game, bool on) { line(game, scenario::soundCommand(on)); }
 
 void GameRecording::timerChanged(const Game& game) {
     if (!active() || ending_ || game.timerEnabled() == timerOn_) return;
     timerOn_ = game.timerEnabled();
-    line(game, timerOn_ ? "timer on" : "timer off");
+    line(game, scenario::timerCommand(timerOn_));
 }
 
 void GameRecording::tickBegins() {
@@ -204,14 +205,14 @@ void GameRecording::Ticks::close(std::string& body) {
     }
     // The lines for this tick's Waits go before it: the run so far ends one tick earlier.
     flush(body);
-    for (const std::string& l : before) body += l + '\n';
+    for (const std::string& l : before) body += l;
     before.clear();
-    body += "tick 1\n";
+    scenario::writeCommand(scenario::tickCommand(1), body);
 }
 
 void GameRecording::Ticks::flush(std::string& body) {
     if (run == 0) return;
-    body += "tick " + std::to_string(run) + '\n';
+    scenario::writeCommand(scenario::tickCommand(run), body);
     run = 0;
 }
 
@@ -240,9 +241,8 @@ void GameRecording::unloading(const Game& game) {
 
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
-    const std::string name =
-        scenario::quoteName(nameAsText(game.ranking[static_cast<size_t>(row)].Name));
-    ticks_.before.push_back(name.empty() ? "name" : "name " + name);
+    ticks_.before.push_back(scenario::writeCommand(
+        scenario::nameCommand(nameAsText(game.ranking[static_cast<size_t>(row)].Name))));
     setFinal(game, true);
     write();
 }
@@ -265,8 +265,9 @@ void GameRecording::write() {
     Ticks ticks = ticks_;
     ticks.close(body);
     ticks.flush(body);
-    const std::string text = header_ + carried_ + "seed " + std::to_string(seed_) + '\n' +
-                             ranking_ + "new\n" + body + "# final state\n" + final_;
+    const std::string text =
+        header_ + carried_ + scenario::writeCommand(scenario::seedCommand(seed_)) + ranking_ +
+        scenario::writeCommand(scenario::newCommand()) + body + "# final state\n" + final_;
     // Written beside it and put in its place: a write that fails leaves the last one whole.
     // Unbuffered, so that a write cut short (a full disk) says so here.
     QSaveFile out(file_);

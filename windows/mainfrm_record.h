@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "scenario/scenario.h"
 
 namespace mirelo::windows {
 
@@ -71,7 +72,7 @@ public:
 private:
     // The ticks not yet written out.
     struct Ticks {
-        std::vector<std::string> before;  // during and name lines of the tick running
+        std::vector<std::string> before;  // during and name lines of the tick running, written
         uint64_t run = 0;                 // ticks gathered into the next `tick N`
         bool open = false;                // a tick has begun and is not yet gathered
         // Gathers the open tick: into the run, or, with lines before it, as a `tick 1` of its own.
@@ -80,7 +81,9 @@ private:
         void flush(std::string& body);
     };
 
-    void line(const core::Game& game, const std::string& text);
+    // A command the game receives: a `during` line inside a tick's pause, a line of its own
+    // between ticks.
+    void line(const core::Game& game, scenario::Command command);
     // The final state: the game as it stands, or only the ranking once the game is `over`.
     void setFinal(const core::Game& game, bool over);
     void write();

@@ -126,7 +126,7 @@ void GameReplay::setHeld(bool held) {
     if (held) {
         clock_.stop();
         pauseClock_.stop();
-    } else if (game_.paused()) {
+    } else if (game_.paused() && !player_.ended()) {
         pauseClock_.start(window_.waitMilliseconds());
     } else if (!game_.inTick()) {
         schedule();
@@ -140,6 +140,12 @@ double GameReplay::draw() {
 
 void GameReplay::waitStarts() {
     player_.pauseBegins();
+    if (player_.ended()) {
+        // The program ended inside this pause: the game stays in it, the rest of the file is
+        // read, and the replay ends.
+        advance();
+        return;
+    }
     if (!held_) pauseClock_.start(window_.waitMilliseconds());
 }
 
@@ -149,6 +155,12 @@ void GameReplay::endPause() {
 }
 
 void GameReplay::closeRefused() {
+    if (player_.ended()) {
+        // The tick the recording ended in never ends: the window goes with it paused.
+        window_.gameHost().unloadGameWindow();
+        game_.unloadWindow();
+        return;
+    }
     if (!held_) return;
     while (game_.paused() && !window_.unloaded()) window_.resumeTick();
 }

@@ -51,6 +51,9 @@ public:
     bool held() const { return held_; }
     // Every command has been carried out (or the window has gone, or the play stopped).
     bool finished() const { return finished_; }
+    // The recording ended inside the pause that has begun (`during N end`): the window holds
+    // that pause, as the program ended there.
+    bool endedInPause() const { return player_.ended(); }
     // Why the play stopped before the end of the file; empty when it did not.
     const QString& stopReason() const { return stopReason_; }
     // Replaces the game timer's interval between ticks (tests).
@@ -68,7 +71,8 @@ public:
     // The tick the clock started has ended, at once or after its pauses: the commands up to the
     // next tick are carried out, and the clock started for it.
     void tickFinished() override;
-    // A tick held inside a pause runs on to its end.
+    // A tick held inside a pause runs on to its end; one the recording ended in is dropped
+    // with the window.
     void closeRefused() override;
     // The name entry shows the name the recording typed, if it typed one.
     void nameEntry(int row, std::function<void()> named) override;

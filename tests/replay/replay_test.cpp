@@ -277,6 +277,29 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
     EXPECT_GT(played, 20);
 }
 
+// A recording that ends inside a pause (`during N end`) leaves the window in that pause: its
+// clock does not end it, and the window still closes, with the tick left where it stopped.
+TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
+    ScratchFolder cwd;
+    app::App app;
+    ASSERT_TRUE(watchReplay(
+        app, QStringLiteral(MIRELO_SCENARIO_DIR "/during_end_in_blast_pause.scn"), {}));
+    QPointer<windows::MainFrm> frm = app.gameWindow();
+    ASSERT_TRUE(frm);
+    ASSERT_TRUE(app.replay()->finished());
+    EXPECT_TRUE(app.replay()->stopReason().isEmpty()) << app.replay()->stopReason().toStdString();
+    const Game& game = app.game();
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.pausesBegun(), 1);
+    pumpFor(50);  // many times the pause's length
+    EXPECT_TRUE(game.paused());
+    EXPECT_EQ(game.Score, 0);  // the blast has not gone off
+    frm->close();
+    test::settle();
+    EXPECT_TRUE(!frm || frm->unloaded());
+    EXPECT_FALSE(game.windowLoaded());
+}
+
 // Watching takes no keys and no menu but the pause item, which holds the replay (not the game),
 // and the end.
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scenario/scenario.h"
+#include "scenario/writer.h"
 
 namespace {
 
