@@ -177,9 +177,11 @@ void App::startGame() {
         gameWindow_ = window;
         window->recordInto(recordFolder_);
         // Another copy runs: once its message is answered, the program ends without any saving.
-        const bool loaded = window->load([self = QPointer<App>(this)] {
-            if (self) self->exitAtOnce(0);
-        });
+        const bool loaded = window->load(
+            [self = QPointer<App>(this)] {
+                if (self) self->exitAtOnce(0);
+            },
+            splash_);
         if (!loaded) {
             ending_ = true;
             if (splash_) splash_->setSaveOnClose(false);

@@ -18,9 +18,11 @@ if(NOT MIRELO_CORE_ONLY)
   gtest_discover_tests(mirelo_replay_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "replay.")
 endif()
 
-# The real key presses join the game window's Xvfb tests (their main starts the server).
+# The real key presses join the game window's Xvfb tests (their main starts the server), with the
+# message boxes' parents and keyboard on X11 without a window manager.
 if(NOT MIRELO_CORE_ONLY)
   target_sources(mirelo_mainfrm_xvfb_tests PRIVATE ${_replay_test_dir}/real_keys_test.cpp
-    ${_replay_test_dir}/menu_keys_test.cpp)
+    ${_replay_test_dir}/menu_keys_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mainfrm/boxes_x11_test.cpp)
   target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE mirelo_replay_test_support)
 endif()

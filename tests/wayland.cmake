@@ -23,7 +23,7 @@ if(NOT MIRELO_CORE_ONLY AND NOT MIRELO_SANITIZE)
     MIRELO_HELP_VIEWER_EXE="$<TARGET_FILE:mirelo-help>"
     MIRELO_HELP_FILE="${PROJECT_BINARY_DIR}/Mirelo.hlp")
   target_link_libraries(mirelo_wayland_tests PRIVATE
-    mirelo_xvfb_server Qt6::Gui GTest::gtest mirelo_version mirelo_warnings)
+    mirelo_xvfb_server mirelo_ranking Qt6::Gui GTest::gtest mirelo_version mirelo_warnings)
   add_dependencies(mirelo_wayland_tests mirelo_wayland_client_tests mirelo mirelo-help
                    mirelo_help_file)
   gtest_discover_tests(mirelo_wayland_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "wayland.")

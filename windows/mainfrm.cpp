@@ -220,11 +220,11 @@ void MainFrm::syncMenuChecks() {
 
 // ---------------------------------------------------------------- load
 
-bool MainFrm::load(std::function<void()> refusalAnswered) {
+bool MainFrm::load(std::function<void()> refusalAnswered, QWidget* refusalOver) {
     if (!platform::holdsInstanceLock()) {
-        // The window is not on the screen yet: the message stands by itself, in the middle of
-        // the screen.
-        openMessage(nullptr, QMessageBox::Warning,
+        // The window is not on the screen yet: the message stands over the window the game was
+        // started from.
+        openMessage(refusalOver, QMessageBox::Warning,
                     QCoreApplication::translate("MainFrm", kSecondCopyText), QMessageBox::Ok,
                     [refusalAnswered](int) {
                         if (refusalAnswered) refusalAnswered();

@@ -46,9 +46,9 @@ public:
     ~MainFrm() override;
 
     // The load handler. Returns false when another copy of the program runs: the message is
-    // open, and `refusalAnswered` runs once it has been answered (the caller ends the program
-    // then).
-    bool load(std::function<void()> refusalAnswered = {});
+    // open over `refusalOver` (the window the game was started from), and `refusalAnswered`
+    // runs once it has been answered (the caller ends the program then).
+    bool load(std::function<void()> refusalAnswered = {}, QWidget* refusalOver = nullptr);
 
     // The menu handlers, one for each item array, given the clicked item's index.
     void mnu_1_Click(int index);

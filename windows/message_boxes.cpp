@@ -111,7 +111,7 @@ int save(Ranking& ranking, QWidget* parent, bool quiet, std::function<void()> an
 QMessageBox* openMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                          QMessageBox::StandardButtons buttons, Answered answered) {
     QMessageBox* box = makeBox(parent, icon, text, buttons, std::move(answered));
-    box->show();
+    showOverParent(*box, parent);
     return box;
 }
 

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,13 +56,89 @@ public:
     }
 };
 
+// One for the application on X11: gives the keyboard back to the window a modal window came
+// from once it has closed, unless another modal window holds it or it is back already.
+class KeyboardReturner : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* modal = qobject_cast<QWidget*>(watched);
+        if (!modal || !modal->windowHandle()) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Show) {
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (focus == modal->windowHandle()) focus = nullptr;
+            modal->setProperty(kCameFrom, QVariant::fromValue(QPointer<QWindow>(focus)));
+        } else if (event->type() == QEvent::Hide) {
+            QPointer<QWindow> from = modal->windowHandle()->transientParent();
+            if (!from) from = modal->property(kCameFrom).value<QPointer<QWindow>>();
+            QTimer::singleShot(0, this, [from] {
+                if (!from || !from->isVisible() || QApplication::activeModalWidget()) return;
+                if (QGuiApplication::focusWindow() != from) from->requestActivate();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr char kCameFrom[] = "mireloCameFrom";
+};
+
+// Holds a modal window back until its parent's window is exposed (showOverParent).
+class ShowWhenExposed : public QObject {
+public:
+    ShowWhenExposed(QWidget& modal, QWidget& owner)
+        : QObject(&modal), modal_(&modal), owner_(&owner) {
+        owner.winId();
+        owner.windowHandle()->installEventFilter(this);
+        // Shown in the same turn as the box was made (the title window loads its ranking just
+        // before it shows), or not at all.
+        QTimer::singleShot(0, this, [this] {
+            if (!owner_ || !owner_->isVisible()) showNow();
+        });
+        QTimer::singleShot(kLongestParentWaitMs, this, &ShowWhenExposed::showNow);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the parent has handled its expose, which draws its first frame.
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, &ShowWhenExposed::showNow);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void showNow() {
+        if (shown_) return;
+        shown_ = true;
+        if (modal_) modal_->show();
+        deleteLater();
+    }
+
+    QPointer<QWidget> modal_;
+    QPointer<QWidget> owner_;
+    bool shown_ = false;
+};
+
 }  // namespace
+
+void showOverParent(QWidget& modal, QWidget* parent) {
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (!owner || owner == &modal ||
+        (owner->isVisible() && owner->windowHandle() && owner->windowHandle()->isExposed())) {
+        modal.show();
+        return;
+    }
+    new ShowWhenExposed(modal, *owner);
+}
 
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
+    static QPointer<KeyboardReturner> returner;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
     if (!keeper && platform::onWayland()) keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
+    if (!returner && !platform::onWayland()) returner = new KeyboardReturner(qApp);
+    if (returner) modal.installEventFilter(returner);
     QWidget* owner = parent ? parent->window() : nullptr;
     // Qt gives a dialog made with a parent its transient parent itself, as it shows.
     if (!owner || owner == &modal || modal.parentWidget()) return;

@@ -92,6 +92,7 @@ TEST(AppStart, AMissingRankingFileShowsItsMessageAndTheTitleStillComesUp) {
     App app;
     app.start();
     EXPECT_TRUE(app.titleWindow()->isVisible());
+    ASSERT_TRUE(answers.waitForTexts(1));
     ASSERT_EQ(answers.texts().size(), 1);
     EXPECT_TRUE(answers.texts()[0].startsWith(QStringLiteral("エラー番号  53")));
 }
@@ -165,6 +166,9 @@ TEST(AppGame, TheLetterTurnsAgainAfterAModalViewWithoutAReportedFocusChange) {
     MessageBoxAnswerer answers;
     App app;
     app.start();
+    // The missing file's message, over the title window once it is on the screen.
+    ASSERT_TRUE(answers.waitForTexts(1));
+    ASSERT_TRUE(answers.waitAnswered());
     windows::SplashForm* title = app.titleWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(title));
     ASSERT_TRUE(title->animating());
@@ -419,6 +423,8 @@ TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
         std::vector<int> exits;
         app.setExitFunction([&](int code) { exits.push_back(code); });
         app.start();
+        ASSERT_TRUE(answers.waitForTexts(1));  // the missing file
+        ASSERT_TRUE(answers.waitAnswered());
         enterScore(app.game(), 600, 3);
         windows::Rank* entry = openEntry(app, 0);
         ASSERT_TRUE(entry);
@@ -544,6 +550,7 @@ TEST(AppEnd, AFailingWriteShowsItsMessageOnce) {
     MessageBoxAnswerer answers;
     App app;
     app.start();
+    ASSERT_TRUE(answers.waitForTexts(1));
     const qsizetype afterLoad = answers.texts().size();
     EXPECT_EQ(afterLoad, 1);
     app.titleWindow()->close();

@@ -260,7 +260,7 @@ TEST(SplashRanking, LoadReadsTheFileAndComesUpWithoutOne) {
         Ranking ranking{};
         SplashForm splash(ranking);
         splash.load();
-        ASSERT_EQ(answers.texts().size(), 1);
+        ASSERT_TRUE(answers.waitForTexts(1));
         EXPECT_TRUE(answers.texts()[0].startsWith(QStringLiteral("エラー番号  53")));
         EXPECT_EQ(ranking[0].Score, 0);
     }

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -30,6 +32,19 @@ public:
             if (box && box->isVisible()) box->reject();
     }
     const QStringList& texts() const { return texts_; }
+    // Waits until `count` boxes have shown (a box over a window that is not on the screen yet
+    // shows once the window is); false after `ms` without them.
+    bool waitForTexts(qsizetype count, int ms = 5000) {
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(ms);
+        shown_ = &loop;
+        while (texts_.size() < count && timeout.isActive()) loop.exec();
+        shown_ = nullptr;
+        return texts_.size() >= count;
+    }
     // Waits until every box shown so far has been answered; false after `ms` without it.
     bool waitAnswered(int ms = 5000) {
         for (const QPointer<QMessageBox>& box : boxes_) {
@@ -52,6 +67,7 @@ protected:
                 std::fflush(stdout);
             }
             QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
+            if (shown_) shown_->quit();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -60,6 +76,7 @@ private:
     QStringList texts_;
     std::vector<QPointer<QMessageBox>> boxes_;
     bool echo_ = false;
+    QEventLoop* shown_ = nullptr;
 };
 
 // A fresh working folder for the test, restored afterwards (the ranking file lives there).

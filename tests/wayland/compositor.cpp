@@ -1,15 +1,19 @@
 // A headless Wayland compositor of the test's own (sway), with the tools that drive it, run as an
-// unprivileged user since sway refuses to run as root.
+// unprivileged user since sway refuses to run as root, in network and mount namespaces of its own
+// so that its X server cannot meet another on the machine.
 #include "tests/wayland/compositor.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mirelo::wayland_test {
@@ -104,6 +108,11 @@ Compositor::Compositor(const CompositorOptions& options) {
     QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(work_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                      QFile::ReadOther | QFile::ExeOther);
+    if (!isolate()) {
+        // Still run, as before: only a display taken by another server beside it can then fail.
+        std::fprintf(stderr, "wayland rig: not isolated: %s\n",
+                     isolationProblem_.toLocal8Bit().constData());
+    }
     if (!startSway(options)) {
         if (problem_.isEmpty()) problem_ = QStringLiteral("sway did not start");
         return;
@@ -125,11 +134,13 @@ Compositor::Compositor(const CompositorOptions& options) {
 }
 
 Compositor::~Compositor() {
-    // The raiser ends by itself once sway has gone (its subscription closes).
-    for (QProcess* p : {&keyboard_, &sway_, &raiser_}) {
+    // The raiser ends by itself once sway has gone (its subscription closes); the namespaces'
+    // holder as its standard input closes.
+    namespaces_.closeWriteChannel();
+    for (QProcess* p : {&keyboard_, &sway_, &raiser_, &namespaces_}) {
         if (p->state() == QProcess::NotRunning) continue;
         // sway ends its XWayland itself when asked to end.
-        if (p != &raiser_) p->terminate();
+        if (p != &raiser_ && p != &namespaces_) p->terminate();
         if (!p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished(5000);
@@ -138,6 +149,10 @@ Compositor::~Compositor() {
 }
 
 QString Compositor::workFolder() const { return work_; }
+
+bool Compositor::handOver(const QString& path) const {
+    return !switchUser_ || chownTo(path, uid_, gid_);
+}
 
 QStringList Compositor::asUser(const QString& program, const QStringList& args,
                                const QProcessEnvironment& env) const {
@@ -156,8 +171,61 @@ QStringList Compositor::asUser(const QString& program, const QStringList& args,
 void Compositor::start(QProcess& process, const QString& program, const QStringList& args,
                        const QProcessEnvironment& env) const {
     process.setWorkingDirectory(work_);
-    process.start(switchUser_ ? QStringLiteral("setpriv") : QStringLiteral("env"),
-                  asUser(program, args, env));
+    const QString runner = switchUser_ ? QStringLiteral("setpriv") : QStringLiteral("env");
+    if (namespaces_.state() != QProcess::Running) {
+        process.start(runner, asUser(program, args, env));
+        return;
+    }
+    QStringList command{QStringLiteral("--target"), QString::number(namespaces_.processId())};
+    // Without root the namespaces belong to a user namespace of the test's own, entered first.
+    if (!switchUser_) command << QStringLiteral("--user") << QStringLiteral("--preserve-credentials");
+    // Entering the mount namespace would move the program to its root folder.
+    command << QStringLiteral("--net") << QStringLiteral("--mount")
+            << QStringLiteral("--wd=") + work_ << QStringLiteral("--")
+            << runner << asUser(program, args, env);
+    process.start(QStringLiteral("nsenter"), command);
+}
+
+// X servers find each other's displays through the abstract sockets of the network namespace and
+// the sockets and lock files in /tmp/.X11-unix and /tmp: one started beside the rig (another
+// test's Xvfb, a player's desktop) could take the display sway's XWayland chose between its look
+// and its bind, or sway's clients could reach that server. So sway and every program of the rig
+// run in a network namespace of their own (no abstract socket is shared, and nothing reaches the
+// network) and a mount namespace with a /tmp/.X11-unix of their own; the lock files stay shared,
+// which only makes both sides pick other numbers. The holder lives until its input closes.
+bool Compositor::isolate() {
+    for (const char* tool : {"unshare", "nsenter", "python3"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            isolationProblem_ = QStringLiteral("no %1 here").arg(QLatin1String(tool));
+            return false;
+        }
+    // The mount point itself is shared: made if missing, as an X server makes it.
+    const QString sockets = QStringLiteral("/tmp/.X11-unix");
+    if (!QFileInfo(sockets).isDir() && QDir().mkpath(sockets))
+        ::chmod(QFile::encodeName(sockets).constData(), 01777);
+    QStringList args;
+    if (!switchUser_) args << QStringLiteral("--map-current-user");
+    // mount(8) refuses a user other than root even where the namespace allows it: the call itself.
+    const QString holder = QStringLiteral(
+        "import ctypes, os, sys\n"
+        "libc = ctypes.CDLL(None, use_errno=True)\n"
+        "if libc.mount(b'mirelo-rig', b'%1', b'tmpfs', 0, b'mode=1777') != 0:\n"
+        "    sys.exit('mount: ' + os.strerror(ctypes.get_errno()))\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.read()\n").arg(sockets);
+    args << QStringLiteral("--net") << QStringLiteral("--mount") << QStringLiteral("--propagation")
+         << QStringLiteral("private") << QStringLiteral("python3") << QStringLiteral("-c") << holder;
+    namespaces_.setProcessChannelMode(QProcess::SeparateChannels);
+    namespaces_.start(QStringLiteral("unshare"), args);
+    bool ready = namespaces_.waitForStarted(kStartTimeoutMs);
+    while (ready && !namespaces_.canReadLine())
+        ready = namespaces_.waitForReadyRead(kStartTimeoutMs);
+    if (ready && namespaces_.readLine().trimmed() == "ready") return true;
+    isolationProblem_ = QStringLiteral("unshare refused: %1")
+                            .arg(QString::fromLocal8Bit(namespaces_.readAllStandardError()).trimmed());
+    namespaces_.kill();
+    namespaces_.waitForFinished();
+    return false;
 }
 
 int Compositor::run(const QString& program, const QStringList& args, QByteArray* out,

@@ -1,5 +1,6 @@
 // A headless Wayland compositor of the test's own (sway), with the tools that drive it, run as an
-// unprivileged user since sway refuses to run as root.
+// unprivileged user since sway refuses to run as root, in network and mount namespaces of its own
+// so that its X server cannot meet another on the machine.
 #pragma once
 
 #include <QProcess>
@@ -30,6 +31,8 @@ public:
 
     // A folder the compositor's user owns, for what the programs under test write.
     QString workFolder() const;
+    // Hands a file the test made to the compositor's user.
+    bool handOver(const QString& path) const;
     // The environment of a client of the compositor: its runtime folder, WAYLAND_DISPLAY,
     // SWAYSOCK, and with `x11` the XWayland display and Qt's xcb platform instead of Wayland.
     QProcessEnvironment clientEnvironment(bool x11 = false) const;
@@ -40,20 +43,25 @@ public:
     int run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
             bool x11 = false) const;
 
+    // Empty when the compositor and its clients run in namespaces of their own; otherwise why not.
+    const QString& isolationProblem() const { return isolationProblem_; }
+
 private:
+    bool isolate();
     bool startSway(const CompositorOptions& options);
     bool startRaiser();
     bool findXDisplay();
     QStringList asUser(const QString& program, const QStringList& args,
                        const QProcessEnvironment& env) const;
 
-    QString problem_;
+    QString problem_, isolationProblem_;
     std::unique_ptr<QTemporaryDir> base_;
     QString runtime_, home_, work_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     bool switchUser_ = false;
     QString waylandDisplay_, swaySock_, xDisplay_;
+    QProcess namespaces_;  // holds the namespaces every program of the rig is started in
     QProcess sway_;
     QProcess keyboard_;  // one wtype kept alive: the seat keeps a keyboard while the test runs
     QProcess raiser_;    // raises the window sway gives the keyboard to (startRaiser)

@@ -13,8 +13,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
+#include <vector>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "mirelo_version.h"
+#include "platform/ranking_file.h"
 
 #include "tests/support/xvfb_server.h"
 #include "tests/wayland/compositor.h"
@@ -72,6 +80,40 @@ TEST(XWayland, TheLevelQuestionAndAMessageBoxStayAboveTheirParent) {
     Compositor rig({1, true});
     RIG_OR_SKIP(rig);
     EXPECT_TRUE(runClient(rig, true, QStringLiteral("Modal.*")));
+}
+
+// Other X servers on the machine may hold any display's abstract socket: those of another mount
+// namespace (a container sharing the network) leave no socket file or lock that sway's XWayland
+// could see, so it would take a display it cannot bind, or its clients would reach that server.
+// The rig's own network namespace keeps them apart: with every display sway's XWayland may pick
+// held here, an X client of the rig still reaches the rig's server.
+TEST(XWayland, TheRigsServerIsReachedWhileOtherServersHoldEveryDisplay) {
+    std::vector<int> held;
+    for (int display = 0; display <= 32; ++display) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        // One taken already is held by a real server beside the test: as good.
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 1) == 0)
+            held.push_back(fd);
+        else
+            ::close(fd);
+    }
+    {
+        Compositor rig({1, true});
+        if (!rig.isolationProblem().isEmpty())
+            GTEST_SKIP() << "the rig is not isolated here: " << rig.isolationProblem().toStdString();
+        ASSERT_TRUE(rig.running()) << rig.problem().toStdString();
+        QByteArray out;
+        EXPECT_EQ(rig.run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}, &out, true),
+                  0);
+        EXPECT_TRUE(out.startsWith("x:")) << out.toStdString();
+    }
+    for (const int fd : held) ::close(fd);
 }
 
 // A window of a program started by the test, as the compositor has it.
@@ -192,6 +234,10 @@ TEST(XWayland, EveryWindowOfTheGameAndItsHelpViewerHasTheApplicationsClass) {
 TEST(NativeWayland, ClosingTheTitleWindowEndsTheGame) {
     Compositor rig;
     RIG_OR_SKIP(rig);
+    // A ranking to read: the missing file's message would block the title window's close.
+    const QString ranking = rig.workFolder() + QStringLiteral("/Mirelo.Rnk");
+    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, ranking), 0);
+    ASSERT_TRUE(rig.handOver(ranking));
     const QProcessEnvironment env = rig.clientEnvironment();
     QProcess game;
     game.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,0 +1,167 @@
+// Message boxes with their parent on X11 without a window manager: a box the program opens as it
+// starts maps after the title window, transient for it, above it and with the keyboard, and Enter
+// answers it at once; once a box or the level question closes, the keyboard is back in the window
+// it came from (not the root window).
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+
+#include "app/app.h"
+#include "platform/ranking_file.h"
+#include "tests/dialogs/support.h"
+#include "tests/mainfrm/menu_steps.h"
+#include "tests/replay/support.h"
+#include "windows/mainfrm.h"
+#include "xvfb_support.h"
+
+namespace mirelo::test {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t idOf(QWidget& w) { return static_cast<xcb_window_t>(w.winId()); }
+
+// The X server's own view: who has the keyboard, and the root's children bottom to top.
+xcb_window_t inputFocus() {
+    xcb_connection_t* c = connection();
+    Reply<xcb_get_input_focus_reply_t> r(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return r ? r->focus : XCB_NONE;
+}
+
+int stackingPlace(xcb_window_t window) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr),
+                                    &std::free);
+    if (!r) return -1;
+    const xcb_window_t* children = xcb_query_tree_children(r.get());
+    for (int i = 0; i < xcb_query_tree_children_length(r.get()); ++i)
+        if (children[i] == window) return i;
+    return -1;
+}
+
+xcb_window_t transientFor(xcb_window_t window) {
+    xcb_connection_t* c = connection();
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                                XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!r || xcb_get_property_value_length(r.get()) < 4) return XCB_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+}
+
+bool hasKeyboard(QWidget& window) {
+    return pumpUntil(
+        [&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() &&
+                   inputFocus() == idOf(window);
+        },
+        kWaitMs);
+}
+
+bool skipHere(std::string* why) {
+    if (!gHaveDisplay)
+        *why = "no Xvfb here";
+    else if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        *why = "no xdotool here";
+    return !why->empty();
+}
+
+// The box open now, once it is on the screen.
+QMessageBox* shownBox() {
+    QMessageBox* box = nullptr;
+    pumpUntil(
+        [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->windowHandle() && box->windowHandle()->isExposed();
+        },
+        kWaitMs);
+    return box;
+}
+
+// The ranking files a start meets: none (error 53), and one that is no ranking.
+struct StartCase {
+    const char* name;
+    const char* contents;  // nullptr: no file
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartBox : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartBox, MapsOverTheTitleWindowWithTheKeyboardAndEnterAnswersIt) {
+    std::string why;
+    if (skipHere(&why)) GTEST_SKIP() << why;
+    testing::ScratchFolder cwd;
+    if (GetParam().contents) {
+        QFile file(cwd.file(QStringLiteral("Mirelo.Rnk")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().contents);
+    }
+    app::App app;
+    app.start();
+    QWidget& title = *app.titleWindow();
+    QMessageBox* box = shownBox();
+    ASSERT_TRUE(box) << "no message box";
+    const xcb_window_t boxId = idOf(*box);
+    EXPECT_EQ(transientFor(boxId), idOf(title));
+    EXPECT_GT(stackingPlace(boxId), stackingPlace(idOf(title))) << "the box is under its parent";
+    EXPECT_TRUE(hasKeyboard(*box)) << "focus on " << inputFocus();
+    const QPointer<QMessageBox> open(box);
+    EXPECT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, 80));
+    EXPECT_TRUE(pumpUntil([&] { return !open || !open->isVisible(); }, kWaitMs))
+        << "Enter did not answer the box";
+    EXPECT_TRUE(hasKeyboard(title)) << "focus on " << inputFocus();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, StartBox,
+                         ::testing::Values(StartCase{"NoRanking", nullptr},
+                                           StartCase{"NotARanking", "no ranking at all\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoxClosed, AfterTheLevelQuestionTheGameWindowHasTheKeyboard) {
+    std::string why;
+    if (skipHere(&why)) GTEST_SKIP() << why;
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))),
+              0);
+    app::App app;
+    app.start();
+    QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
+    ASSERT_TRUE(frm);
+    frm->activateWindow();
+    ASSERT_TRUE(hasKeyboard(*frm));
+    for (const char* answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(answer);
+        frm->mnu_4_Click(5);
+        QMessageBox* box = shownBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(hasKeyboard(*box));
+        const QPointer<QMessageBox> open(box);
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), QLatin1String(answer)}, 80));
+        EXPECT_TRUE(pumpUntil([&] { return !open || !open->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(hasKeyboard(*frm)) << "focus on " << inputFocus();
+    }
+}
+
+}  // namespace
+}  // namespace mirelo::test
