@@ -94,6 +94,33 @@ std::optional<uint64_t> magnitude(std::string_view digits, bool* overflow) {
 
 using Line = LineReader::Line;
 
+// A part of a bad line as a message quotes it: at most kExcerptCharacters of its characters
+// (the line is UTF-8), each control character as \xNN, and "..." when it goes on, so that a
+// message stays short whatever the line (a long one took seconds to show, and gigabytes).
+std::string excerpt(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    for (size_t characters = 0; i < text.size() && characters < kExcerptCharacters; ++characters) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        while (i + length < text.size() &&
+               (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+            ++length;
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
 // What the quoted name `text` (its first character a double quote) stands for; nothing, with
 // the reason, when it is malformed.
 std::optional<std::string> unquote(std::string_view text, std::string& reason) {
@@ -174,8 +201,8 @@ private:
                 auto v = parseDraw(t[k]);
                 if (!v) {
                     if (isDrawSyntax(t[k]))
-                        return fail(reason, "draw " + std::string(t[k]) + " is not below 1");
-                    return fail(reason, "draw '" + std::string(t[k]) + "' is not a number");
+                        return fail(reason, "draw " + excerpt(t[k]) + " is not below 1");
+                    return fail(reason, "draw '" + excerpt(t[k]) + "' is not a number");
                 }
                 c.draws.push_back(*v);
             }
@@ -235,7 +262,7 @@ private:
             c.op = Op::Name;
             return readName(restAfter(line.text, t[0]), c.name, reason);
         }
-        return fail(reason, "unknown command '" + std::string(word) + "'");
+        return fail(reason, "unknown command '" + excerpt(word) + "'");
     }
 
     // A name as written: quoted when it begins with a double quote, exactly as it is otherwise.
@@ -268,7 +295,7 @@ private:
                                                        "sound", "timer",   "end"};
         bool allowed = false;
         for (std::string_view w : kInside) allowed = allowed || w == t[2];
-        if (!allowed) return fail(reason, "during cannot carry '" + std::string(t[2]) + "'");
+        if (!allowed) return fail(reason, "during cannot carry '" + excerpt(t[2]) + "'");
         Command inner;
         inner.line = line.number;
         if (t[2] == "end") {
@@ -317,7 +344,7 @@ private:
             c.value = static_cast<int32_t>(e.truth ? -*v : *v);
             return true;
         }
-        return fail(reason, "unknown variable '" + std::string(t[1]) + "'");
+        return fail(reason, "unknown variable '" + excerpt(t[1]) + "'");
     }
 
     bool parseBoard(const Line& boardLine, Command& c, std::string& reason) {
@@ -344,7 +371,7 @@ private:
                 if (!cell)
                     return fail(reason, "board row " + std::to_string(row) + ", column " +
                                             std::to_string(col) + ": bad cell '" +
-                                            std::string(t[col]) + "'");
+                                            excerpt(t[col]) + "'");
                 (*board)[static_cast<size_t>(row)][static_cast<size_t>(col)] = *cell;
             }
             ++row;
@@ -377,8 +404,8 @@ private:
     static bool numberFail(std::string& reason, std::string_view token, const std::string& what,
                            const std::string& range) {
         bool number = !token.empty() && allDigits(token[0] == '-' ? token.substr(1) : token);
-        if (!number) return fail(reason, what + " '" + std::string(token) + "' is not a number");
-        return fail(reason, what + " " + std::string(token) + " is out of range (" + range + ")");
+        if (!number) return fail(reason, what + " '" + excerpt(token) + "' is not a number");
+        return fail(reason, what + " " + excerpt(token) + " is out of range (" + range + ")");
     }
 
     LineReader& lines_;

@@ -92,6 +92,9 @@ struct Command {
     std::string name;  // Name: the text typed into the name entry (UTF-8, possibly empty)
 };
 
+// The most characters of a line that a reason quotes.
+constexpr size_t kExcerptCharacters = 80;
+
 struct ParseError {
     int64_t line = 0;
     std::string reason;

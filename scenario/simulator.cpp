@@ -176,14 +176,22 @@ int verifyRecording(LineReader& input, std::string_view inputName, std::ostream&
     }
     ParseError blockError;
     const std::optional<FinalState> expected = block.result(input.lineNumber(), blockError);
-    if (!expected) {
-        if (blockError.line == 0)
-            err << "mirelo-sim: " << blockError.reason << '\n';
-        else
-            reportMalformed(blockError, err);
-        return kExitMalformed;
-    }
     const std::optional<PlayStop>& stop = simulator.player().stop();
+    if (!expected) {
+        if (blockError.line != 0) {
+            reportMalformed(blockError, err);
+            return kExitMalformed;
+        }
+        if (stop && stop->kind == PlayStop::Kind::Malformed) {
+            reportMalformed(stop->error, err);
+            return kExitMalformed;
+        }
+        // Every line is well formed: a recording whose program was killed before its end.
+        err << "mirelo-sim: " << inputName << ": no final state: the recording ends after line "
+            << input.lineNumber()
+            << " without one (it was cut short), so there is nothing to compare\n";
+        return kExitNoFinalState;
+    }
     if (const RunError* e = runError(stop)) {
         err << "mirelo-sim: the replay ended with error " << e->text << '\n';
         return e->status;

@@ -17,6 +17,7 @@ enum ExitStatus : int {
     kExitDrawsExhausted = 3,
     kExitNoFreeSprite = 4,
     kExitTickCountFull = 5,  // 2^63 - 1 ticks since the last new: the tick counter is full
+    kExitNoFinalState = 6,   // --verify: a recording cut short, without its final state
 };
 
 // Plays the scenario as its lines come: the trace goes to `out`, a malformed line's report to
@@ -28,8 +29,9 @@ int runScenario(std::string_view text, std::ostream& out, std::ostream& err);
 
 // Replays a recording with its trace discarded and compares the final state with the recorded
 // "# final state" block: 0 when equal, kExitDiffers with the first differing line on `out`,
-// kExitMalformed for a malformed file or one without the block (the reason on `err`), or the
-// run's own error status (3, 4, 5; named on `err`). Only the last block read so far is kept.
+// kExitMalformed for a malformed file (the reason on `err`), kExitNoFinalState for a well-formed
+// one without the block (a recording cut short: said on `err`), or the run's own error status
+// (3, 4, 5; named on `err`). Only the last block read so far is kept.
 int verifyRecording(LineReader& input, std::string_view inputName, std::ostream& out,
                     std::ostream& err);
 int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err);

@@ -325,6 +325,8 @@ void MainFrm::resumeTick() {
 
 void MainFrm::tickWent() {
     if (game_.state().paused()) {
+        // What was played before this tick is written now.
+        record_->pauseBegun(game_.state());
         source_->waitStarts();
         flushScreen();
         emit pauseBegun();

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -108,17 +107,36 @@ std::string nameAsText(const std::string& stored) {
     return platform::decodeName(stored).toUtf8().toStdString();
 }
 
-GameRecording::~GameRecording() {
-    if (active()) write();
+// What has been played is written at least this often.
+constexpr int kWriteMilliseconds = 1000;
+
+GameRecording::GameRecording() {
+    everySecond_.setInterval(kWriteMilliseconds);
+    QObject::connect(&everySecond_, &QTimer::timeout, [this] {
+        if (game_) writePlayed(*game_);
+    });
 }
+
+GameRecording::~GameRecording() { closeOut(); }
 
 QString GameRecording::fileName() const { return file_; }
 
+void GameRecording::closeOut() {
+    everySecond_.stop();
+    if (!active()) return;
+    // Without its end (the window went without finish()), what was played is still a scenario.
+    if (ending_)
+        writeEnd();
+    else if (game_)
+        writePlayed(*game_);
+}
+
 void GameRecording::loaded(const Game& game, uint64_t seed) {
-    if (active()) write();
+    closeOut();
     file_.clear();
     finished_ = false;
     failed_ = false;
+    game_ = nullptr;
     if (folder_.isEmpty()) return;
     const QDateTime start = QDateTime::currentDateTime();
     QString reason;
@@ -127,6 +145,7 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
         recordFailure("cannot create a recording in", folder_, reason);
         return;
     }
+    game_ = &game;
     header_ = "# Mirelo " MIRELO_VERSION_STRING " recording\n# started " +
               start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString() + '\n';
     carried_.clear();
@@ -141,17 +160,20 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
         scenario::writeCommand(scenario::rankCommand(i, r.Score, r.Level, nameAsText(r.Name)),
                                ranking_);
     }
+    headWritten_ = false;
     body_.clear();
     final_.clear();
+    written_ = 0;
     ticks_ = {};
     timerOn_ = true;
     ending_ = false;
+    everySecond_.start();
 }
 
 void GameRecording::reseeded(uint64_t seed) {
     if (!active() || ending_) return;
     // Before the game has done anything the seed at the top is simply another one.
-    if (body_.empty() && ticks_.run == 0 && !ticks_.open) {
+    if (!headWritten_ && body_.empty() && ticks_.run == 0 && !ticks_.open) {
         seed_ = seed;
         return;
     }
@@ -196,6 +218,8 @@ void GameRecording::tickBegins() {
     ticks_.open = true;
 }
 
+void GameRecording::pauseBegun(const Game& game) { writePlayed(game); }
+
 void GameRecording::Ticks::close(std::string& body) {
     if (!open) return;
     open = false;
@@ -234,9 +258,10 @@ void GameRecording::setFinal(const Game& game, bool over) {
 void GameRecording::unloading(const Game& game) {
     if (!active() || ending_) return;
     ending_ = true;
+    everySecond_.stop();
     // A close leaves chances; the game's end has used the last.
     setFinal(game, game.Chance < 0);
-    write();
+    writeEnd();
 }
 
 void GameRecording::named(const Game& game, int row) {
@@ -244,39 +269,77 @@ void GameRecording::named(const Game& game, int row) {
     ticks_.before.push_back(scenario::writeCommand(
         scenario::nameCommand(nameAsText(game.ranking[static_cast<size_t>(row)].Name))));
     setFinal(game, true);
-    write();
+    writeEnd();
 }
 
 void GameRecording::finish(const Game& game) {
     if (!active()) return;
+    everySecond_.stop();
     if (!ending_) {
         ending_ = true;
+        // Ended inside a pause: the replay stops in it, where this state was taken, rather than
+        // run the rest of the tick.
+        if (game.paused())
+            ticks_.before.push_back(scenario::writeCommand(
+                scenario::duringCommand(game.pausesBegun(), scenario::endCommand())));
         setFinal(game, false);
     }
-    write();
+    writeEnd();
     finished_ = true;
 }
 
-void GameRecording::write() {
-    if (file_.isEmpty()) return;
+void GameRecording::writePlayed(const Game& game) {
+    if (!active() || ending_) return;
+    // A tick that has ended can take nothing more: it joins its run.
+    if (!game.inTick()) ticks_.close(body_);
+    ticks_.flush(body_);
+    writeOut({});
+}
+
+void GameRecording::writeEnd() {
     // What is still open belongs at the end (the tick running, the run it ends); the name entry
-    // may yet add to it, so it is closed on a copy.
-    std::string body = body_;
+    // may yet add to it, so it goes into the tail, closed on a copy.
+    std::string tail;
     Ticks ticks = ticks_;
-    ticks.close(body);
-    ticks.flush(body);
-    const std::string text =
-        header_ + carried_ + scenario::writeCommand(scenario::seedCommand(seed_)) + ranking_ +
-        scenario::writeCommand(scenario::newCommand()) + body + "# final state\n" + final_;
-    // Written beside it and put in its place: a write that fails leaves the last one whole.
-    // Unbuffered, so that a write cut short (a full disk) says so here.
-    QSaveFile out(file_);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(out.errorString());
+    ticks.close(tail);
+    ticks.flush(tail);
+    writeOut(tail + "# final state\n" + final_);
+}
+
+void GameRecording::writeOut(const std::string& tail) {
+    if (file_.isEmpty()) return;
+    const std::string played =
+        headWritten_ ? body_
+                     : header_ + carried_ + scenario::writeCommand(scenario::seedCommand(seed_)) +
+                           ranking_ + scenario::writeCommand(scenario::newCommand()) + body_;
+    if (played.empty() && tail.empty()) return;
+    // Unbuffered, so that a write cut short (a full disk) says so here. A file not yet written
+    // to may be made again (it is removed when a write leaves it empty); one written to must be
+    // the same file, or what follows would be a scenario's tail without its head.
+    QFile out(file_);
+    QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (written_ > 0) mode |= QIODevice::ExistingOnly;
+    if (!out.open(mode)) return failed(out.errorString());
     errno = 0;
-    if (out.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        return failed(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString());
-    if (!out.commit()) failed(out.errorString());
+    auto cutBack = [&] {
+        const QString reason =
+            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
+        // Only whole writes stay: the last tail goes too, as it may be half overwritten.
+        out.resize(written_);
+        out.close();
+        failed(reason);
+    };
+    // The last tail (a final state) goes first: the file never holds one before more play.
+    if (out.size() != written_ && !out.resize(written_)) return cutBack();
+    if (!out.seek(written_)) return cutBack();
+    if (out.write(played.data(), static_cast<qint64>(played.size())) !=
+        static_cast<qint64>(played.size()))
+        return cutBack();
+    written_ += static_cast<qint64>(played.size());
+    headWritten_ = true;
+    body_.clear();
+    if (out.write(tail.data(), static_cast<qint64>(tail.size())) != static_cast<qint64>(tail.size()))
+        return cutBack();
 }
 
 void GameRecording::failed(const QString& reason) {

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,16 +27,19 @@ std::string nameAsText(const std::string& stored);
 QStringList recordingFailures();
 
 // The recording of one game window. It sees each call the window makes into the game, in the
-// order the game receives it, and writes the file only when the game ends (or the program does):
-// nothing of it costs a tick more than appending a line to memory.
+// order the game receives it, and writes the file as the game goes: what has been played is
+// appended at each pause of a tick and at least once a second, so that a program killed at any
+// moment leaves a scenario of what was played up to then; the final state goes after it when
+// the game ends (or the program does), and is written anew if the name entry adds to it. Between
+// two writes nothing of it costs a tick more than appending a line to memory.
 //
 // Ticks that run are gathered into `tick N` runs. What the window does while a tick is paused
 // in a Wait belongs to that tick and is written as `during K ...` lines just before it (K is the
 // game's count of the pauses begun since the window loaded), the name typed at the end likewise
-// as `name`.
+// as `name`, and a program that ends inside a Wait as `during K end`.
 class GameRecording {
 public:
-    GameRecording() = default;
+    GameRecording();
     ~GameRecording();
     GameRecording(const GameRecording&) = delete;
     GameRecording& operator=(const GameRecording&) = delete;
@@ -60,13 +64,17 @@ public:
 
     // ---- what the game tells its window ----
     void tickBegins();
+    // A tick has stopped at a pause: what was played before that tick is written.
+    void pauseBegun(const core::Game& game);
     // The timer was switched or its interval changed: a change of the switch is recorded.
     void timerChanged(const core::Game& game);
     // The window is being unloaded: the game is over or the window closed.
     void unloading(const core::Game& game);
     // The name entry has stored its name in entry `row`.
     void named(const core::Game& game, int row);
-    // The program ends (or the window goes) with the game still on: its state now is the end.
+    // The program ends (or the window goes) with the game still on: its state now is the end,
+    // inside the pause the game is stopped at, if it is. The one entry point for every way of
+    // ending: the end item, a signal, the last window closing, the display going.
     void finish(const core::Game& game);
 
 private:
@@ -86,23 +94,35 @@ private:
     void line(const core::Game& game, scenario::Command command);
     // The final state: the game as it stands, or only the ranking once the game is `over`.
     void setFinal(const core::Game& game, bool over);
-    void write();
+    // Writes what has been played up to the tick running (that tick too when none runs).
+    void writePlayed(const core::Game& game);
+    // Writes what has been played, the tick open at the end and the final state after it.
+    void writeEnd();
+    // Appends what has been played since the last write to the file, and `tail` after it: the
+    // tail is replaced by the next write. A write cut short is cut back to the last whole one.
+    void writeOut(const std::string& tail);
+    // The recording written before or at its end, as it stands.
+    void closeOut();
     // The file could not be written: said once for this recording.
     void failed(const QString& reason);
 
     QString folder_;
-    QString file_;  // the recording's path; each write replaces the file whole
+    QString file_;  // the recording's path
     bool failed_ = false;
     std::string header_;   // the comment lines at the top
     std::string carried_;  // `set` lines of what the game carries from earlier games
     uint64_t seed_ = 0;
     std::string ranking_;  // `rank` lines
-    std::string body_;     // after `new`
+    bool headWritten_ = false;  // the lines up to `new` are in the file
+    std::string body_;     // after `new`, not yet in the file
     std::string final_;    // the final state, as comment lines
+    qint64 written_ = 0;   // the bytes of the file that hold what was played
     Ticks ticks_;
     bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
     bool ending_ = false;  // unloading: only the name entry may still come
     bool finished_ = false;
+    const core::Game* game_ = nullptr;  // the game recorded, for the writes at the second
+    QTimer everySecond_;
 };
 
 // The game window's one way into the game: each call is recorded, then made, so that a recording

@@ -399,6 +399,41 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     }
 }
 
+// A long bad line under the size limit is refused with a box that quotes 80 of its characters
+// (the box once laid out the whole line: seconds for 1 MB, nothing after a minute for 60 MB).
+TEST(Replayed, ALongBadLineIsQuotedIn80CharactersAndRefused) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray line;
+        QString quoted;
+    } cases[] = {
+        {"a 60 MB line of NUL bytes", QByteArray(60'000'000, '\0'),
+         QStringLiteral("\\x00").repeated(80) + QStringLiteral("...")},
+        {"a 1 MB word", QByteArray(1 << 20, 'w'), QString(80, QLatin1Char('w')) + QStringLiteral("...")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QStringLiteral("long.scn")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("seed 1\n");
+        file.write(c.line);
+        file.write("\ntick 5\n");
+        file.close();
+        MessageBoxAnswerer answerer;
+        app::App app;
+        app.setExitFunction([](int) {});
+        EXPECT_FALSE(app.startReplay(file.fileName()));
+        ASSERT_EQ(answerer.texts().size(), 1);
+        const QString text = answerer.texts().front();
+        EXPECT_TRUE(text.contains(QStringLiteral("line 2: unknown command '") + c.quoted + "'"))
+            << text.left(400).toStdString();
+        EXPECT_LT(text.size(), 700) << text.left(700).toStdString();
+        EXPECT_EQ(app.gameWindow(), nullptr);
+        ASSERT_TRUE(answerer.waitAnswered());
+    }
+}
+
 // A file larger than the limit is refused before anything is read of it (a sparse file: no
 // time is spent writing it).
 TEST(Replayed, AFileLargerThanTheLimitIsRefused) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "scenario/scenario.h"
+#include "scenario/simulator.h"
 #include "scenario/writer.h"
 
 namespace {
@@ -348,6 +350,47 @@ TEST(ScenarioParser, DrawsAreTheNearestDouble) {
     // Far below the smallest double: the nearest is 0.
     EXPECT_EQ(mirelo::scenario::parseDraw("0." + std::string(400, '0') + "1"), 0.0);
     EXPECT_FALSE(mirelo::scenario::parseDraw(std::string(400, '9')).has_value());
+}
+
+// A bad line is quoted in at most 80 of its characters, whatever its length: the reason, and so
+// mirelo-sim's message and the window's box, stays short (a long line once took seconds and
+// gigabytes to show in the box, and went whole to standard error).
+TEST(ScenarioParser, AReasonQuotesAtMost80CharactersOfTheLine) {
+    const std::string z80(80, 'z'), long9(80, '9');
+    std::string nul80;
+    for (int k = 0; k < 80; ++k) nul80 += "\\x00";
+    std::string kana80;
+    for (int k = 0; k < 80; ++k) kana80 += "あ";
+    const struct {
+        std::string line;
+        std::string reason;
+    } kCases[] = {
+        {std::string(1 << 20, 'z'), "unknown command '" + z80 + "...'"},
+        {z80, "unknown command '" + z80 + "'"},  // exactly 80: nothing left out
+        {std::string(200, '\0'), "unknown command '" + nul80 + "...'"},
+        {"\x01\x1F\x7F" "a", "unknown command '\\x01\\x1F\\x7Fa'"},
+        {[&] { std::string k; for (int i = 0; i < 300; ++i) k += "あ"; return k; }(),
+         "unknown command '" + kana80 + "...'"},
+        {"key " + std::string(100, 'z'), "key code '" + z80 + "...' is not a number"},
+        {"seed " + std::string(100, '9'),
+         "seed " + long9 + "... is out of range (0 to 18446744073709551615)"},
+        {"draws " + std::string(100, '9'), "draw " + long9 + "... is not below 1"},
+        {"draws 0.5 " + std::string(100, 'z'), "draw '" + z80 + "...' is not a number"},
+        {"set " + std::string(100, 'z') + " 1", "unknown variable '" + z80 + "...'"},
+        {"during 1 " + std::string(100, 'z'), "during cannot carry '" + z80 + "...'"},
+        {"board\n" + kEmptyRows + std::string(100, 'z') + " . . . . . .",
+         "board row 9, column 0: bad cell '" + z80 + "...'"},
+    };
+    for (const auto& c : kCases) {
+        const auto s = parseScenario(c.line);
+        ASSERT_TRUE(s.error.has_value()) << c.reason;
+        EXPECT_EQ(s.error->reason, c.reason);
+    }
+    // mirelo-sim says it so: a 1 MB line gives a message of one short line.
+    std::ostringstream out, err;
+    EXPECT_EQ(mirelo::scenario::runScenario("new\n" + std::string(1 << 20, 'z') + "\n", out, err),
+              2);
+    EXPECT_EQ(err.str(), "line 2: unknown command '" + z80 + "...'\n");
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ const Line kLines[] = {
      "line {last}: final state differs\nexpected: rank 4 300 2 Goro\ngot:      rank 4 300 2 "
      "Shiro\n",
      ""},
-    {"--verify -", "new\n", 2, "", "mirelo-sim: no '# final state' line\n"},
+    {"--verify -", "new\n", 6, "",
+     "mirelo-sim: -: no final state: the recording ends after line 1 without one (it was cut "
+     "short), so there is nothing to compare\n"},
     {"--verify {dir}/missing.scn", "", 2, "", "mirelo-sim: cannot read {dir}/missing.scn: ..."},
 };
 

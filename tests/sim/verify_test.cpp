@@ -87,7 +87,12 @@ const Case kCases[] = {
      "line " + std::to_string(lineCount(kGame) + lineCount(kBlock) + 1) +
          ": final state differs\nexpected: rank 5 0 0\ngot:      (the end of the dump)\n",
      ""},
-    {"NoBlock", kGame, 2, "", "mirelo-sim: no '# final state' line\n"},
+    {"NoBlock", kGame, 6, "",
+     "mirelo-sim: -: no final state: the recording ends after line " +
+         std::to_string(lineCount(kGame)) +
+         " without one (it was cut short), so there is nothing to compare\n"},
+    {"NoBlockAndMalformed", kGame + "fly\n", 2, "",
+     "line " + std::to_string(lineCount(kGame) + 1) + ": unknown command 'fly'\n"},
     {"CommandAfterBlock", kGame + kBlock + "tick\n", 2, "",
      "line " + std::to_string(lineCount(kGame) + lineCount(kBlock) + 1) +
          ": the final state holds a line that is not a '# ' comment\n"},

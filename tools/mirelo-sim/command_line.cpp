@@ -21,7 +21,13 @@ std::string helpText(const std::string& program) {
            "                 with the one recorded in it.\n"
            "\n"
            "Arguments:\n"
-           "  FILE           The scenario or recording (- for standard input).\n";
+           "  FILE           The scenario or recording (- for standard input).\n"
+           "\n"
+           "Exit status: 0 done (--verify: the final state is the recorded one); 1 the trace\n"
+           "could not be written (--verify: the final state differs); 2 a malformed scenario, a\n"
+           "file that cannot be read or a wrong command line; 3 draws exhausted; 4 no free\n"
+           "sprite; 5 the tick count is full; 6 --verify: the recording has no final state (it\n"
+           "was cut short).\n";
 }
 
 }  // namespace
