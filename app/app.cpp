@@ -17,12 +17,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/errors.h"
 #include "platform/help.h"
 #include "platform/ranking_file.h"
 #include "platform/signals.h"
 #include "platform/single_instance.h"
-#include "windows/activation.h"
 #include "windows/frmver.h"
 #include "windows/mainfrm.h"
 #include "windows/mainfrm_record.h"
@@ -70,7 +70,6 @@ App::~App() {
 
 void App::watchWindows() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    activateOnlyWhenAsked();
     qApp->installEventFilter(this);
 }
 
@@ -121,7 +120,7 @@ void App::refuseWithoutDataFolder() {
                          "XDG_DATA_HOME is set to an absolute path\n");
     openMessage(nullptr, QMessageBox::Critical, QCoreApplication::translate("App", kNoDataFolder), QMessageBox::Ok,
                 [self = QPointer<App>(this)](int) {
-                    if (self) self->exitAtOnce(1);
+                    if (self) self->endAtOnce(1);
                 });
 }
 
@@ -156,7 +155,7 @@ bool App::startReplay(const QString& file) {
                     QCoreApplication::translate("App", kReplayFailed) + QStringLiteral("\n") + file +
                         QStringLiteral("\n") + error,
                     QMessageBox::Ok, [self = QPointer<App>(this)](int) {
-                        if (self) self->exitAtOnce(2);
+                        if (self) self->endAtOnce(2);
                     });
         return false;
     }
@@ -179,7 +178,7 @@ void App::startGame() {
         // Another copy runs: once its message is answered, the program ends without any saving.
         const bool loaded = window->load(
             [self = QPointer<App>(this)] {
-                if (self) self->exitAtOnce(0);
+                if (self) self->endAtOnce(0);
             },
             splash_);
         if (!loaded) {
@@ -280,7 +279,7 @@ void App::endProgram() {
     ending_ = true;
     if (splash_) splash_->setSaveOnClose(false);
     keepScoreOfLostGame();
-    finalSave([this] { exitAtOnce(0); });
+    finalSave([this] { endAtOnce(0); });
 }
 
 void App::keepScoreOfLostGame() {
@@ -319,11 +318,6 @@ void App::finish() {
     if (splash_) splash_->setSaveOnClose(false);
     keepScoreOfLostGame();
     finalSave({});
-}
-
-void App::endWithoutTeardown(int code) {
-    if (gameWindow_) gameWindow_->finishRecording();
-    exitAtOnce(code);
 }
 
 void App::finalSave(std::function<void()> then) {
@@ -383,15 +377,13 @@ void App::endOnSignal(int signalNumber) {
     endBySignal(signalNumber);
 }
 
-void App::exitAtOnce(int code) {
+void App::endAtOnce(int code) {
+    if (gameWindow_) gameWindow_->finishRecording();
     if (exit_) {
         exit_(code);
         return;
     }
-    // std::_Exit runs no destructor, so the lock file would stay behind.
-    releaseInstanceLock();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    endWithoutTeardown(code);
 }
 
 void App::maybeQuit() {

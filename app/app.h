@@ -55,9 +55,10 @@ public:
     void refuseWithoutDataFolder();
     // After the event loop has returned: the final write of the ranking (see above).
     void finish();
-    // After finish(): the process ends here with `code`, without Qt's teardown or the windows'
-    // destructors (a recording under way is finished first, the single-copy lock released).
-    void endWithoutTeardown(int code);
+    // The process ends here with `code`, without Qt's teardown or the windows' destructors (a
+    // recording under way is finished first, the single-copy lock released), or through the exit
+    // function when one is set. After finish(), or for the ends that write nothing more.
+    void endAtOnce(int code);
 
     // The title window's start button: the game window is created and loaded when there is
     // none, its timer enabled, and it is shown in front.
@@ -95,8 +96,9 @@ public:
     windows::GameReplay* replay() const { return replay_; }
     bool ending() const { return ending_; }
 
-    // How the process ends at once (the end item, a second copy). By default std::_Exit after
-    // the ranking has been written where wanted; tests put a recorder here.
+    // How the process ends at once (the end item, a second copy). By default endWithoutTeardown
+    // (platform/desktop.h) after the ranking has been written where wanted; tests put a recorder
+    // here.
     // A signal's end calls it with 128 + the signal's number.
     void setExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
     // Off: nothing of this run writes the ranking file (it is still read at start). Set before
@@ -119,7 +121,6 @@ private:
     void keepScoreOfLostGame();
     void nameStored(int row);
     void saveRankingNow(std::function<void()> answered = {});
-    void exitAtOnce(int code);
     void maybeQuit();
     void endIfNoWindowLeft();
     bool anyWindowOpen() const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "mirelo_version.h"
+#include "platform/desktop.h"
 
 namespace mirelo::app {
 
@@ -124,8 +125,8 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
     }
     const QByteArray line = noDisplayLine(startingProgram, texts);
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(nullptr);
-    std::_Exit(kNoDisplayStatus);
+    // Qt's half-made application is not torn down either.
+    endWithoutTeardown(kNoDisplayStatus);
 }
 
 void print(std::FILE* stream, const QString& text) {

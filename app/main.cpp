@@ -6,12 +6,11 @@
 #include "mirelo_version.h"
 #include "app/app.h"
 #include "app/command_line.h"
+#include "platform/desktop.h"
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
 #include "platform/single_instance.h"
-#include "platform/wayland_frames.h"
-#include "platform/platform_name.h"
 #include "windows/window_routines.h"
 
 int main(int argc, char* argv[]) {
@@ -21,13 +20,11 @@ int main(int argc, char* argv[]) {
             mirelo::app::parseCommandLine(mirelo::app::argumentsOf(argc, argv), options))
         return *status;
     std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
-    mirelo::platform::pinFontLanguage();
     mirelo::platform::setProgramLanguage(options.language);
-    mirelo::windows::prepareDisplayConnection();
+    mirelo::platform::beforeApplication();
     QApplication application(argc, argv);
     noDisplay.reset();
-    mirelo::platform::guardWaylandFrames();
-    mirelo::windows::widenDisplayConnection();
+    mirelo::platform::afterApplication();
     mirelo::platform::installTranslations(
         options.language, mirelo::platform::ProgramFiles::running().translationsFolder());
     mirelo::windows::installFontSubstitutions();
@@ -51,10 +48,7 @@ int main(int argc, char* argv[]) {
         app.startReplay(options.replayFile);
     const int code = QApplication::exec();
     app.finish();
-    // Qt 6.4's Wayland platform can hang for ever in its own teardown (its event thread may quit
-    // holding a read it was prepared for; the frame thread then waits for that read and the
-    // teardown for the frame thread), which would leave the game running with no window and the
-    // single-copy lock held. The ranking is written by now: on Wayland the game ends here.
-    if (mirelo::platform::onWayland()) app.endWithoutTeardown(code);
+    // The ranking is written by now: where Qt's teardown can hang, the game ends here.
+    if (mirelo::platform::teardownCanHang()) app.endAtOnce(code);
     return code;
 }

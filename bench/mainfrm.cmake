@@ -6,7 +6,7 @@ if(NOT MIRELO_CORE_ONLY)
   target_link_libraries(mainfrm_bench PRIVATE mirelo_mainfrm benchmark::benchmark mirelo_warnings)
 
   add_executable(mainfrm_probe ${CMAKE_CURRENT_LIST_DIR}/mainfrm_probe.cpp)
-  target_link_libraries(mainfrm_probe PRIVATE mirelo_mainfrm Qt6::Widgets mirelo_warnings)
+  target_link_libraries(mainfrm_probe PRIVATE mirelo_mainfrm mirelo_desktop Qt6::Widgets mirelo_warnings)
   # The bare Qt window the probe is measured against: nothing of the game linked in.
   add_executable(mainfrm_bare ${CMAKE_CURRENT_LIST_DIR}/mainfrm_bare.cpp)
   target_link_libraries(mainfrm_bare PRIVATE Qt6::Widgets mirelo_warnings)

@@ -18,6 +18,7 @@
 
 #include "bench/probe_support.h"
 #include "core/game.h"
+#include "platform/desktop.h"
 #include "windows/services.h"
 #include "windows/mainfrm.h"
 #include "windows/window_routines.h"
@@ -61,9 +62,9 @@ constexpr int kMonkeyHeight = 735;
 int main(int argc, char** argv) {
     // Static, so that it goes after everything the program keeps there (its lock file).
     static probe::PrivateRuntime runtime;
-    mirelo::windows::prepareDisplayConnection();  // as the game does
+    mirelo::platform::beforeApplication();  // as the game does
     QApplication app(argc, argv);
-    mirelo::windows::widenDisplayConnection();
+    mirelo::platform::afterApplication();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     probe::FirstPaint watch;

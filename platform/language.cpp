@@ -1,4 +1,4 @@
-// The language of the game's texts, the catalogues that carry it and fontconfig's language.
+// The language of the game's texts and the catalogues that carry it.
 #include "platform/language.h"
 
 #include <QCoreApplication>
@@ -46,11 +46,6 @@ void setProgramLanguage(const Language& language) {
         if (row == language) gLanguage = &row;
 }
 const Language& programLanguage() { return *gLanguage; }
-
-void pinFontLanguage() {
-    // The look the windows were laid out in, and the one they have under the C locale.
-    qputenv("FC_LANG", "en");
-}
 
 bool installTranslations(const Language& language, const QString& folder) {
     bool loaded = true;

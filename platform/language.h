@@ -51,13 +51,6 @@ QString languageCodes();
 void setProgramLanguage(const Language& language);
 const Language& programLanguage();
 
-// Puts fontconfig's language, which otherwise follows the locale, at the one the windows are
-// drawn for. Qt takes from it the names it gives the installed families (under a Japanese
-// locale "IPAPGothic" is known only as "IPA Pゴシック", so a look-up by the first name misses
-// the face) and the default face and fallbacks of its own widgets. Call before the application
-// object is made.
-void pinFontLanguage();
-
 // Loads the catalogues of `language` into the application that exists: Qt's own (from Qt's
 // translations folder) and the game's (from `folder`), those the language has. Returns false
 // when a catalogue could not be loaded (the texts then stay as written).

@@ -1,6 +1,7 @@
 // One copy of the game per user: a lock file in the user's runtime folder, or in a private
 // folder of the user when that cannot hold one.
 #include "platform/single_instance.h"
+#include "platform/desktop.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,8 @@ Attempt tryFolder(const QString& folder, std::unique_ptr<QLockFile>& taken) {
         if (!lock->removeStaleLockFile() || !lock->tryLock(0)) return Attempt::Unusable;
     }
     taken = std::move(lock);
+    // An end without teardown runs no destructor: the lock file would stay behind.
+    runBeforeEndWithoutTeardown(&releaseInstanceLock);
     return Attempt::Held;
 }
 

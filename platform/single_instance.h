@@ -22,7 +22,8 @@ void afterFirstPaint(std::function<void()> then);
 // game runs without the check.
 bool holdsInstanceLock();
 // Gives the lock up and removes its file: for the ends that skip the normal return from main()
-// (and with it the destructor that does the same), just before the process goes.
+// (and with it the destructor that does the same), just before the process goes. Every end
+// without teardown (platform/desktop.h) does it once the lock has been taken.
 void releaseInstanceLock();
 
 }  // namespace mirelo::platform

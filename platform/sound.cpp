@@ -20,6 +20,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/sound_engine.h"
 #include "platform/wave.h"
@@ -70,14 +71,6 @@ std::unique_ptr<SoundEngine> loadEngine() {
     return nullptr;
 }
 
-// Ends the process once exit handlers reach this, before the libraries' own teardown pulls
-// things away from under a sound thread that is still running. Registered only when a sound
-// thread has outlived its player.
-void endWithoutSoundTeardown(int status, void*) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
 // The one sound thread of the process, shared by every player: the game windows of a run come and
 // go, the connection to the server and its one stream stay.
 class SoundThread final : public SoundRequests {
@@ -118,8 +111,8 @@ public:
             return;
         }
         (void)thread_.release();
-        static std::once_flag once;
-        std::call_once(once, [] { on_exit(&endWithoutSoundTeardown, nullptr); });
+        // The libraries' own teardown would pull things away from under it.
+        endWithoutTeardownAtExit();
     }
 
 private:

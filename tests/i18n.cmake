@@ -7,7 +7,7 @@ if(NOT MIRELO_CORE_ONLY)
   target_include_directories(mirelo_window_album PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(mirelo_window_album PRIVATE
     mirelo_mainfrm_test_support mirelo_dialogs mirelo_command_line mirelo_language
-    mirelo_help_viewer mirelo_paths mirelo_common mirelo_warnings)
+    mirelo_help_viewer mirelo_paths mirelo_common mirelo_desktop mirelo_warnings)
   # Beside the game, so that it finds the catalogues and the help as the game does.
   set_target_properties(mirelo_window_album PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   add_dependencies(mirelo_window_album mirelo_lrelease mirelo_help_file)

@@ -164,17 +164,24 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     body_.clear();
     final_.clear();
     written_ = 0;
+    headBytes_ = 0;
     ticks_ = {};
     timerOn_ = true;
     ending_ = false;
+    // The lines up to `new` at once: a program killed from now on leaves a scenario.
+    writeOut({});
     everySecond_.start();
 }
 
 void GameRecording::reseeded(uint64_t seed) {
     if (!active() || ending_) return;
     // Before the game has done anything the seed at the top is simply another one.
-    if (!headWritten_ && body_.empty() && ticks_.run == 0 && !ticks_.open) {
+    if (body_.empty() && ticks_.run == 0 && !ticks_.open && written_ == headBytes_) {
         seed_ = seed;
+        // The lines up to `new` are written anew with it.
+        headWritten_ = false;
+        written_ = 0;
+        writeOut({});
         return;
     }
     ticks_.close(body_);
@@ -335,6 +342,7 @@ void GameRecording::writeOut(const std::string& tail) {
     if (out.write(played.data(), static_cast<qint64>(played.size())) !=
         static_cast<qint64>(played.size()))
         return cutBack();
+    if (!headWritten_) headBytes_ = static_cast<qint64>(played.size() - body_.size());
     written_ += static_cast<qint64>(played.size());
     headWritten_ = true;
     body_.clear();

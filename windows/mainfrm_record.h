@@ -117,6 +117,7 @@ private:
     std::string body_;     // after `new`, not yet in the file
     std::string final_;    // the final state, as comment lines
     qint64 written_ = 0;   // the bytes of the file that hold what was played
+    qint64 headBytes_ = 0;  // of them, the lines up to `new`
     Ticks ticks_;
     bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
     bool ending_ = false;  // unloading: only the name entry may still come

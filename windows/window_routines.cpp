@@ -2,9 +2,6 @@
 #include "windows/window_routines.h"
 #include "platform/platform_name.h"
 
-#include <dlfcn.h>
-#include <sys/socket.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -25,11 +22,6 @@ namespace mirelo::windows {
 
 using namespace core;
 
-namespace {
-// What the connection to the X server may hold on its way out.
-constexpr int kDisplaySendBuffer = 2 * 1024 * 1024;
-}  // namespace
-
 int centredOffset(int screenTwips, int windowTwips) {
     return static_cast<int>(roundHalfEven((static_cast<double>(screenTwips) - windowTwips) / 2.0));
 }
@@ -48,32 +40,6 @@ void CenterForm(QWidget& window) {
     const int left = centredOffset(avail.width() * tw, frame.width() * tw);
     const int top = centredOffset(avail.height() * tw, frame.height() * tw);
     window.move(avail.left() + windows::px(left), avail.top() + windows::px(top));
-}
-
-void prepareDisplayConnection() {
-    // Qt turns shared memory off when the variable is set at all: a 0 turns it back on.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    else if (qgetenv("QT_XCB_NO_MITSHM") == "0")
-        qunsetenv("QT_XCB_NO_MITSHM");
-}
-
-void widenDisplayConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;  // not on X11
-    // The connection's own library is loaded with the platform plugin, not linked in here.
-    void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xcb) return;
-    using FileDescriptor = int (*)(void*);
-    const auto fileDescriptor =
-        reinterpret_cast<FileDescriptor>(dlsym(xcb, "xcb_get_file_descriptor"));
-    const int fd = fileDescriptor ? fileDescriptor(x11->connection()) : -1;
-    dlclose(xcb);
-    if (fd < 0) return;
-    // A full repaint at 3x is some 8 MB, a busy tick's a few hundred kilobytes. The system
-    // caps what is asked at its own limit.
-    const int bytes = kDisplaySendBuffer;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
 namespace {

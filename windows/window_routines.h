@@ -19,20 +19,6 @@ bool windowsPlaceThemselves();
 // The computation behind CenterForm: (screen - window) / 2, halves to even.
 int centredOffset(int screenTwips, int windowTwips);
 
-// Sets up how the windows reach an X server; call before the application object is made. The
-// windows' images go to the server through the connection, not through shared memory: each
-// shared-memory update costs a round trip to the server (two wake-ups) and reaches the window
-// as one request per rectangle, where through the connection every repaint lands on the
-// window in one copy. QT_XCB_NO_MITSHM set by the user is left as it is, except that 0 (which
-// Qt would take as set) turns shared memory back on.
-void prepareDisplayConnection();
-
-// Once the application is made: lets the connection to the X server hold a few repaints at 3x
-// (the system's limit allowing), so that sending one does not put the program to sleep until
-// the server has read the one before.
-void widenDisplayConnection();
-
-
 // Makes the window faces the game names ("ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝")
 // resolve to Debian's IPA fonts. Call once after the application object exists.
 void installFontSubstitutions();

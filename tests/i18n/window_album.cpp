@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/desktop.h"
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "tests/mainfrm/support.h"
@@ -244,7 +245,7 @@ int main(int argc, char* argv[]) {
     arguments[0] = QStringLiteral("mirelo");
     if (const auto status = mirelo::app::parseCommandLine(arguments, options)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    mirelo::platform::pinFontLanguage();
+    mirelo::platform::beforeApplication();
     mirelo::platform::setProgramLanguage(options.language);
     QApplication application(argc, argv);
     mirelo::platform::installTranslations(

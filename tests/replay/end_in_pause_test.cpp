@@ -139,12 +139,12 @@ int64_t lastTick(const std::string& scenario) {
     return last;
 }
 
-// A game killed outright (SIGKILL): held inside its first pause, which wrote what was played
-// before that tick; or idle for longer than a second after 30 ticks, which the writes at the
-// second have put in the file. Either way the file is a scenario of what was played, and
-// --verify says that it has no final state.
+// A game killed outright (SIGKILL): just loaded, which wrote the lines up to `new`; held inside
+// its first pause, which wrote what was played before that tick; or idle for longer than a
+// second after 30 ticks, which the writes at the second have put in the file. Each time the
+// file is a scenario of what was played, and --verify says that it has no final state.
 TEST(KilledRecording, WhatWasPlayedIsAScenarioWithoutAFinalState) {
-    for (const char* mode : {"pause", "idle"}) {
+    for (const char* mode : {"start", "pause", "idle"}) {
         SCOPED_TRACE(mode);
         QTemporaryDir runtime, into;
         ScratchFolder cwd;
@@ -176,9 +176,10 @@ TEST(KilledRecording, WhatWasPlayedIsAScenarioWithoutAFinalState) {
     }
 }
 
-// The child of the test above: records a game from kSeed into the folder argv[3]; with "pause"
-// it holds the first pause of a tick, with "idle" it plays 30 ticks and waits a little longer
-// than a second. Then it says how many ticks the file must hold, and waits to be killed.
+// The child of the test above: records a game from kSeed into the folder argv[3]; with "start"
+// it plays nothing, with "pause" it holds the first pause of a tick, with "idle" it plays 30
+// ticks and waits a little longer than a second. Then it says how many ticks the file must
+// hold, and waits to be killed.
 int recordUntilKilled(int argc, char** argv) {
     if (argc < 4) return 2;
     const bool inPause = std::string(argv[2]) == "pause";
@@ -196,6 +197,7 @@ int recordUntilKilled(int argc, char** argv) {
         frm->seedRandom(kSeed);
         frm->setWaitMilliseconds(1);
         const Game& game = app.game();
+        if (std::string(argv[2]) == "start") return say(0);
         if (inPause) {
             if (!tickToPause(*frm, game, [](const Game&) { return true; }))
                 return QCoreApplication::exit(4);

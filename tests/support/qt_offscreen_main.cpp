@@ -12,8 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/wayland_frames.h"
-#include "platform/platform_name.h"
+#include "platform/desktop.h"
 #include "windows/window_routines.h"
 
 namespace mirelo::testing {
@@ -52,28 +51,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The single-copy lock of the tests stays apart from a game the user runs. Static, so that
     // the folder outlives the lock file taken inside it.
-    QTemporaryDir* runtime = nullptr;
+    static QTemporaryDir* runtime = nullptr;
     if (!child) {
         static QTemporaryDir folder;
         runtime = &folder;
+        // Ended without teardown, the folder's destructor would not remove it.
+        mirelo::platform::runBeforeEndWithoutTeardown([] { runtime->remove(); });
         QFile::setPermissions(folder.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
     }
+    mirelo::platform::beforeApplication();
     QApplication app(argc, argv);
-    mirelo::platform::guardWaylandFrames();
+    mirelo::platform::afterApplication();
     mirelo::windows::installFontSubstitutions();
     if (child) return child->run(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    // Qt 6.4's Wayland platform can hang for ever in its own teardown: its event thread may quit
-    // holding a read it was prepared for, and the frame thread then waits in
-    // wl_display_read_events() for that read while the teardown waits for the frame thread. On
-    // Wayland the verdict is final here: the program ends without that teardown.
-    if (mirelo::platform::onWayland()) {
-        if (runtime) runtime->remove();
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    // The verdict is final here: where Qt's teardown can hang, the program ends without it.
+    if (mirelo::platform::teardownCanHang()) mirelo::platform::endWithoutTeardown(status);
     return status;
 }

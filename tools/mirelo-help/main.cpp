@@ -3,16 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "mirelo_version.h"
 #include "app/command_line.h"
+#include "platform/desktop.h"
 #include "platform/language.h"
 #include "platform/paths.h"
-#include "platform/wayland_frames.h"
-#include "platform/platform_name.h"
 #include "tools/mirelo-help/help_viewer.h"
 #include "tools/mirelo-help/single_viewer.h"
 
@@ -32,10 +29,10 @@ int main(int argc, char* argv[]) {
         mirelo::app::chosenLanguage(parser, mirelo::app::languageOption(), "mirelo-help");
     if (!language) return 2;
     std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
-    mirelo::platform::pinFontLanguage();
+    mirelo::platform::beforeApplication();
     QApplication app(argc, argv);
     noDisplay.reset();
-    mirelo::platform::guardWaylandFrames();
+    mirelo::platform::afterApplication();
     // The game's own: the desktop ties the viewer's window to the game's menu entry (the
     // Wayland app id, and the X class that the entry's StartupWMClass names).
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
@@ -63,11 +60,7 @@ int main(int argc, char* argv[]) {
     }
     viewer.showAndActivate();
     const int code = QApplication::exec();
-    // Qt 6.4's Wayland teardown can hang for ever (see the game's main): the viewer keeps
-    // nothing, so on Wayland it ends here.
-    if (mirelo::platform::onWayland()) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    // The viewer keeps nothing: where Qt's teardown can hang, it ends here.
+    if (mirelo::platform::teardownCanHang()) mirelo::platform::endWithoutTeardown(code);
     return code;
 }

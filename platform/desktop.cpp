@@ -1,0 +1,141 @@
+// The desktop's quirks the programs work round, and the one way to end without Qt's teardown.
+//
+// Measured on Debian 12: Qt 6.4.2, fontconfig 2.14.1, libxcb 1.15, Xvfb 21.1.7,
+// libwayland-client 1.21.0, qt6-wayland 6.4.2, sway 1.7.
+#include "platform/desktop.h"
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform_name.h"
+#include "platform/wayland_frames.h"
+
+namespace mirelo::platform {
+
+namespace {
+
+// What the connection to the X server may hold on its way out.
+constexpr int kDisplaySendBuffer = 2 * 1024 * 1024;
+
+// fontconfig takes its language from the locale, and Qt names each installed family in that
+// language: under ja_JP "IPAPGothic" is known only as "IPA Pゴシック", so a look-up by the first
+// name misses the face, and Qt's own widgets get another default face and fallbacks. Pinned to
+// the look the windows were laid out in, which is also the one under the C locale.
+// Still needed when, with this line left out, `ctest -R '^i18n\.'` finds the ja_JP.UTF-8
+// pictures differing from the C ones.
+void pinFontLanguage() { qputenv("FC_LANG", "en"); }
+
+// Qt's xcb platform sends a window's image through shared memory by default: each put costs a
+// round trip to the server (two wake-ups of the program) and reaches the window as one request
+// per rectangle, so a busy board could reach the screen in parts (1 to 4 repaints in 200 split
+// under load, Xvfb 21.1.7). Through the connection every repaint lands in one copy. Qt turns
+// shared memory off when the variable is set at all, so a player's 0 is taken out to turn it
+// back on. Still needed when `QT_XCB_NO_MITSHM=0 SECTIONS="wakeups frames" bench/run-all` shows
+// more wake-ups or split repaints than without it.
+void imagesThroughTheConnection() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    else if (qgetenv("QT_XCB_NO_MITSHM") == "0")
+        qunsetenv("QT_XCB_NO_MITSHM");
+}
+
+// With the images through the connection, a full repaint at 3x is some 8 MB and a busy tick's a
+// few hundred kilobytes, where Linux's default send buffer is 208 KB (net.core.wmem_default):
+// the window's thread slept on a full socket until the server had read the frame before. The
+// system caps what is asked at its own net.core.wmem_max. Still needed when
+// `SECTIONS=keys QT_SCALE_FACTOR=3 bench/run-all` shows a longer p90 with it left out.
+void widenDisplayConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;  // not on X11
+    // The connection's own library is loaded with the platform plugin, not linked in here.
+    void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xcb) return;
+    using FileDescriptor = int (*)(void*);
+    const auto fileDescriptor =
+        reinterpret_cast<FileDescriptor>(dlsym(xcb, "xcb_get_file_descriptor"));
+    const int fd = fileDescriptor ? fileDescriptor(x11->connection()) : -1;
+    dlclose(xcb);
+    if (fd < 0) return;
+    const int bytes = kDisplaySendBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+// Qt 6.4's Wayland platform asks the compositor to activate the window with the keyboard each
+// time the application's focus object changes (one connection, made with the application as its
+// receiver as the platform starts, the only one of that signal). Each request carries an
+// xdg-activation token asked for while that window had the keyboard, and sway 1.7 grants it
+// whenever it arrives: as a game ended, sway handed the keyboard to the title window when the
+// game window went, Qt asked to activate the title window twice as its focus object changed, the
+// name entry mapped and got the keyboard, and then the two grants took it back to the title
+// window, which the entry blocks. Cut, a window asks for the keyboard only where the program
+// calls activateWindow. Still needed when, with this cut left out, a run with `WAYLAND_DEBUG=1`
+// shows `xdg_activation_v1.activate` requests for the title window after the name entry's surface
+// got the keyboard, and the rig's recorded games (`ctest -R '^wayland\.NativeWayland\.AGame'`)
+// find the keyboard away from the name entry.
+void activateOnlyWhenAsked() {
+    if (!onWayland()) return;
+    QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, qApp, nullptr);
+}
+
+// Registered last steps of an end without teardown.
+constexpr int kMaxLastSteps = 8;
+void (*gLastSteps[kMaxLastSteps])() = {};
+std::atomic<int> gLastStepCount{0};
+
+void endAtExit(int status, void*) { endWithoutTeardown(status); }
+
+}  // namespace
+
+void beforeApplication() {
+    pinFontLanguage();
+    imagesThroughTheConnection();
+}
+
+void afterApplication() {
+    static bool done = false;
+    if (done || !QCoreApplication::instance()) return;
+    done = true;
+    guardWaylandFrames();
+    widenDisplayConnection();
+    activateOnlyWhenAsked();
+}
+
+// Qt 6.4's Wayland teardown can hang for ever: its event thread may quit holding a read it was
+// prepared for, the frame thread then waits in wl_display_read_events() for that read and the
+// teardown waits for the frame thread (1 of 911 runs of the rig's clients). A game left so would
+// keep no window and hold the single-copy lock. Still needed when the rig's client tests, run
+// some thousand times with the programs returning from main on Wayland, never hang at their end.
+bool teardownCanHang() { return onWayland(); }
+
+void endWithoutTeardown(int status) {
+    for (int k = gLastStepCount.load() - 1; k >= 0; --k)
+        if (gLastSteps[k]) gLastSteps[k]();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void runBeforeEndWithoutTeardown(void (*step)()) {
+    const int count = gLastStepCount.load();
+    for (int k = 0; k < count; ++k)
+        if (gLastSteps[k] == step) return;
+    if (count == kMaxLastSteps) {
+        std::fprintf(stderr, "mirelo: too many last steps\n");
+        std::abort();
+    }
+    gLastSteps[count] = step;
+    gLastStepCount.store(count + 1);
+}
+
+void endWithoutTeardownAtExit() {
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true)) on_exit(&endAtExit, nullptr);
+}
+
+}  // namespace mirelo::platform
