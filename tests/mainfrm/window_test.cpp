@@ -147,13 +147,26 @@ TEST(Pause, ATimerTickDuringItStartsNoTick) {
     stacksAndCoin(rig);
     rig.frm->setWaitMilliseconds(120);
     rig.game.setTimerInterval(10);  // the real timer now fires during the pause
-    int fired = 0;
-    QObject::connect(&rig.frm->gameTimer(), &QTimer::timeout, [&] { ++fired; });
+    // Each firing as it arrives, before the window handles it: inside the tick or after its end
+    // (on a loaded machine the overdue timer may come in the same pass as the pause's end, and
+    // then rightly starts the next tick).
+    struct Firings : QObject {
+        explicit Firings(const Game& g) : game(g) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++(game.inTick() ? during : after);
+            return false;
+        }
+        const Game& game;
+        int during = 0;
+        int after = 0;
+    } firings(rig.game);
+    rig.frm->gameTimer().installEventFilter(&firings);
     ASSERT_TRUE(rig.frm->gameTimer().isActive());
     const int64_t before = rig.game.ticksRun();
     rig.tick();  // a coin: two pauses
-    EXPECT_GE(fired, 5);
-    EXPECT_EQ(rig.game.ticksRun(), before + 1);
+    rig.frm->gameTimer().removeEventFilter(&firings);
+    EXPECT_GE(firings.during, 5);
+    EXPECT_EQ(rig.game.ticksRun(), before + 1 + firings.after) << "a firing inside a tick started one";
     rig.game.setTimerEnabled(false);
 }
 
