@@ -20,3 +20,11 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
   target_link_libraries(xprobe PRIVATE X11::X11 X11::Xtst X11::Xdamage mirelo_warnings)
 endif()
+
+# Moving about in a replay: seeks in a whole level-9 game.
+if(NOT MIRELO_CORE_ONLY)
+  add_executable(replay_seek_bench ${CMAKE_CURRENT_LIST_DIR}/replay_seek_bench.cpp)
+  target_link_libraries(replay_seek_bench PRIVATE mirelo_app benchmark::benchmark mirelo_warnings)
+  target_compile_definitions(replay_seek_bench PRIVATE
+    MIRELO_SCENARIO_DIR="${PROJECT_SOURCE_DIR}/tests/scenarios")
+endif()

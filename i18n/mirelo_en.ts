@@ -347,6 +347,49 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     </message>
 </context>
 <context>
+    <name>ReplayStrip</name>
+    <message>
+        <source>最初へ</source>
+        <translation>To the start</translation>
+    </message>
+    <message>
+        <source>前の見せ場へ（特殊・金貨・You lose）</source>
+        <translation>To the previous pause (a special, a coin, You lose)</translation>
+    </message>
+    <message>
+        <source>1ティック戻る</source>
+        <translation>One tick back</translation>
+    </message>
+    <message>
+        <source>一時停止／再開</source>
+        <translation>Pause / go on</translation>
+    </message>
+    <message>
+        <source>1ティック進む</source>
+        <translation>One tick forward</translation>
+    </message>
+    <message>
+        <source>次の見せ場へ（特殊・金貨・You lose）</source>
+        <translation>To the next pause (a special, a coin, You lose)</translation>
+    </message>
+    <message>
+        <source>最後へ</source>
+        <translation>To the end</translation>
+    </message>
+    <message>
+        <source>遅く</source>
+        <translation>Slower</translation>
+    </message>
+    <message>
+        <source>速く</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>%1 / %2 ティック&#x3000;%3 / %4</source>
+        <translation>tick %1 / %2   %3 / %4</translation>
+    </message>
+</context>
+<context>
     <name>SplashForm</name>
     <message>
         <source>ゲーム スタート</source>

@@ -10,7 +10,8 @@ if(NOT MIRELO_CORE_ONLY)
   add_dependencies(mirelo_replay_test_support mirelo-sim mirelo)
 
   add_executable(mirelo_replay_tests ${_replay_test_dir}/replay_test.cpp
-    ${_replay_test_dir}/record_errors_test.cpp ${_replay_test_dir}/end_in_pause_test.cpp)
+    ${_replay_test_dir}/record_errors_test.cpp ${_replay_test_dir}/end_in_pause_test.cpp
+    ${_replay_test_dir}/seek_test.cpp)
   target_compile_definitions(mirelo_replay_tests PRIVATE
     MIRELO_SCENARIO_DIR="${CMAKE_CURRENT_LIST_DIR}/scenarios")
   target_link_libraries(mirelo_replay_tests PRIVATE
