@@ -1,7 +1,7 @@
 // The desktop's quirks the programs work round, and the one way to end without Qt's teardown.
 //
 // Measured on Debian 12: Qt 6.4.2, fontconfig 2.14.1, libxcb 1.15, Xvfb 21.1.7,
-// libwayland-client 1.21.0, qt6-wayland 6.4.2, sway 1.7.
+// libwayland-client 1.21.0, qt6-wayland 6.4.2, sway 1.7, mutter 43.8.
 #include "platform/desktop.h"
 
 #include <dlfcn.h>
@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <cstdio>
@@ -84,6 +85,21 @@ void activateOnlyWhenAsked() {
     QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, qApp, nullptr);
 }
 
+// GNOME's mutter 43 offers Wayland windows no server-side decorations (no
+// zxdg_decoration_manager_v1), so Qt 6.4 draws its own title bars there, whose maximise button
+// does nothing on these fixed-size windows (its decoration reads no window flags); an X window
+// gets GNOME's own bar from mutter, without maximise, as the desktop's other windows have it.
+// A platform the player chose (QT_QPA_PLATFORM, or -platform, which wins over it) stays. Still
+// needed when `ctest -R '^wayland\.Mutter\.Native'` prints that mutter offers server-side
+// decorations.
+void throughXWaylandOnGnome() {
+    if (throughXWayland(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                        qEnvironmentVariableIsSet("QT_QPA_PLATFORM"),
+                        !qEnvironmentVariableIsEmpty("DISPLAY"),
+                        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 // Registered last steps of an end without teardown.
 constexpr int kMaxLastSteps = 8;
 void (*gLastSteps[kMaxLastSteps])() = {};
@@ -93,9 +109,16 @@ void endAtExit(int status, void*) { endWithoutTeardown(status); }
 
 }  // namespace
 
+bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xDisplay,
+                     bool waylandDisplay) {
+    if (platformChosen || !xDisplay || !waylandDisplay) return false;
+    return currentDesktop.split(QLatin1Char(':')).contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
 void beforeApplication() {
     pinFontLanguage();
     imagesThroughTheConnection();
+    throughXWaylandOnGnome();
 }
 
 void afterApplication() {

@@ -7,13 +7,23 @@
 // is still needed is said at its place in desktop.cpp.
 #pragma once
 
+class QString;
+
 namespace mirelo::platform {
 
 // Before the application object is made:
 // - fontconfig's language is pinned to the one the windows were drawn for (FC_LANG);
 // - the windows' images reach an X server through the connection, not shared memory
-//   (QT_XCB_NO_MITSHM=1, unless the player set it; 0 turns shared memory back on).
+//   (QT_XCB_NO_MITSHM=1, unless the player set it; 0 turns shared memory back on);
+// - on GNOME's Wayland session the windows go through XWayland (throughXWayland).
 void beforeApplication();
+
+// Whether the windows go through XWayland rather than natively on Wayland, given the desktop's
+// names (XDG_CURRENT_DESKTOP, colon-separated), whether the player set QT_QPA_PLATFORM, and
+// whether an X display and a Wayland display are there: on GNOME only, where Wayland windows get
+// no title bars from the desktop.
+bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xDisplay,
+                     bool waylandDisplay);
 
 // Once the application exists:
 // - on Wayland, hiding a window waits for Qt's frame thread (the frame gate,

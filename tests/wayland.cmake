@@ -15,6 +15,7 @@ if(NOT MIRELO_CORE_ONLY AND NOT MIRELO_SANITIZE)
 
   add_executable(mirelo_wayland_tests
     ${_wayland_test_dir}/rig_test.cpp
+    ${_wayland_test_dir}/desktops_test.cpp
     ${_wayland_test_dir}/compositor.cpp
   )
   target_compile_definitions(mirelo_wayland_tests PRIVATE

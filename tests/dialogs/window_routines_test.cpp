@@ -1,6 +1,7 @@
 // The shared window routines: centring with halves to even, the program folder's separator, and
 // the game's faces as the three dialogs use them.
 #include "windows/window_routines.h"
+#include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,32 @@ TEST(CentredOffset, HalvesGoToTheEvenNeighbour) {
     };
     for (const auto& r : rows)
         EXPECT_EQ(centredOffset(r.screen, r.window), r.offset) << r.screen << " - " << r.window;
+}
+
+// GNOME's Wayland session goes through XWayland, where mutter draws GNOME's own title bar; the
+// player's own choice of platform, and every other desktop, stay as they are.
+TEST(ThroughXWayland, OnlyOnGnomesWaylandSessionAndOnlyWhenThePlayerChoseNoPlatform) {
+    struct Case {
+        const char* desktop;
+        bool chosen, x, wayland, expected;
+    };
+    const Case cases[] = {
+        {"GNOME", false, true, true, true},
+        {"ubuntu:GNOME", false, true, true, true},
+        {"GNOME-Classic:GNOME", false, true, true, true},
+        {"GNOME", true, true, true, false},    // QT_QPA_PLATFORM set by the player
+        {"GNOME", false, false, true, false},  // no XWayland
+        {"GNOME", false, true, false, false},  // GNOME on X11: xcb anyway
+        {"KDE", false, true, true, false},
+        {"sway", false, true, true, false},
+        {"", false, true, true, false},
+        {"GNOMEISH", false, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            platform::throughXWayland(QString::fromLatin1(c.desktop), c.chosen, c.x, c.wayland),
+            c.expected)
+            << c.desktop << " chosen " << c.chosen << " x " << c.x << " wayland " << c.wayland;
 }
 
 TEST(CenterForm, MovesTheWindowToTheMiddleOfItsScreen) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -78,9 +79,18 @@ bool rigUser(uid_t* uid, gid_t* gid, QString* problem) {
 }
 
 Compositor::Compositor(const CompositorOptions& options) {
-    for (const char* tool : {"sway", "swaymsg", "wtype", "grim", "setpriv"})
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-            problem_ = QStringLiteral("no %1 here").arg(QLatin1String(tool));
+    x11_ = options.xwayland;
+    QStringList tools{QStringLiteral("setpriv")};
+    if (options.shell == Shell::Sway)
+        tools << QStringLiteral("sway") << QStringLiteral("swaymsg") << QStringLiteral("wtype")
+              << QStringLiteral("grim");
+    else
+        tools << QLatin1String(options.shell == Shell::Mutter ? "mutter" : "kwin_wayland")
+              << QStringLiteral("dbus-daemon") << QStringLiteral("python3")
+              << QStringLiteral("xdotool") << QStringLiteral("xprop");
+    for (const QString& tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            problem_ = QStringLiteral("no %1 here").arg(tool);
             return;
         }
     if (options.xwayland && QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()) {
@@ -113,6 +123,16 @@ Compositor::Compositor(const CompositorOptions& options) {
         std::fprintf(stderr, "wayland rig: not isolated: %s\n",
                      isolationProblem_.toLocal8Bit().constData());
     }
+    if (options.shell != Shell::Sway) {
+        if (!startBus()) {
+            problem_ = QStringLiteral("no session bus");
+        } else if (!startDesktop(options)) {
+            if (problem_.isEmpty()) problem_ = QStringLiteral("the compositor did not start");
+        } else if (options.shell == Shell::Mutter && !startRemoteKeyboard()) {
+            problem_ = QStringLiteral("mutter's remote-desktop keyboard did not start");
+        }
+        return;
+    }
     if (!startSway(options)) {
         if (problem_.isEmpty()) problem_ = QStringLiteral("sway did not start");
         return;
@@ -137,10 +157,11 @@ Compositor::~Compositor() {
     // The raiser ends by itself once sway has gone (its subscription closes); the namespaces'
     // holder as its standard input closes.
     namespaces_.closeWriteChannel();
-    for (QProcess* p : {&keyboard_, &sway_, &raiser_, &namespaces_}) {
+    remote_.closeWriteChannel();
+    for (QProcess* p : {&keyboard_, &remote_, &sway_, &raiser_, &bus_, &namespaces_}) {
         if (p->state() == QProcess::NotRunning) continue;
         // sway ends its XWayland itself when asked to end.
-        if (p != &raiser_ && p != &namespaces_) p->terminate();
+        if (p != &raiser_ && p != &namespaces_ && p != &remote_) p->terminate();
         if (!p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished(5000);
@@ -251,8 +272,11 @@ QProcessEnvironment Compositor::clientEnvironment(bool x11) const {
     if (!waylandDisplay_.isEmpty())
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime_ + QLatin1Char('/') + waylandDisplay_);
     if (!swaySock_.isEmpty()) env.insert(QStringLiteral("SWAYSOCK"), swaySock_);
+    if (!busAddress_.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     if (x11) {
         env.insert(QStringLiteral("DISPLAY"), xDisplay_);
+        if (!xAuthority_.isEmpty()) env.insert(QStringLiteral("XAUTHORITY"), xAuthority_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     } else {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
@@ -351,6 +375,176 @@ bool Compositor::findXDisplay() {
     if (!file.open(QIODevice::ReadOnly)) return false;
     xDisplay_ = QString::fromUtf8(file.readAll()).trimmed();
     return !xDisplay_.isEmpty();
+}
+
+// A session bus of the rig's own, in its namespaces: mutter and kwin offer their interfaces on it.
+bool Compositor::startBus() {
+    bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = clientEnvironment();
+    start(bus_, QStringLiteral("dbus-daemon"),
+          {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")},
+          env);
+    bool ready = bus_.waitForStarted(kStartTimeoutMs);
+    while (ready && !bus_.canReadLine()) ready = bus_.waitForReadyRead(kStartTimeoutMs);
+    if (!ready) return false;
+    busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
+    return !busAddress_.isEmpty();
+}
+
+// mutter (headless, one virtual monitor) or kwin (its virtual backend), with XWayland; each starts
+// a command once it is up, which writes down the X display its clients get. Debian's kwin_wayland
+// carries the file capability cap_sys_resource, which a container may refuse to grant: a copy
+// without it runs, still named kwin_wayland (kwin finds its own files by that name).
+bool Compositor::startDesktop(const CompositorOptions& options) {
+    const QString note = work_ + QStringLiteral("/x-display");
+    QStringList noteCommand{QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("printenv DISPLAY XAUTHORITY > %1.tmp; mv %1.tmp %1").arg(note)};
+    QString program;
+    QStringList args;
+    QProcessEnvironment env = clientEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (options.shell == Shell::Mutter) {
+        // mutter ends with its command: this one stays until mutter goes.
+        noteCommand[2] += QStringLiteral("; exec tail --pid=$PPID -f /dev/null");
+        program = QStringLiteral("mutter");
+        args << QStringLiteral("--headless") << QStringLiteral("--virtual-monitor")
+             << QStringLiteral("1280x800") << QStringLiteral("--wayland")
+             << QStringLiteral("--") << noteCommand;
+    } else {
+        const QString copy = base_->filePath(QStringLiteral("kwin/kwin_wayland"));
+        QDir().mkpath(QFileInfo(copy).path());
+        if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), copy)) {
+            problem_ = QStringLiteral("cannot copy kwin_wayland");
+            return false;
+        }
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::ExeOther);
+        ::chmod(QFile::encodeName(QFileInfo(copy).path()).constData(), 0755);
+        program = copy;
+        args << QStringLiteral("--virtual") << QStringLiteral("--width") << QStringLiteral("1280")
+             << QStringLiteral("--height") << QStringLiteral("800") << QStringLiteral("--xwayland")
+             // One command line, split by kwin as a shell would.
+             << QStringLiteral("sh -c '%1'").arg(noteCommand[2]);
+        env.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    }
+    sway_.setProcessChannelMode(QProcess::MergedChannels);
+    sway_.setStandardOutputFile(base_->filePath(QStringLiteral("compositor.log")));
+    start(sway_, program, args, env);
+    if (!sway_.waitForStarted(kStartTimeoutMs)) return false;
+    const QDir dir(runtime_);
+    const bool up = waitInFolder(
+        runtime_,
+        [&] {
+            if (!dir.exists(QStringLiteral("wayland-0"))) return false;
+            waylandDisplay_ = QStringLiteral("wayland-0");
+            return true;
+        },
+        &sway_, kStartTimeoutMs);
+    if (!up) {
+        QFile log(base_->filePath(QStringLiteral("compositor.log")));
+        if (log.open(QIODevice::ReadOnly)) problem_ = QString::fromLocal8Bit(log.readAll().right(2000));
+        return false;
+    }
+    if (!waitInFolder(work_, [&] { return QFile::exists(note); }, &sway_, kStartTimeoutMs))
+        return false;
+    QFile file(note);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // mutter's XWayland asks its clients for a cookie.
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    xDisplay_ = lines.value(0).trimmed();
+    xAuthority_ = lines.value(1).trimmed();
+    return !options.xwayland || !xDisplay_.isEmpty();
+}
+
+// mutter's remote-desktop interface: a session whose keyboard presses keys by their keysyms. One
+// helper keeps the session, reads a line of keys and answers "done" once they are pressed.
+bool Compositor::startRemoteKeyboard() {
+    const QString script = QStringLiteral(
+        "import dbus, sys\n"
+        "bus = dbus.SessionBus()\n"
+        "name = 'org.gnome.Mutter.RemoteDesktop'\n"
+        "path = dbus.Interface(bus.get_object(name, '/org/gnome/Mutter/RemoteDesktop'), name).CreateSession()\n"
+        "session = dbus.Interface(bus.get_object(name, path), name + '.Session')\n"
+        "session.Start()\n"
+        "syms = {'Return': 0xff0d, 'Escape': 0xff1b, 'F4': 0xffc1, 'alt': 0xffe9, 'Down': 0xff54,\n"
+        "        'Right': 0xff53, 'Left': 0xff51, 'Up': 0xff52, 'Shift_L': 0xffe1}\n"
+        "def key(name):\n"
+        "    return syms[name] if name in syms else ord(name)\n"
+        "# The first key after the keyboard appears can be lost: a Shift first.\n"
+        "session.NotifyKeyboardKeysym(key('Shift_L'), True)\n"
+        "session.NotifyKeyboardKeysym(key('Shift_L'), False)\n"
+        "print('ready', flush=True)\n"
+        "for line in sys.stdin:\n"
+        "    for press in line.split():\n"
+        "        parts = press.split('+')\n"
+        "        for p in parts: session.NotifyKeyboardKeysym(key(p), True)\n"
+        "        for p in reversed(parts): session.NotifyKeyboardKeysym(key(p), False)\n"
+        "    print('done', flush=True)\n");
+    remote_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // mutter takes its bus names after it has started its command: waited for (gdbus wait).
+    start(remote_, QStringLiteral("sh"),
+          {QStringLiteral("-c"),
+           QStringLiteral("gdbus wait --session --timeout 15 org.gnome.Mutter.RemoteDesktop && "
+                          "exec python3 -c \"$0\""),
+           script},
+          clientEnvironment());
+    bool ready = remote_.waitForStarted(kStartTimeoutMs);
+    while (ready && !remote_.canReadLine()) ready = remote_.waitForReadyRead(kStartTimeoutMs);
+    return ready && remote_.readLine().trimmed() == "ready";
+}
+
+bool Compositor::keys(const QStringList& keys) {
+    // mutter's own keys (its close key) come from its input, not from XWayland's test extension.
+    if (x11_ && remote_.state() != QProcess::Running) {
+        QStringList args{QStringLiteral("key")};
+        args << keys;
+        return run(QStringLiteral("xdotool"), args, nullptr, true) == 0;
+    }
+    if (!swaySock_.isEmpty()) {
+        QStringList args;
+        for (const QString& k : keys) {
+            const QStringList parts = k.split(QLatin1Char('+'));
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i) args << QStringLiteral("-M") << parts[i];
+            args << QStringLiteral("-k") << parts.last();
+            for (qsizetype i = parts.size() - 2; i >= 0; --i) args << QStringLiteral("-m") << parts[i];
+        }
+        return run(QStringLiteral("wtype"), args) == 0;
+    }
+    if (remote_.state() != QProcess::Running) return false;
+    remote_.write(keys.join(QLatin1Char(' ')).toUtf8() + '\n');
+    bool done = true;
+    while (done && !remote_.canReadLine()) done = remote_.waitForReadyRead(kToolTimeoutMs);
+    return done && remote_.readLine().trimmed() == "done";
+}
+
+bool Compositor::closeActiveWindow() {
+    if (remote_.state() == QProcess::Running) return keys({QStringLiteral("alt+F4")});
+    if (!swaySock_.isEmpty()) return run(QStringLiteral("swaymsg"), {QStringLiteral("kill")}) == 0;
+    // kwin: its close key is a global shortcut, which needs KDE's shortcut service; a script closes
+    // the active window as the close button would.
+    const QString script = work_ + QStringLiteral("/close.js");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("workspace.activeClient.closeWindow();\n");
+    file.close();
+    QByteArray out;
+    if (run(QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+             QStringLiteral("org.kde.KWin"), QStringLiteral("--object-path"), QStringLiteral("/Scripting"),
+             QStringLiteral("--method"), QStringLiteral("org.kde.kwin.Scripting.loadScript"), script,
+             QStringLiteral("close%1").arg(++scripts_)},
+            &out) != 0)
+        return false;
+    // "(N,)": the script's number; kwin 5.27 serves it at /Scripting/ScriptN (older ones at /N).
+    const QString id = QString::fromUtf8(out).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    for (const QString& path : {QStringLiteral("/Scripting/Script") + id, QLatin1Char('/') + id})
+        if (run(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                 QStringLiteral("org.kde.KWin"), QStringLiteral("--object-path"), path,
+                 QStringLiteral("--method"), QStringLiteral("org.kde.kwin.Script.run")}) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace mirelo::wayland_test

@@ -13,9 +13,13 @@
 
 namespace mirelo::wayland_test {
 
+// The compositors the rig runs: sway, GNOME's mutter and KDE's kwin.
+enum class Shell { Sway, Mutter, Kwin };
+
 struct CompositorOptions {
-    int scale = 1;          // the output's scale
+    int scale = 1;          // the output's scale (sway only)
     bool xwayland = false;  // an X server inside it, for X clients
+    Shell shell = Shell::Sway;
 };
 
 class Compositor {
@@ -46,8 +50,17 @@ public:
     // Empty when the compositor and its clients run in namespaces of their own; otherwise why not.
     const QString& isolationProblem() const { return isolationProblem_; }
 
+    // Presses keys in turn: on mutter through its remote-desktop interface, on sway through wtype,
+    // on kwin's XWayland through xdotool: "Return", "alt+F4". False when they cannot be sent.
+    bool keys(const QStringList& keys);
+    // Closes the window that has the keyboard as the desktop's close key or button would.
+    bool closeActiveWindow();
+
 private:
     bool isolate();
+    bool startBus();
+    bool startDesktop(const CompositorOptions& options);
+    bool startRemoteKeyboard();
     bool startSway(const CompositorOptions& options);
     bool startRaiser();
     bool findXDisplay();
@@ -60,9 +73,13 @@ private:
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     bool switchUser_ = false;
-    QString waylandDisplay_, swaySock_, xDisplay_;
+    QString waylandDisplay_, swaySock_, xDisplay_, xAuthority_, busAddress_;
     QProcess namespaces_;  // holds the namespaces every program of the rig is started in
-    QProcess sway_;
+    QProcess bus_;         // mutter's and kwin's session bus
+    QProcess remote_;      // mutter's remote-desktop keyboard
+    bool x11_ = false;
+    int scripts_ = 0;
+    QProcess sway_;        // the compositor (sway, mutter or kwin)
     QProcess keyboard_;  // one wtype kept alive: the seat keeps a keyboard while the test runs
     QProcess raiser_;    // raises the window sway gives the keyboard to (startRaiser)
 };

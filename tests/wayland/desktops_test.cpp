@@ -1,0 +1,330 @@
+// GNOME's and KDE's compositors in the rig (mutter headless, kwin's virtual backend), natively and
+// through XWayland, and sway natively: the first start's box opens over the title window, transient for it and with
+// the keyboard, Enter answers it, the keyboard is back in the title window, every window carries
+// the application's id, and closing the title window ends the game with status 0.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <functional>
+
+#include "mirelo_version.h"
+#include "tests/wayland/compositor.h"
+
+namespace mirelo::wayland_test {
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr char kTitleCaption[] = "Mirelo Ver";
+constexpr char kBoxCaption[] = "Mirelo";
+
+// A toplevel window of the game as its side of the Wayland protocol shows it (WAYLAND_DEBUG):
+// what it asked of the compositor and what the compositor told it.
+struct Toplevel {
+    QString id, surface, title, appId, parent;
+    bool gone = false;
+};
+
+class ProtocolTrace {
+public:
+    // Reads what the program has written so far.
+    void read(const QByteArray& text) {
+        pending_ += text;
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            line(QString::fromUtf8(pending_.left(end)));
+            pending_.remove(0, end + 1);
+        }
+    }
+    const Toplevel* named(const QString& prefix, bool exact) const {
+        for (auto it = toplevels_.begin(); it != toplevels_.end(); ++it)
+            if (!it->gone && (exact ? it->title == prefix : it->title.startsWith(prefix)))
+                return &*it;
+        return nullptr;
+    }
+    QString keyboardSurface() const { return keyboard_; }
+    int keysReceived() const { return keysReceived_; }
+    bool decorationOffered() const { return decorations_; }
+    QStringList appIds() const {
+        QStringList ids;
+        for (const Toplevel& t : toplevels_) ids << t.appId;
+        return ids;
+    }
+
+private:
+    void line(const QString& l) {
+        static const QRegularExpression xdgSurface(
+            QStringLiteral(R"re(-> xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\))re"));
+        static const QRegularExpression toplevel(
+            QStringLiteral(R"re(-> xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\))re"));
+        static const QRegularExpression request(
+            QStringLiteral(R"re(-> xdg_toplevel@(\d+)\.(set_title|set_app_id|set_parent|destroy)\((.*)\))re"));
+        static const QRegularExpression enter(
+            QStringLiteral(R"re(wl_keyboard@\d+\.enter\(\d+, wl_surface@(\d+),)re"));
+        static const QRegularExpression leave(QStringLiteral(R"re(wl_keyboard@\d+\.leave\()re"));
+        QRegularExpressionMatch m;
+        if ((m = xdgSurface.match(l)).hasMatch()) {
+            surfaces_[m.captured(1)] = m.captured(2);
+        } else if ((m = toplevel.match(l)).hasMatch()) {
+            toplevels_[m.captured(2)] =
+                Toplevel{m.captured(2), surfaces_.value(m.captured(1)), {}, {}, {}, false};
+        } else if ((m = request.match(l)).hasMatch()) {
+            Toplevel& t = toplevels_[m.captured(1)];
+            QString arg = m.captured(3);
+            if (arg.startsWith(QLatin1Char('"'))) arg = arg.mid(1, arg.size() - 2);
+            const QString what = m.captured(2);
+            if (what == QLatin1String("set_title")) t.title = arg;
+            else if (what == QLatin1String("set_app_id")) t.appId = arg;
+            else if (what == QLatin1String("set_parent")) t.parent = arg.section(QLatin1Char('@'), 1);
+            else t.gone = true;
+        } else if ((m = enter.match(l)).hasMatch()) {
+            keyboard_ = m.captured(1);
+        } else if (l.contains(QLatin1String("wl_keyboard@")) && l.contains(QLatin1String(".key("))) {
+            ++keysReceived_;
+        } else if (leave.match(l).hasMatch()) {
+            keyboard_.clear();
+        } else if (l.contains(QLatin1String("\"zxdg_decoration_manager_v1\""))) {
+            decorations_ = true;
+        }
+    }
+
+    QByteArray pending_;
+    QHash<QString, QString> surfaces_;  // xdg_surface -> wl_surface
+    QHash<QString, Toplevel> toplevels_;
+    QString keyboard_;
+    int keysReceived_ = 0;
+    bool decorations_ = false;
+};
+
+// Handles the program's output as it comes until `done` holds, or ms.
+bool waitOn(QProcess& program, const std::function<void()>& read, const std::function<bool()>& done,
+            int ms) {
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&program, &QProcess::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+    timeout.start(ms);
+    for (;;) {
+        read();
+        if (done()) return true;
+        if (!timeout.isActive() || program.state() == QProcess::NotRunning) return false;
+        loop.exec();
+    }
+}
+
+// The game's windows as the X server has them (XWayland): the window manager's client list in
+// stacking order, the active window, and each window's name, class and transient parent.
+struct XWindow {
+    QString id, name, instance, klass, transientFor;
+};
+
+struct XState {
+    QList<XWindow> stacking;  // bottom to top
+    QString active;
+    const XWindow* named(const QString& prefix, bool exact) const {
+        for (const XWindow& w : stacking)
+            if (exact ? w.name == prefix : w.name.startsWith(prefix)) return &w;
+        return nullptr;
+    }
+    int place(const XWindow* w) const {
+        for (int i = 0; i < stacking.size(); ++i)
+            if (w && stacking[i].id == w->id) return i;
+        return -1;
+    }
+};
+
+QString xprop(const Compositor& rig, const QStringList& args) {
+    QByteArray out;
+    rig.run(QStringLiteral("xprop"), args, &out, true);
+    return QString::fromUtf8(out);
+}
+
+XState xState(const Compositor& rig) {
+    static const QRegularExpression ids(QStringLiteral("0x[0-9a-f]+"));
+    XState s;
+    const QString root = xprop(rig, {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING"),
+                                     QStringLiteral("_NET_ACTIVE_WINDOW")});
+    for (const QString& line : root.split(QLatin1Char('\n'))) {
+        QStringList found;
+        for (auto it = ids.globalMatch(line); it.hasNext();) found << it.next().captured();
+        if (line.startsWith(QLatin1String("_NET_ACTIVE_WINDOW")) && !found.isEmpty())
+            s.active = QString::number(found[0].toULongLong(nullptr, 16));
+        if (!line.startsWith(QLatin1String("_NET_CLIENT_LIST_STACKING"))) continue;
+        for (const QString& id : found) {
+            XWindow w;
+            w.id = QString::number(id.toULongLong(nullptr, 16));
+            const QString props = xprop(rig, {QStringLiteral("-id"), id, QStringLiteral("WM_NAME"),
+                                              QStringLiteral("WM_CLASS"),
+                                              QStringLiteral("WM_TRANSIENT_FOR")});
+            static const QRegularExpression name(QStringLiteral(R"re(WM_NAME\([^)]*\) = "(.*)")re"));
+            static const QRegularExpression klass(QStringLiteral(R"re(WM_CLASS\([^)]*\) = "(.*)", "(.*)")re"));
+            static const QRegularExpression transient(QStringLiteral(R"re(WM_TRANSIENT_FOR\([^)]*\): window id # (0x[0-9a-f]+))re"));
+            QRegularExpressionMatch m;
+            if ((m = name.match(props)).hasMatch()) w.name = m.captured(1);
+            if ((m = klass.match(props)).hasMatch()) {
+                w.instance = m.captured(1);
+                w.klass = m.captured(2);
+            }
+            if ((m = transient.match(props)).hasMatch())
+                w.transientFor = QString::number(m.captured(1).toULongLong(nullptr, 16));
+            s.stacking << w;
+        }
+    }
+    return s;
+}
+
+// Waits for a change of the root window's client list or active window (xprop -spy) until
+// `done` holds.
+bool waitForX(const Compositor& rig, const std::function<bool(const XState&)>& done, XState* last) {
+    QProcess spy;
+    rig.start(spy, QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("-spy"), QStringLiteral("_NET_CLIENT_LIST_STACKING"),
+               QStringLiteral("_NET_ACTIVE_WINDOW")},
+              rig.clientEnvironment(true));
+    spy.setProcessChannelMode(QProcess::MergedChannels);
+    if (!spy.waitForStarted(kWaitMs)) return false;
+    QByteArray said;
+    const bool met = waitOn(
+        spy, [&] { said = spy.readAll().right(300); }, [&] { return done(*last = xState(rig)); }, kWaitMs);
+    if (!met) std::fprintf(stderr, "xprop: %s\n", said.constData());
+    spy.kill();
+    spy.waitForFinished();
+    return met;
+}
+
+std::string describe(const XState& s) {
+    std::string text = "active " + s.active.toStdString();
+    for (const XWindow& w : s.stacking)
+        text += "\n  " + w.id.toStdString() + " \"" + w.name.toStdString() + "\" " +
+                w.instance.toStdString() + "/" + w.klass.toStdString() + " for " +
+                w.transientFor.toStdString();
+    return text;
+}
+
+#define RIG_OR_SKIP_IN(rig) \
+    if (!(rig).running()) GTEST_SKIP() << (rig).problem().toStdString()
+
+void firstStart(Shell shell, bool x11) {
+    Compositor rig({1, x11, shell});
+    RIG_OR_SKIP_IN(rig);
+    QProcessEnvironment env = rig.clientEnvironment(x11);
+    if (!x11) env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("1"));
+    if (x11 && shell == Shell::Mutter) {
+        // As a GNOME session starts it: the game chooses XWayland itself there.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    }
+    const QString lock = env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/mirelo.lock");
+    QProcess game;
+    game.setProcessChannelMode(QProcess::MergedChannels);
+    // The work folder holds no ranking: the missing file's message opens as the game starts.
+    rig.start(game, QStringLiteral(MIRELO_GAME_EXE), {}, env);
+    ASSERT_TRUE(game.waitForStarted());
+    const bool keys = shell != Shell::Kwin || x11;  // no keys natively on kwin here
+
+    if (x11) {
+        XState s;
+        const bool boxUp = waitForX(
+            rig,
+            [&](const XState& now) {
+                const XWindow* box = now.named(QLatin1String(kBoxCaption), true);
+                return box && now.named(QLatin1String(kTitleCaption), false) && now.active == box->id;
+            },
+            &s);
+        ASSERT_TRUE(boxUp) << "no box with the keyboard: " << describe(s);
+        const XWindow* title = s.named(QLatin1String(kTitleCaption), false);
+        const XWindow* box = s.named(QLatin1String(kBoxCaption), true);
+        EXPECT_EQ(box->transientFor, title->id) << describe(s);
+        EXPECT_GT(s.place(box), s.place(title)) << "the box is under its parent: " << describe(s);
+        for (const XWindow* w : {title, box}) {
+            EXPECT_EQ(w->klass.toStdString(), "Mirelo");
+            EXPECT_EQ(w->instance.toStdString(), "mirelo");
+        }
+        const QString titleId = title->id;
+        ASSERT_TRUE(rig.keys({QStringLiteral("Return")}));
+        EXPECT_TRUE(waitForX(
+            rig,
+            [&](const XState& now) { return !now.named(QLatin1String(kBoxCaption), true) && now.active == titleId; },
+            &s))
+            << "Enter did not answer the box, or the title window did not get the keyboard back: "
+            << describe(s);
+    } else {
+        ProtocolTrace trace;
+        auto read = [&] { trace.read(game.readAll()); };
+        const bool boxUp = waitOn(
+            game, read,
+            [&] {
+                const Toplevel* box = trace.named(QLatin1String(kBoxCaption), true);
+                return box && trace.named(QLatin1String(kTitleCaption), false) &&
+                       trace.keyboardSurface() == box->surface;
+            },
+            kWaitMs);
+        const Toplevel* title = trace.named(QLatin1String(kTitleCaption), false);
+        const Toplevel* box = trace.named(QLatin1String(kBoxCaption), true);
+        ASSERT_TRUE(boxUp) << "no box with the keyboard (keyboard on wl_surface@"
+                           << trace.keyboardSurface().toStdString() << ")";
+        EXPECT_EQ(box->parent, title->id) << "the box has no parent";
+        for (const QString& id : trace.appIds()) EXPECT_EQ(id.toStdString(), MIRELO_APP_ID);
+        // What a player of this desktop gets for title bars: the compositor's, or Qt's own.
+        std::printf("%s offers server-side decorations: %s\n",
+                    shell == Shell::Mutter ? "mutter" : shell == Shell::Kwin ? "kwin" : "sway",
+                    trace.decorationOffered() ? "yes" : "no");
+        {
+            const QString titleSurface = title->surface;
+            // A key the compositor's new keyboard may lose (mutter's): a Shift, pressed until the
+            // game is seen to get one, before the key that counts.
+            bool keyboardLive = !keys;
+            for (int attempt = 0; attempt < 3 && !keyboardLive; ++attempt) {
+                const int before = trace.keysReceived();
+                ASSERT_TRUE(rig.keys({QStringLiteral("Shift_L")}));
+                keyboardLive = waitOn(game, read, [&] { return trace.keysReceived() > before; }, 3000);
+            }
+            EXPECT_TRUE(keyboardLive) << "no key reached the game";
+            // Without keys (kwin natively) the box is closed as its close button would.
+            ASSERT_TRUE(keys ? rig.keys({QStringLiteral("Return")}) : rig.closeActiveWindow());
+            EXPECT_TRUE(waitOn(
+                game, read,
+                [&] {
+                    return !trace.named(QLatin1String(kBoxCaption), true) &&
+                           trace.keyboardSurface() == titleSurface;
+                },
+                kWaitMs))
+                << "Enter did not answer the box, or the title window did not get the keyboard back";
+        }
+    }
+    ASSERT_TRUE(rig.closeActiveWindow());
+    const bool ended = game.waitForFinished(kWaitMs);
+    if (!ended) game.kill();
+    game.waitForFinished();
+    ASSERT_TRUE(ended) << "the game did not end";
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST(Sway, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
+    firstStart(Shell::Sway, false);
+}
+TEST(Mutter, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
+    firstStart(Shell::Mutter, false);
+}
+TEST(Mutter, XWaylandTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
+    firstStart(Shell::Mutter, true);
+}
+// No keys natively on kwin here (its fake-input protocol needs a client of its own): the box is
+// closed by kwin instead of answered by Enter.
+TEST(Kwin, NativeTheFirstStartsBoxHasItsParentAndTheKeyboardAndTheGameEndsCleanly) {
+    firstStart(Shell::Kwin, false);
+}
+TEST(Kwin, XWaylandTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
+    firstStart(Shell::Kwin, true);
+}
+
+}  // namespace
+}  // namespace mirelo::wayland_test
