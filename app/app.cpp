@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -43,6 +45,9 @@ namespace {
 constexpr char kRecordFolderFailed[] =
     QT_TRANSLATE_NOOP("App", "記録用のフォルダに書き込めないため、ゲームは記録されません。");
 constexpr char kReplayFailed[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
+constexpr char kOpenRecording[] = QT_TRANSLATE_NOOP("App", "記録を開く");
+constexpr char kRecordingFiles[] = QT_TRANSLATE_NOOP("App", "記録");
+constexpr char kAllFiles[] = QT_TRANSLATE_NOOP("App", "すべてのファイル");
 constexpr char kNoDataFolder[] =
     QT_TRANSLATE_NOOP("App", "ハイスコアを保存するフォルダがありません。\n"
     "環境変数 HOME または XDG_DATA_HOME を設定してから起動してください。");
@@ -136,19 +141,32 @@ void App::checkRecordFolder() {
                 QMessageBox::Ok);
 }
 
+namespace {
+
+// Only a regular file (or a link to one) is read: a pipe would hold the program before any
+// window shows, and a device such as /dev/zero would never end.
+std::optional<windows::ReplayScript> openRecordingFile(const QString& file, QString* error) {
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = file + QStringLiteral(": not a regular file");
+        return std::nullopt;
+    }
+    return windows::readReplay(file, error);
+}
+
+QString replayRefusal(const QString& file, const QString& error) {
+    return QCoreApplication::translate("App", kReplayFailed) + QStringLiteral("\n") + file +
+           QStringLiteral("\n") + error;
+}
+
+}  // namespace
+
 bool App::startReplay(const QString& file) {
     setRankingWritesEnabled(false);
     recordFolder_.clear();
     watchWindows();
     QString error;
-    std::optional<windows::ReplayScript> commands;
-    // Only a regular file (or a link to one) is read: a pipe would hold the program before any
-    // window shows, and a device such as /dev/zero would never end.
-    struct stat st;
-    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        error = file + QStringLiteral(": not a regular file");
-    else
-        commands = windows::readReplay(file, &error);
+    std::optional<windows::ReplayScript> commands = openRecordingFile(file, &error);
     if (!commands) {
         ending_ = true;
         openMessage(nullptr, QMessageBox::Warning,
@@ -167,6 +185,66 @@ bool App::startReplay(const QString& file) {
     replay->start();
     if (gameWindow_) bringToFront(*window);
     return true;
+}
+
+void App::openRecording() {
+    if (ending_ || !gameWindow_ || beforeReplay_) return;
+    // Qt's own dialog, in the program's language, starting where the recordings go.
+    auto* dialog = new QFileDialog(
+        gameWindow_, QCoreApplication::translate("App", kOpenRecording),
+        recordFolder_.isEmpty() ? QDir::homePath() : recordFolder_,
+        QCoreApplication::translate("App", kRecordingFiles) + QStringLiteral(" (*.scn);;") +
+            QCoreApplication::translate("App", kAllFiles) + QStringLiteral(" (*)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Once the dialog is done with its answer: the game window it stands on goes.
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this](const QString& file) { watchFromMenu(file); }, Qt::QueuedConnection);
+    dialog->open();
+}
+
+void App::watchFromMenu(const QString& file) {
+    if (ending_ || !gameWindow_ || beforeReplay_) return;
+    QString error;
+    std::optional<windows::ReplayScript> commands = openRecordingFile(file, &error);
+    if (!commands) {
+        // The game stays as the menu left it, paused.
+        openMessage(gameWindow_, QMessageBox::Warning, replayRefusal(file, error),
+                    QMessageBox::Ok);
+        return;
+    }
+    // The game in play ends as at the program's end: its recording is written as it stands.
+    delete gameWindow_.data();
+    gameWindow_ = nullptr;
+    // The replay plays on the program's game: what it changes (the ranking above all) is put
+    // back afterwards, and nothing is written meanwhile.
+    beforeReplay_ = game_;
+    writesBeforeReplay_ = rankingWrites_;
+    rankingWrites_ = false;
+    auto* window = new windows::MainFrm(game_, *this);
+    gameWindow_ = window;
+    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(*commands));
+    replay_ = replay;
+    window->setSource(*replay);
+    replay->start();
+    if (gameWindow_) bringToFront(*window);
+}
+
+void App::backFromReplay() {
+    if (!beforeReplay_ || ending_) return;
+    // The replay's name entry closes first.
+    if (rank_ && rank_->isVisible()) {
+        connect(rank_.data(), &QDialog::finished, this, &App::backFromReplay,
+                Qt::UniqueConnection);
+        return;
+    }
+    game_ = *beforeReplay_;
+    beforeReplay_.reset();
+    rankingWrites_ = writesBeforeReplay_;
+    startGame();
 }
 
 void App::startGame() {
@@ -242,7 +320,8 @@ void App::rankEntry(int row, const std::optional<std::string>* typed,
     auto* dialog = new windows::Rank(game_.ranking, parent);
     windows::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
+    // A replay's entry only shows the name: nothing of it is this run's own, nor written.
+    if (!typed) connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
     rank_ = dialog;
     dialog->placeNameBox(row);
     if (typed) {
@@ -298,6 +377,11 @@ void App::gameWindowClosed() {
     const bool wasInFront = gameWindow_ && gameWindow_->windowHandle() &&
                             QGuiApplication::focusWindow() == gameWindow_->windowHandle();
     gameWindow_ = nullptr;
+    if (beforeReplay_) {
+        // Once the window has gone (and its name entry, if the game ended).
+        QTimer::singleShot(0, this, &App::backFromReplay);
+        return;
+    }
     if (wasInFront) activateTitle();
     maybeQuit();
 }

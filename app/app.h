@@ -84,6 +84,7 @@ public:
                                std::function<void()> closed) override;
     void showVersion() override;
     void openHelp() override;
+    void openRecording() override;
     void endProgram() override;
     void gameWindowClosed() override;
 
@@ -112,6 +113,10 @@ protected:
 
 private:
     void activateTitle();
+    // The recording `file` is watched in place of the game in play (the settings menu).
+    void watchFromMenu(const QString& file);
+    // After a replay from the menu: the game as it was before it, in a new game window.
+    void backFromReplay();
     void rankEntry(int row, const std::optional<std::string>* typed, std::function<void()> closed);
     void checkRecordFolder();
     void watchWindows();
@@ -137,7 +142,10 @@ private:
     bool endCheckQueued_ = false;
     bool destroying_ = false;
     bool rankingWrites_ = true;
-    bool quiet_ = false;  // no message boxes: the program ends on a signal
+    bool quiet_ = false;
+    // A replay opened from the menu is on: the game and the ranking writes as they were.
+    std::optional<Game> beforeReplay_;
+    bool writesBeforeReplay_ = true;  // no message boxes: the program ends on a signal
 };
 
 }  // namespace mirelo::app

@@ -17,6 +17,18 @@
         <translation>There is no folder to keep the hi-scores in.
 Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</translation>
     </message>
+    <message>
+        <source>記録を開く</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>記録</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>すべてのファイル</source>
+        <translation>All files</translation>
+    </message>
 </context>
 <context>
     <name>Background</name>
@@ -303,6 +315,10 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <message>
         <source>バージョン情報(&amp;A)</source>
         <translation>&amp;About Mirelo</translation>
+    </message>
+    <message>
+        <source>記録を見る(&amp;R)...</source>
+        <translation>Watch a &amp;recording...</translation>
     </message>
 </context>
 <context>

@@ -495,6 +495,10 @@ void MainFrm::mnu_2_Click(int index) {
         case 1:  // background
             setBackground(!menu_.background);
             break;
+        case 5:  // watch a recording
+            pause();
+            services_.openRecording();
+            break;
         default:
             break;
     }

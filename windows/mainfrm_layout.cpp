@@ -85,6 +85,9 @@ const MenuItem kMenuItems[] = {
     {G::mnu_2, 0, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "WAVE音を鳴らす"), nullptr, true},
     {G::mnu_2, 1, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "背景をかえる"), nullptr, false},
     {G::mnu_2, 2, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "レベル")},
+    // Beyond the game's own items, which keep their places and letters: watching a recording.
+    {G::mnu_2, 3, G::mnu, 1, "-"},
+    {G::mnu_2, 5, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "記録を見る(&R)...")},
     {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true},
     {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, false},
     {G::mnu_4, 3, G::mnu_2, 2, "3", nullptr, false},

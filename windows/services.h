@@ -26,6 +26,9 @@ public:
     virtual void showVersion() = 0;
     // The help contents: starts the help viewer without waiting for it.
     virtual void openHelp() = 0;
+    // The settings menu's recording item: a recording chosen in a file dialog is watched in
+    // place of the game, which ends; a normal game window follows the replay.
+    virtual void openRecording() {}
     // The game menu's end item: ends the program at once.
     virtual void endProgram() = 0;
     // The game window has been unloaded (game over or closed by the user).

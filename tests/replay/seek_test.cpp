@@ -3,7 +3,9 @@
 // where they say; sound is heard at 1x only.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/ranking_file.h"
 #include "tests/dialogs/support.h"
 #include "tests/replay/support.h"
 #include "windows/mainfrm_replay.h"
@@ -181,6 +184,70 @@ TEST(ReplaySteps, StepsAndStopsLandWhereTheySay) {
     // and its name entry.
     replay->toStart();
     frm->close();
+}
+
+}  // namespace
+}  // namespace mirelo::replay_test
+
+namespace mirelo::replay_test {
+namespace {
+
+// Picks `file` in the file dialog the recording item opens.
+bool pickInDialog(windows::MainFrm& frm, const QString& file) {
+    frm.menuItem(windows::MenuGroup::mnu_2, 5)->trigger();
+    QFileDialog* dialog = nullptr;
+    pumpUntil(
+        [&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); },
+        5000);
+    if (!dialog) return false;
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+}
+
+// From the game window's menu: a bad file is refused with the message --replay gives and the
+// game stays; a good one is watched in place of the game, and closing it gives a normal game
+// window back, with the ranking as it was before the replay.
+TEST(FromTheMenu, ARecordingIsWatchedAndANormalGameFollows) {
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    QTemporaryDir dir;
+    const QString bad = writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n");
+    const QString good = writeFile(dir.path(), "good.scn",
+                                   "rank 0 99999 9 Someone\nseed 5\nlevel 9\ntick 50\n");
+    shell::App app;
+    app.start();
+    QPointer<windows::MainFrm> game = startHeldGame(app);
+    ASSERT_TRUE(game);
+    const Ranking before = app.game().ranking;
+    {
+        testing::MessageBoxAnswerer answerer;
+        ASSERT_TRUE(pickInDialog(*game, bad));
+        ASSERT_TRUE(answerer.waitForTexts(1));
+        EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("line 3: ")))
+            << answerer.texts().front().toStdString();
+        EXPECT_EQ(app.gameWindow(), game.data());
+        EXPECT_EQ(app.replay(), nullptr);
+    }
+    ASSERT_TRUE(pickInDialog(*game, good));
+    ASSERT_TRUE(pumpUntil([&] { return app.replay() != nullptr; }, 5000));
+    QPointer<windows::MainFrm> watched = app.gameWindow();
+    ASSERT_TRUE(watched && app.replay());
+    EXPECT_FALSE(game) << "the game in play has ended";
+    watched->setWaitMilliseconds(1);
+    app.replay()->setTickMilliseconds(1);
+    ASSERT_TRUE(pumpUntil([&] { return app.replay()->finished(); }, 20000));
+    EXPECT_EQ(app.game().ranking[0].Score, 99999);
+    watched->close();
+    ASSERT_TRUE(pumpUntil([&] { return app.gameWindow() && app.gameWindow() != watched; }, 5000));
+    EXPECT_EQ(app.replay(), nullptr);
+    for (size_t k = 0; k < before.size(); ++k) {
+        EXPECT_EQ(app.game().ranking[k].Score, before[k].Score);
+        EXPECT_EQ(app.game().ranking[k].Name, before[k].Name);
+    }
+    EXPECT_TRUE(app.gameWindow()->menuItem(windows::MenuGroup::mnu_2, 5)->isEnabled());
+    app.gameWindow()->close();
 }
 
 }  // namespace
