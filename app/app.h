@@ -144,7 +144,7 @@ private:
     bool rankingWrites_ = true;
     bool quiet_ = false;
     // A replay opened from the menu is on: the game and the ranking writes as they were.
-    std::optional<Game> beforeReplay_;
+    std::optional<core::Game> beforeReplay_;
     bool writesBeforeReplay_ = true;  // no message boxes: the program ends on a signal
 };
 
