@@ -113,7 +113,10 @@ constexpr int kWriteMilliseconds = 1000;
 GameRecording::GameRecording() {
     everySecond_.setInterval(kWriteMilliseconds);
     QObject::connect(&everySecond_, &QTimer::timeout, [this] {
-        if (game_) writePlayed(*game_);
+        if (!game_) return;
+        writePlayed(*game_);
+        // Nothing more to come until the game does something (a paused game wakes nobody).
+        if (!game_->inTick() && body_.empty()) everySecond_.stop();
     });
 }
 
@@ -187,10 +190,12 @@ void GameRecording::reseeded(uint64_t seed) {
     ticks_.close(body_);
     ticks_.flush(body_);
     scenario::writeCommand(scenario::seedCommand(seed), body_);
+    playedOn();
 }
 
 void GameRecording::line(const Game& game, scenario::Command command) {
     if (!active() || ending_) return;
+    playedOn();
     if (game.inTick()) {
         ticks_.before.push_back(scenario::writeCommand(
             scenario::duringCommand(game.pausesBegun(), std::move(command))));
@@ -219,8 +224,13 @@ void GameRecording::timerChanged(const Game& game) {
     line(game, scenario::timerCommand(timerOn_));
 }
 
+void GameRecording::playedOn() {
+    if (!everySecond_.isActive()) everySecond_.start();
+}
+
 void GameRecording::tickBegins() {
     if (!active() || ending_) return;
+    playedOn();
     ticks_.close(body_);
     ticks_.open = true;
 }

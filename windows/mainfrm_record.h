@@ -101,6 +101,8 @@ private:
     // Appends what has been played since the last write to the file, and `tail` after it: the
     // tail is replaced by the next write. A write cut short is cut back to the last whole one.
     void writeOut(const std::string& tail);
+    // Something was played: it is written within the second.
+    void playedOn();
     // The recording written before or at its end, as it stands.
     void closeOut();
     // The file could not be written: said once for this recording.
