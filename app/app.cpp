@@ -63,6 +63,7 @@ void bringToFront(QWidget& window) {
 App::App(QObject* parent) : QObject(parent) {}
 
 App::~App() {
+    onDisplayLost({});
     destroying_ = true;
     stopRankingRetries();
     // Windows go without their close handling: nothing is written from here.
@@ -75,6 +76,7 @@ App::~App() {
 
 void App::watchWindows() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    onDisplayLost([this] { endOnDisplayLost(); });
     qApp->installEventFilter(this);
 }
 
@@ -459,6 +461,19 @@ void App::endOnSignal(int signalNumber) {
     }
     releaseInstanceLock();
     endBySignal(signalNumber);
+}
+
+void App::endOnDisplayLost() {
+    if (ending_) return;
+    quiet_ = true;
+    if (gameWindow_) gameWindow_->finishRecording();
+    // Stored as the window's close would store it, the window left alone.
+    if (rank_ && rank_->entryMode() && rank_->isVisible()) rank_->storeTypedName();
+    ending_ = true;
+    if (splash_) splash_->setSaveOnClose(false);
+    keepScoreOfLostGame();
+    finalSave({});
+    stopRankingRetries();
 }
 
 void App::endAtOnce(int code) {

@@ -38,6 +38,8 @@ namespace mirelo::app {
 // - SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C, a closed terminal): a name entry
 //   still open stores what has been typed, the ranking is written the same way (no message box
 //   on failure, nobody may be there to answer it), and the process ends by that signal.
+// - The display going away (the X server's connection broken, the Wayland compositor gone) ends
+//   the same way, with status 1 and one line saying why.
 // - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
 // Every write goes through the program's RankingFile, which keeps what other copies wrote.
 class App : public QObject, public windows::ShellServices {
@@ -107,6 +109,9 @@ public:
     void setRankingWritesEnabled(bool enabled) { rankingWrites_ = enabled; }
     // SIGTERM, SIGINT or SIGHUP has arrived (the orderly end above).
     void endOnSignal(int signalNumber);
+    // The display has gone (platform/desktop.h, onDisplayLost): the same orderly end as a
+    // signal's, without touching a window; the caller then ends the process.
+    void endOnDisplayLost();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,15 +5,28 @@
 #include "platform/desktop.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <sys/socket.h>
+#include <xcb/xproto.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/platform_name.h"
 #include "platform/wayland_frames.h"
@@ -85,6 +98,103 @@ void activateOnlyWhenAsked() {
     QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, qApp, nullptr);
 }
 
+// When the display goes away, Qt 6.4 prints one warning and ends the process at once with status
+// 1, which skipped the orderly end a logout gets (the name being typed, the ranking, the
+// recording, the lock file were lost or left behind). Its xcb platform calls exit(1) on the main
+// thread from its event handling ("The X11 connection broke (error 1). Did the X11 server
+// die?"); its Wayland platform calls _exit(1) from its event thread ("The Wayland connection
+// broke. Did the Wayland compositor die?"), so no exit handler can help there. The warning is
+// the one sign both give before they end: a message handler of the program's, installed once
+// the application exists, catches it and ends the program itself. Still needed while killing
+// the X server or the compositor under `mirelo` shows Qt's own line instead of the program's
+// "the display went away" (`ctest -R DisplayLost`).
+constexpr const char* kDisplayLostWarnings[] = {
+    "The X11 connection broke",
+    "The Wayland connection broke",
+    "The Wayland connection experienced a fatal error",
+};
+// How long Qt's event thread waits for the main thread's logout before it ends the process
+// itself (a main thread stuck elsewhere).
+constexpr int kLogoutWaitMs = 5000;
+
+QtMessageHandler gPreviousHandler = nullptr;
+std::function<void()> gLogout;
+std::once_flag gDisplayLostOnce;
+std::atomic<bool> gLoggingOut{false};
+QByteArray gDisplayLostReason;
+
+[[noreturn]] void endForLostDisplay() {
+    std::fprintf(stderr, "%s: the display went away (%s)\n", program_invocation_short_name,
+                 gDisplayLostReason.constData());
+    endWithoutTeardown(1);
+}
+
+// On the main thread: the logout, then the end. A second call while the logout runs (the
+// display's loss noticed again from inside it) ends at once.
+[[noreturn]] void logOutAndEnd() {
+    if (!gLoggingOut.exchange(true) && gLogout) gLogout();
+    endForLostDisplay();
+}
+
+void displayLost(const QString& reason) {
+    std::call_once(gDisplayLostOnce, [&] { gDisplayLostReason = reason.toLocal8Bit(); });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) logOutAndEnd();
+    // Qt's event thread: the main thread logs out and ends the process; this one waits for it,
+    // since Qt ends the process as soon as the warning returns.
+    static QSemaphore never;
+    QMetaObject::invokeMethod(app, [] { logOutAndEnd(); }, Qt::QueuedConnection);
+    never.tryAcquire(1, kLogoutWaitMs);
+    endForLostDisplay();
+}
+
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg || type == QtFatalMsg || type == QtCriticalMsg)
+        for (const char* warning : kDisplayLostWarnings)
+            if (message.startsWith(QLatin1String(warning))) displayLost(message);
+    if (gPreviousHandler) gPreviousHandler(type, context, message);
+}
+
+// Qt 6.4's xcb platform ignores the DestroyNotify of its own top-level window: a window
+// destroyed from outside (XDestroyWindow, as `xdotool windowclose` does) stayed open inside the
+// program with nothing on the screen, so a game window's game went on unseen and the program
+// never ended, and a destroyed name entry kept the title window blocked for ever. The window is
+// closed instead as the close box closes it (the same close event, the same path), and the X
+// errors Qt's later requests on the dead window earn are dropped. Still needed when
+// `xdotool windowclose` on the game window leaves the process running
+// (`ctest -R DestroyedFromOutside`).
+class DestroyedWindows final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int type = event->response_type & 0x7f;
+        if (type == 0)  // an error
+            return dead_.count(reinterpret_cast<const xcb_generic_error_t*>(event)->resource_id) > 0;
+        if (type != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (destroyed->event != destroyed->window) return false;  // a child's, reported to its parent
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->handle() || window->winId() != destroyed->window) continue;
+            dead_.insert(destroyed->window);
+            // Once Qt is back in its event loop, as the desktop's close would come.
+            QTimer::singleShot(0, window, [w = QPointer<QWindow>(window)] {
+                if (w) w->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::set<quint32> dead_;
+};
+
+void watchDestroyedWindows() {
+    if (!qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return;
+    static DestroyedWindows filter;
+    qGuiApp->installNativeEventFilter(&filter);
+}
+
 // GNOME's mutter 43 offers Wayland windows no server-side decorations (no
 // zxdg_decoration_manager_v1), so Qt 6.4 draws its own title bars there, whose maximise button
 // does nothing on these fixed-size windows (its decoration reads no window flags); an X window
@@ -128,7 +238,11 @@ void afterApplication() {
     guardWaylandFrames();
     widenDisplayConnection();
     activateOnlyWhenAsked();
+    gPreviousHandler = qInstallMessageHandler(&watchMessages);
+    watchDestroyedWindows();
 }
+
+void onDisplayLost(std::function<void()> logout) { gLogout = std::move(logout); }
 
 // Qt 6.4's Wayland teardown can hang for ever: its event thread may quit holding a read it was
 // prepared for, the frame thread then waits in wl_display_read_events() for that read and the

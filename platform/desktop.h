@@ -7,6 +7,8 @@
 // is still needed is said at its place in desktop.cpp.
 #pragma once
 
+#include <functional>
+
 class QString;
 
 namespace mirelo::platform {
@@ -31,8 +33,19 @@ bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xD
 // - on X11, the connection's send buffer holds a few repaints at 3x;
 // - on Wayland, a window asks the compositor for the keyboard only where the program asks
 //   (the focus-change link of Qt's Wayland platform is cut).
+// - when the display goes away, the program logs out (see onDisplayLost);
+// - on X11, a window destroyed from outside (XDestroyWindow, `xdotool windowclose`) is closed as
+//   the desktop's close box would close it.
 // Calling it again does nothing more.
 void afterApplication();
+
+// What the program does when the display goes away under it (the X server's connection broken,
+// the Wayland compositor gone): `logout` runs on the main thread, as a logout's orderly end would
+// (the name being typed stored, the ranking written, the recording finished), without waiting
+// for the display or drawing on it; then the process ends through endWithoutTeardown(1) with one
+// line on standard error, "PROGRAM: the display went away (REASON)". Without a logout the process
+// ends the same way. Empty: none.
+void onDisplayLost(std::function<void()> logout);
 
 // Whether Qt's own teardown can hang on this platform, so that a program ends without it once
 // its work is done (Qt 6.4's Wayland platform). Call once the application exists.

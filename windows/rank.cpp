@@ -303,6 +303,12 @@ void Rank::done(int result) {
     QDialog::done(result);
 }
 
+bool Rank::storeTypedName() {
+    if (!storeName()) return false;
+    emit nameStored(nameRow());
+    return true;
+}
+
 void Rank::releaseClose() {
     if (!closeHeld_) return;
     closeHeld_ = false;

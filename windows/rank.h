@@ -56,6 +56,9 @@ public:
     // about the name's write stands over it as before it closes.
     void holdClose() { closeHeld_ = true; }
     void releaseClose();
+    // Stores the typed name as a close would (nameStored included), the window left as it is:
+    // the display has gone and nothing may be drawn. False when there was nothing to store.
+    bool storeTypedName();
 
 signals:
     // The close has stored the typed name into entry `row` of the table.
