@@ -269,9 +269,18 @@ int createTemporary(const Target& target, int& fd) {
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errorNumberOf(errno);
     if (target.exists) {
-        // The renewed file keeps the old one's permissions and, where allowed, its owner.
-        (void)::fchmod(fd, target.st.st_mode & 07777);
-        if (::geteuid() == 0) (void)::fchown(fd, target.st.st_uid, target.st.st_gid);
+        // The renewed file keeps the old one's permissions and, for root, its owner. Renewed with
+        // other ones the file could lock its player out (root's own, or readable by all): then
+        // nothing is written and the old file stays.
+        int kept = ::fchmod(fd, target.st.st_mode & 07777);
+        if (kept == 0 && ::geteuid() == 0) kept = ::fchown(fd, target.st.st_uid, target.st.st_gid);
+        if (kept != 0) {
+            const int e = errorNumberOf(errno);
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            fd = -1;
+            return e;
+        }
     }
     return 0;
 }

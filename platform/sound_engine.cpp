@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sound_protocol.h"
@@ -41,8 +43,12 @@ namespace wire = pulse;
 
 // How long the server gets to answer before the game stays silent.
 constexpr auto kServerAnswerTime = 3s;
-// How long a player without a server waits before it tries again, on the next sound asked for.
-constexpr auto kServerRetryTime = 10s;
+// How long a player waits before it tries the server again, on the next sound asked for: a server
+// that is not there, or went away, may be back any moment (restarted, or the session's one
+// starting late); one that stalled, flooded or spoke nonsense is left alone for longer. Nothing
+// is tried while no sound is asked for.
+constexpr auto kServerGoneRetryTime = 1s;
+constexpr auto kServerFaultRetryTime = 10s;
 // The server asks for more data each time this much has played. It gets none (each sound is
 // written whole at once), but every request is a wake-up: as long as the longest sound of the
 // game (half a second), so that a sound plays through without one.
@@ -60,6 +66,14 @@ constexpr auto kEndSlack = 2ms;
 constexpr std::size_t kMaxUnread = 64;
 // Bytes waiting for a server that does not read them, past which it is given up.
 constexpr std::size_t kMaxUnsent = 4u << 20;
+// What is read of the server's messages at each wake-up, and the longest one taken: its replies
+// to a playback client are a few hundred bytes. What is held of them stays well under 1 MB.
+constexpr std::size_t kReadSize = 16u << 10;
+constexpr std::uint32_t kMaxMessage = 64u << 10;
+// Messages that answer nothing asked (notices: more data wanted, the stream started or ran dry)
+// come a few, at most some tens, a second. A server sending more, at length, floods the client:
+// past this allowance (refilled at this rate, up to this much) it is given up as a stalled one.
+constexpr std::size_t kNoticeBytesPerSecond = 64u << 10;
 // The highest rate and channel count the server takes.
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 32;
@@ -68,11 +82,25 @@ std::optional<wire::StreamFormat> formatOf(const PcmClip& clip) {
     if (clip.sampleRate <= 0 || clip.sampleRate > kMaxRate || clip.channels <= 0 ||
         clip.channels > kMaxChannels || (clip.bitsPerSample != 8 && clip.bitsPerSample != 16))
         return std::nullopt;
+    // 8-bit sounds go widened to 16 bits: a stream that runs dry is filled with zero bytes,
+    // silence in this format but full scale negative in unsigned 8-bit (a click on PipeWire).
     wire::StreamFormat stream;
-    stream.format = clip.bitsPerSample == 8 ? wire::kU8 : wire::kS16LE;
+    stream.format = wire::kS16LE;
     stream.rate = static_cast<std::uint32_t>(clip.sampleRate);
     stream.channels = static_cast<std::uint8_t>(clip.channels);
     return stream;
+}
+
+// Unsigned 8-bit samples as signed 16-bit little-endian ones of the same level.
+wire::Bytes widened(std::span<const std::uint8_t> u8) {
+    wire::Bytes s16;
+    s16.reserve(2 * u8.size());
+    for (const std::uint8_t x : u8) {
+        const auto v = static_cast<std::uint16_t>((x - 128) * 256);
+        s16.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        s16.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    return s16;
 }
 
 std::uint32_t bytesFor(Clock::duration d, const wire::StreamFormat& stream) {
@@ -141,6 +169,9 @@ wire::Bytes cookie() {
     }
     return wire::Bytes(wire::kCookieSize, 0);
 }
+
+// Why the server was given up.
+enum class Fault { Gone, Misbehaved };
 
 // What a reply answers.
 enum class Asked { Auth, ClientName, Stream, Timing, Other };
@@ -226,7 +257,7 @@ private:
     // Starts connecting; false when there is no server to try now.
     bool connectServer() {
         if (socket_ >= 0) return true;
-        if (failedOnce_ && Clock::now() - failedAt_ < kServerRetryTime) return false;
+        if (failedOnce_ && Clock::now() - failedAt_ < retryAfter_) return false;
         for (const std::string& path : serverSockets()) {
             sockaddr_un address{};
             if (path.size() >= sizeof address.sun_path) continue;
@@ -240,7 +271,7 @@ private:
             }
             ::close(fd);
         }
-        if (socket_ < 0) return fail(), false;
+        if (socket_ < 0) return fail(Fault::Gone), false;
         answerAt_ = Clock::now() + kServerAnswerTime;
         // A server that knows its own user gets our credentials from the kernel with the first
         // packet; one that does not, the cookie. The client's name follows at once, without
@@ -291,19 +322,21 @@ private:
     // it was corked has read past it, and would skip the start of the next sound.
     void start(std::shared_ptr<const PcmClip> clip) {
         send(wire::Packet(wire::kFlushPlaybackStream, ask({})).u32(channel_).frame());
+        const std::span pcm(reinterpret_cast<const std::uint8_t*>(clip->pcm.constData()),
+                            static_cast<std::size_t>(clip->pcm.size()));
         wire::Bytes data;
-        wire::appendSamples(
-            data, channel_,
-            std::span(reinterpret_cast<const std::uint8_t*>(clip->pcm.constData()),
-                      static_cast<std::size_t>(clip->pcm.size())));
+        if (clip->bitsPerSample == 8)
+            wire::appendSamples(data, channel_, widened(pcm));
+        else
+            wire::appendSamples(data, channel_, pcm);
         send(data);
+        const std::uint64_t bytes = clip->bitsPerSample == 8 ? 2 * pcm.size() : pcm.size();
         if (corked_) {
             sendCork(false);
             corked_ = false;
         }
         ++generation_;
-        endAt_ = Clock::now() + timeOf(static_cast<std::uint64_t>(clip->pcm.size()), format_) +
-                 sinkLatency_ + kEndCheckDelay;
+        endAt_ = Clock::now() + timeOf(bytes, format_) + sinkLatency_ + kEndCheckDelay;
         endCorks_ = false;
     }
 
@@ -407,7 +440,7 @@ private:
         const auto now = Clock::now();
         if (answerAt_ && now >= *answerAt_) {
             answerAt_.reset();
-            if (!contextReady_) broken_ = true;
+            if (!contextReady_) fail(Fault::Misbehaved);
         }
         if (endAt_ && now >= *endAt_) endCorks_ ? onEndReached() : checkEnd();
         return true;
@@ -424,7 +457,7 @@ private:
     void send(const wire::Bytes& frame) {
         if (socket_ < 0 || broken_) return;
         unsent_.insert(unsent_.end(), frame.begin(), frame.end());
-        if (unsent_.size() > kMaxUnsent) return fail();
+        if (unsent_.size() > kMaxUnsent) return fail(Fault::Misbehaved);
         flush();
     }
 
@@ -434,35 +467,42 @@ private:
                 ::send(socket_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno != EAGAIN) fail();
+                if (errno != EAGAIN) fail(Fault::Gone);
                 return;
             }
             unsent_.erase(unsent_.begin(), unsent_.begin() + n);
         }
     }
 
+    // Reads one helping of what the server sent, and deals with every whole message in it; what
+    // is left waits for the next wake-up, so that a server that sends without end can neither
+    // keep the thread busy nor fill its memory.
     void receive() {
-        std::uint8_t buffer[16384];
+        std::uint8_t buffer[kReadSize];
         for (;;) {
             const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n == 0) return fail();  // the server went away
+            if (n == 0) return fail(Fault::Gone);  // the server went away
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno != EAGAIN) fail();
+                if (errno != EAGAIN) fail(Fault::Gone);
                 break;
             }
             received_.insert(received_.end(), buffer, buffer + n);
+            break;
         }
         std::size_t at = 0;
         while (!broken_ && received_.size() - at >= wire::kDescriptorSize) {
             const auto d = wire::readDescriptor(
                 std::span<const std::uint8_t, wire::kDescriptorSize>(received_.data() + at,
                                                                      wire::kDescriptorSize));
-            if (d.length > wire::kMaxFrame) return fail();
+            if (d.length > kMaxMessage) return fail(Fault::Misbehaved);
             if (received_.size() - at - wire::kDescriptorSize < d.length) break;
             const std::span body(received_.data() + at + wire::kDescriptorSize, d.length);
-            // Only packets come to a playback client; anything else is passed over.
-            if (d.channel == wire::kPacketChannel && d.length > 0) onPacket(body);
+            // Only packets come to a playback client; anything else is passed over, as a notice.
+            if (d.channel == wire::kPacketChannel && d.length > 0)
+                onPacket(body);
+            else
+                onNotice(wire::kDescriptorSize + d.length);
             at += wire::kDescriptorSize + d.length;
         }
         received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -472,12 +512,12 @@ private:
         wire::Reader r(body);
         const std::uint32_t command = r.u32();
         const std::uint32_t tag = r.u32();
-        if (!r.ok()) return fail();
+        if (!r.ok()) return fail(Fault::Misbehaved);
         switch (command) {
         case wire::kReply:
         case wire::kError: {
             const auto it = pending_.find(tag);
-            if (it == pending_.end()) return;
+            if (it == pending_.end()) return onNotice(wire::kDescriptorSize + body.size());
             const Pending asked = it->second;
             pending_.erase(it);
             if (awaited(asked.asked)) --awaiting_;
@@ -486,24 +526,35 @@ private:
         }
         case wire::kPlaybackStreamKilled:
             if (streamReady_ && r.u32() == channel_ && r.ok()) streamBroken_ = true;
-            return;
+            return onNotice(wire::kDescriptorSize + body.size());
         default:
             // Requests for more data (each sound is written whole), the stream running dry (read
             // late, so that its time has passed), notices.
-            return;
+            return onNotice(wire::kDescriptorSize + body.size());
         }
+    }
+
+    // A message that answers nothing asked, of `bytes`: taken from the allowance.
+    void onNotice(std::size_t bytes) {
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - noticesAt_).count();
+        noticesAt_ = now;
+        noticeAllowance_ = std::min<double>(
+            kNoticeBytesPerSecond, noticeAllowance_ + seconds * kNoticeBytesPerSecond);
+        noticeAllowance_ -= static_cast<double>(bytes);
+        if (noticeAllowance_ < 0) fail(Fault::Misbehaved);
     }
 
     void onReply(const Pending& asked, bool ok, wire::Reader& r) {
         switch (asked.asked) {
         case Asked::Auth: {
             const std::uint32_t version = r.u32() & wire::kVersionMask;
-            if (!ok || !r.ok() || version < wire::kOldestServer) return fail();
+            if (!ok || !r.ok() || version < wire::kOldestServer) return fail(Fault::Misbehaved);
             version_ = std::min(version, wire::kVersion);
             return;
         }
         case Asked::ClientName:
-            if (!ok) return fail();
+            if (!ok) return fail(Fault::Misbehaved);
             contextReady_ = true;
             answerAt_.reset();
             return;
@@ -553,7 +604,11 @@ private:
     }
 
     // Gives the server up until the retry time has passed; the sound waiting for it is dropped.
-    void fail() { broken_ = true; }
+    // A server that misbehaved stays given up for the longer time whatever follows.
+    void fail(Fault fault) {
+        broken_ = true;
+        if (fault == Fault::Misbehaved) faulted_ = true;
+    }
 
     void closeStream() {
         endAt_.reset();
@@ -578,9 +633,13 @@ private:
         pending_.clear();
         awaiting_ = 0;
         contextReady_ = false;
+        noticeAllowance_ = kNoticeBytesPerSecond;
+        noticesAt_ = Clock::now();
+        const bool faulted = std::exchange(faulted_, false);
         if (failed) {
             failedOnce_ = true;
             failedAt_ = Clock::now();
+            retryAfter_ = faulted ? kServerFaultRetryTime : kServerGoneRetryTime;
             wanted_.reset();
             haveWanted_ = false;
         }
@@ -591,8 +650,12 @@ private:
     std::uint32_t version_ = wire::kOldestServer;
     bool contextReady_ = false;
     bool broken_ = false;
+    bool faulted_ = false;  // what broke was the server's doing: stalled, flooded, nonsense
     bool failedOnce_ = false;
     Clock::time_point failedAt_;
+    Clock::duration retryAfter_ = kServerGoneRetryTime;
+    double noticeAllowance_ = kNoticeBytesPerSecond;  // bytes of notices the server may still send
+    Clock::time_point noticesAt_ = Clock::now();
     std::optional<Clock::time_point> answerAt_;
     wire::Bytes unsent_;
     wire::Bytes received_;

@@ -29,6 +29,7 @@ if(NOT MIRELO_CORE_ONLY)
   add_executable(sound_player_test
     ${CMAKE_CURRENT_LIST_DIR}/sound/player_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
+    ${PROJECT_SOURCE_DIR}/platform/sound_protocol.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.h
   )
   target_include_directories(sound_player_test PRIVATE ${PROJECT_SOURCE_DIR})
@@ -44,6 +45,39 @@ if(NOT MIRELO_CORE_ONLY)
   # The test programs do not lie beside the module; the environment names the built one.
   set_tests_properties(sound_player PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
     ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
+
+  # The servers players run, each started by the test as on a desktop (an unprivileged user, a
+  # D-Bus session, a null sink): the sink's monitor is compared with the game's sound files.
+  # A hundred game sounds take some 18 s of real time per server. They run alone: on a machine
+  # busy with other tests the servers (without the realtime priority a desktop gives them) break
+  # up what they play, as they would for a player.
+  add_executable(sound_servers_test
+    ${CMAKE_CURRENT_LIST_DIR}/sound/servers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/audio_harness.h
+  )
+  target_include_directories(sound_servers_test PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(sound_servers_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(sound_servers_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
+                        mirelo_warnings)
+  # The sanitizer build plays on Debian's default server only, to keep the CI's time.
+  set(servers pulseaudio pipewire pipewire-11025)
+  if(MIRELO_SANITIZE)
+    set(servers pipewire)
+  endif()
+  foreach(server ${servers})
+    foreach(test game:GameSoundsArriveAsTheirFilesThenSilence
+                 restart:HeardAgainASecondAfterTheServerIsBack)
+      string(REPLACE ":" ";" parts "${test}")
+      list(GET parts 0 short)
+      list(GET parts 1 full)
+      add_test(NAME sound_server.${server}.${short}
+        COMMAND sound_servers_test --server=${server} --gtest_filter=RealServer.${full})
+      # Exit code 77: that server could not be started here.
+      set_tests_properties(sound_server.${server}.${short} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
+        SKIP_RETURN_CODE 77 ENVIRONMENT MIRELO_SOUND_MODULE=$<TARGET_FILE:mirelo_sound_module>)
+    endforeach()
+  endforeach()
 
   # The module brings no library of its own into the game window.
   add_test(NAME sound_module_libraries

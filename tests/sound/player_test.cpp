@@ -1,12 +1,21 @@
-// SoundPlayer on a real PulseAudio server started here, judged from recordings of its sink.
+// SoundPlayer on a real PulseAudio server started here, judged from recordings of its sink, and
+// against servers that stall or flood it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,6 +23,7 @@
 #include <thread>
 
 #include "platform/sound.h"
+#include "platform/sound_protocol.h"
 #include "platform/wave.h"
 #include "tests/sound/audio_harness.h"
 #include "tests/sound/wave_builder.h"
@@ -453,23 +463,34 @@ struct ProbeRun {
 
 // Runs the probe; `whilePlaying`, when given, runs once the probe says its first sound plays.
 ProbeRun runProbe(const std::map<std::string, std::string>& env, const std::filesystem::path& dir,
-                  const std::function<void()>& whilePlaying = {}) {
+                  const std::function<void()>& whilePlaying = {}, const char* mode = nullptr) {
     Child probe;
     ProbeRun run;
     std::vector<std::string> argv = {MIRELO_SOUND_PROBE};
     if (whilePlaying) argv.push_back("--pause");
-    if (!probe.start(argv, environmentWith(env), dir / "probe.out", dir / "probe.err")) return run;
+    if (mode) argv.push_back(mode);
+    if (!probe.start(argv, environmentWith(env), {}, dir / "probe.err", true)) return run;
     const auto deadline = Clock::now() + 15s;
-    if (whilePlaying) {
-        while (readFile(dir / "probe.out").find("playing") == std::string::npos &&
-               probe.running() && Clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        whilePlaying();
+    // Its output is read as it comes, until it ends (or the deadline).
+    std::string out;
+    bool told = false;
+    for (;;) {
+        if (whilePlaying && !told && out.find("playing") != std::string::npos) {
+            told = true;
+            whilePlaying();
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) break;
+        pollfd p{probe.stdoutFd(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        char buffer[4096];
+        const ssize_t n = ::read(probe.stdoutFd(), buffer, sizeof buffer);
+        if (n == 0) break;  // the probe closed its output: it is ending
+        if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
     }
     run.exit = probe.wait(deadline);
     probe.kill();
-    run.output = readFile(dir / "probe.out") + readFile(dir / "probe.err");
-    const std::string out = readFile(dir / "probe.out");
+    run.output = out + readFile(dir / "probe.err");
     const std::regex field(R"((\w+)=(\d+))");
     for (std::sregex_iterator it(out.begin(), out.end(), field), end; it != end; ++it)
         run.figures[(*it)[1]] = std::stoll((*it)[2]);
@@ -534,6 +555,147 @@ TEST(StalledServer, MidSoundTheGameNeverWaits) {
     expectCallerNeverWaits(run);
     EXPECT_NE(run.output.find("playing"), std::string::npos) << run.output;
     if (run.exit) std::printf("server stalled mid-sound: %s", run.output.c_str());
+}
+
+// A sound server of the test's own that answers like a real one until its client has made its
+// stream, then answers nothing more and sends notices without end, as fast as the client's
+// socket takes them: what no real server can be made to do.
+class FloodingServer {
+public:
+    explicit FloodingServer(const std::filesystem::path& socketPath) {
+        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        if (::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_, 4) != 0)
+            return;
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodingServer() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto n = ::write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        for (int fd : {client_, listen_, stop_})
+            if (fd >= 0) ::close(fd);
+    }
+    bool listening() const { return thread_.joinable(); }
+    int connections() const { return connections_; }
+    bool clientLeftFlood() const { return leftFlood_; }
+    long long flooded() const { return flooded_; }
+
+private:
+    static constexpr std::uint32_t kRequest = 61;  // a notice: the stream wants more data
+
+    void serve() {
+        namespace wire = shell::pulse;
+        std::vector<std::uint8_t> in, out;
+        bool flooding = false;
+        for (;;) {
+            pollfd p[3] = {{stop_, POLLIN, 0}, {listen_, POLLIN, 0}, {client_, POLLIN, 0}};
+            if (client_ >= 0 && (flooding || !out.empty())) p[2].events |= POLLOUT;
+            if (::poll(p, 3, -1) < 0) continue;
+            if (p[0].revents) return;
+            if (p[1].revents & POLLIN) {
+                const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd >= 0) {
+                    if (client_ >= 0) ::close(client_);
+                    client_ = fd;
+                    ++connections_;
+                    in.clear();
+                    out.clear();
+                    flooding = false;
+                }
+                continue;
+            }
+            if (client_ < 0) continue;
+            if (p[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+                std::uint8_t buffer[65536];
+                const ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    if (flooding) leftFlood_ = true;
+                    ::close(client_);
+                    client_ = -1;
+                    continue;
+                }
+                in.insert(in.end(), buffer, buffer + n);
+                std::size_t at = 0;
+                while (in.size() - at >= wire::kDescriptorSize) {
+                    const auto d = wire::readDescriptor(
+                        std::span<const std::uint8_t, wire::kDescriptorSize>(in.data() + at,
+                                                                             wire::kDescriptorSize));
+                    if (in.size() - at - wire::kDescriptorSize < d.length) break;
+                    if (d.channel == wire::kPacketChannel) {
+                        wire::Reader r({in.data() + at + wire::kDescriptorSize, d.length});
+                        const std::uint32_t command = r.u32();
+                        const std::uint32_t tag = r.u32();
+                        wire::Packet reply(wire::kReply, tag);
+                        if (command == wire::kAuth) reply.u32(wire::kVersion);
+                        if (command == wire::kSetClientName) reply.u32(0);
+                        if (command == wire::kCreatePlaybackStream) {
+                            reply.u32(0).u32(0).u32(0);  // channel, stream, bytes wanted
+                            flooding = true;
+                        }
+                        // Once flooding, it answers nothing more: its notices drown everything.
+                        if (!flooding || command == wire::kCreatePlaybackStream) {
+                            const auto frame = reply.frame();
+                            out.insert(out.end(), frame.begin(), frame.end());
+                        }
+                    }
+                    at += wire::kDescriptorSize + d.length;
+                }
+                in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            if (p[2].revents & POLLOUT) {
+                if (out.empty() && flooding) {
+                    const auto notice = wire::Packet(kRequest, wire::kInvalidIndex)
+                                            .u32(0)
+                                            .u32(4096)
+                                            .frame();
+                    for (int i = 0; i < 256; ++i) out.insert(out.end(), notice.begin(), notice.end());
+                }
+                const ssize_t n = ::send(client_, out.data(), out.size(), MSG_NOSIGNAL);
+                if (n > 0) {
+                    out.erase(out.begin(), out.begin() + n);
+                    if (flooding) flooded_ += n;
+                }
+            }
+        }
+    }
+
+    int listen_ = -1;
+    int stop_ = -1;
+    int client_ = -1;
+    std::thread thread_;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> leftFlood_{false};
+    std::atomic<long long> flooded_{0};
+};
+
+// The server floods the game with notices once its stream is made: the game gives it up as it
+// does a stalled one, without a busy sound thread or memory held for the flood.
+TEST(FloodingServer, IsGivenUpWithoutBusyThreadOrMemory) {
+    TempDir dir;
+    const auto socketPath = dir.path() / "flooding";
+    FloodingServer server(socketPath);
+    ASSERT_TRUE(server.listening());
+    PulseServer none(dir.path());
+    std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
+    auto env = none.clientEnvironment();
+    env["PULSE_SERVER"] = "unix:" + socketPath.string();
+    const ProbeRun run = runProbe(env, dir.path(), {}, "--flood");
+    expectCallerNeverWaits(run);
+    ASSERT_EQ(run.figures.count("flood_cpu_us"), 1U) << run.output;
+    EXPECT_GT(server.flooded(), 64 << 10) << "the flood never reached the game";
+    EXPECT_LT(run.figures.at("flood_cpu_us"), run.figures.at("flood_wall_us") / 100)
+        << "the sound thread took more than 1 % of a core: " << run.output;
+    EXPECT_LT(run.figures.at("flood_rss_growth_kb"), 1024) << run.output;
+    EXPECT_TRUE(server.clientLeftFlood()) << "the game kept the flooding server";
+    EXPECT_EQ(server.connections(), 1) << "given up, it is tried again only after a while";
+    std::printf("flooding server: %s", run.output.c_str());
 }
 
 }  // namespace
