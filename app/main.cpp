@@ -10,6 +10,7 @@
 #include "platform/language.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
+#include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "windows/window_routines.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     mirelo::platform::setStartedFromDesktopEntry(options.desktopEntry);
+    // The player's options; a file that cannot be used is said on standard error.
+    mirelo::platform::programOptions().load();
     // Decoding the icon would look through every image plugin first: after the first frame.
     mirelo::platform::afterFirstPaint(
         [] { QApplication::setWindowIcon(mirelo::platform::applicationIcon()); });

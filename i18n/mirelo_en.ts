@@ -265,6 +265,16 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
         <source>Chance</source>
         <translation>Chances</translation>
     </message>
+    <message>
+        <source>設定を保存できませんでした。
+%1</source>
+        <translation>The settings could not be saved.
+%1</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Paused</translation>
+    </message>
 </context>
 <context>
     <name>Menu</name>
@@ -319,6 +329,105 @@ Set the environment variable HOME or XDG_DATA_HOME, then start the game again.</
     <message>
         <source>記録を見る(&amp;R)...</source>
         <translation>Watch a &amp;recording...</translation>
+    </message>
+    <message>
+        <source>オプション(&amp;O)...</source>
+        <translation>&amp;Options...</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsWindow</name>
+    <message>
+        <source>オプション</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>ドロップとフラスコに色ごとの印をつける(&amp;C)</source>
+        <translation>&amp;Colour marks on drops, flasks and specials</translation>
+    </message>
+    <message>
+        <source>文字を見やすい色にする(&amp;T)</source>
+        <translation>High-contrast &amp;text</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムに切り替えたら一時停止する(&amp;F)</source>
+        <translation>Pause when another program takes the &amp;focus</translation>
+    </message>
+    <message>
+        <source>一時停止中は盤に「一時停止」と出す(&amp;B)</source>
+        <translation>Show “Paused” on the &amp;board while paused</translation>
+    </message>
+    <message>
+        <source>左へ(&amp;L)</source>
+        <translation>&amp;Left</translation>
+    </message>
+    <message>
+        <source>← / テンキー4</source>
+        <translation>Left arrow / keypad 4</translation>
+    </message>
+    <message>
+        <source>右へ(&amp;R)</source>
+        <translation>&amp;Right</translation>
+    </message>
+    <message>
+        <source>→ / テンキー6</source>
+        <translation>Right arrow / keypad 6</translation>
+    </message>
+    <message>
+        <source>入れ替え(&amp;W)</source>
+        <translation>S&amp;wap</translation>
+    </message>
+    <message>
+        <source>↓ / テンキー5</source>
+        <translation>Down arrow / keypad 5</translation>
+    </message>
+    <message>
+        <source>一時停止(&amp;P)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>左へ</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右へ</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>入れ替え</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>目次</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>キーを押してください (Escでやめる)</source>
+        <translation>Press a key (Esc to stop)</translation>
+    </message>
+    <message>
+        <source>キーを初期設定に戻す(&amp;D)</source>
+        <translation>&amp;Default keys</translation>
+    </message>
+    <message>
+        <source>このキーは「%1」に使われています。</source>
+        <translation>This key is already used for “%1”.</translation>
+    </message>
+    <message>
+        <source>テンキー%1</source>
+        <translation>Keypad %1</translation>
+    </message>
+    <message>
+        <source>キー %1</source>
+        <translation>Key %1</translation>
     </message>
 </context>
 <context>

@@ -230,6 +230,13 @@ QImage masterPicture(int index) {
     return loadImage(QStringLiteral("icons/master%1.ico").arg(index, 2, 10, QLatin1Char('0')));
 }
 
+bool masterHasMark(int index) { return index >= 0 && index < kMasterCount && index != 4 && index != 5; }
+
+QImage masterPicture(int index, bool marked) {
+    if (!marked || !masterHasMark(index)) return masterPicture(index);
+    return loadImage(QStringLiteral("icons/master%1_mark.ico").arg(index, 2, 10, QLatin1Char('0')));
+}
+
 QImage saruPicture(int pose) {
     if (pose != 0 && pose != 1) return QImage();
     return loadImage(QStringLiteral("icons/saru%1.ico").arg(pose));

@@ -23,6 +23,10 @@ QByteArray loadDataResource(int number, const char* type);
 
 // Design pictures of the window elements, each decoded once and shared.
 QImage masterPicture(int index);  // Master(0..18), 32 x 32 with transparency
+// The same with its colour's mark (the player's option); the pictures of no colour (the empty
+// and the spoiled flask) have none and come as they are.
+QImage masterPicture(int index, bool marked);
+bool masterHasMark(int index);
 QImage saruPicture(int pose);     // Saru(0) front, Saru(1) back
 QImage trayPicture();             // Sara
 QImage wakuPicture(int index);    // Waku(0..15) frame pieces, 16 x 16; Waku(16) the banner

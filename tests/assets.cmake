@@ -17,3 +17,11 @@ if(NOT MIRELO_CORE_ONLY)
             -DOUT=${CMAKE_CURRENT_BINARY_DIR}/assets-regenerated
             -P ${CMAKE_CURRENT_LIST_DIR}/assets/regenerate.cmake)
 endif()
+
+# The colour marks tell the four colours apart under the dichromacies and in grey, and leave the
+# game's own pictures as they are (python3 with PIL, as the contact sheet).
+if(NOT MIRELO_CORE_ONLY)
+  add_test(NAME assets.colour_marks
+    COMMAND ${MIRELO_ASSETS_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/assets/colour_marks.py
+            ${MIRELO_ASSETS_DIR})
+endif()

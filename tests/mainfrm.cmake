@@ -18,6 +18,7 @@ if(NOT MIRELO_CORE_ONLY)
     ${_mainfrm_test_dir}/menu_test.cpp
     ${_mainfrm_test_dir}/background_test.cpp
     ${_mainfrm_test_dir}/instance_test.cpp
+    ${_mainfrm_test_dir}/options_test.cpp
   )
   target_compile_definitions(mirelo_mainfrm_tests PRIVATE
     MIRELO_BACKPIC_CORPUS="${_mainfrm_test_dir}/backpic")
@@ -32,13 +33,15 @@ if(NOT MIRELO_CORE_ONLY)
     ${_mainfrm_test_dir}/screenshot_test.cpp
     ${_mainfrm_test_dir}/real_keys_test.cpp
     ${_mainfrm_test_dir}/window_hints_test.cpp
+    ${_mainfrm_test_dir}/options_real_test.cpp
   )
   target_compile_definitions(mirelo_mainfrm_xvfb_tests PRIVATE
     MIRELO_MAINFRM_REF_DIR="${_mainfrm_test_dir}/ref")
   # The window hints are read from the X server through Qt's own connection.
   find_package(X11 REQUIRED)
   target_link_libraries(mirelo_mainfrm_xvfb_tests PRIVATE
-    mirelo_mainfrm_test_support mirelo_xvfb_server X11::xcb GTest::gtest mirelo_warnings)
+    mirelo_mainfrm_test_support mirelo_dialogs mirelo_xvfb_server X11::xcb GTest::gtest
+    mirelo_warnings)
   gtest_discover_tests(mirelo_mainfrm_xvfb_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "mainfrm."
                        PROPERTIES RUN_SERIAL TRUE)
 endif()

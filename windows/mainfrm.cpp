@@ -19,10 +19,12 @@
 #include "platform/background.h"
 #include "platform/paths.h"
 #include "platform/resources.h"
+#include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "windows/window_routines.h"
 #include "windows/mainfrm_keys.h"
+#include "windows/options_window.h"
 #include "windows/twips.h"
 #include "windows/message_boxes.h"
 
@@ -123,6 +125,13 @@ MainFrm::MainFrm(Game& game, ShellServices& services, QWidget* parent)
     pauseTimer_.setSingleShot(true);
     pauseTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pauseTimer_, &QTimer::timeout, this, &MainFrm::resumeTick);
+    connect(&platform::programOptions(), &platform::OptionsStore::changed, this, &MainFrm::applyOptions);
+    // The platform says the program is no longer active once none of its windows has the
+    // keyboard: focus moving between the game's own windows leaves it active.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive) programLostFocus();
+    });
+    applyOptions();
 }
 
 MainFrm::~MainFrm() {
@@ -216,6 +225,71 @@ void MainFrm::syncMenuChecks() {
     if (QAction* a = menuItem(MenuGroup::mnu_2, 1)) setMark(a, menu_.background);
     for (int l = 1; l <= kLevelCount; ++l)
         if (QAction* a = menuItem(MenuGroup::mnu_4, l)) setMark(a, menu_.level == l);
+    showPausedCaption();
+}
+
+void MainFrm::applyOptions() {
+    const platform::Options& o = platform::programOptions().options();
+    if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) {
+        // The pause item answers to F5 unless the player gave pausing a key of their own, which
+        // the key handler then takes (by physical key, which a shortcut cannot name).
+        a->setShortcut(o.binding(platform::KeyAction::Pause).isDefault()
+                           ? QKeySequence(Qt::Key_F5)
+                           : QKeySequence());
+    }
+    if (o.colourMarks != renderer_->colourMarks() || o.highContrast != renderer_->highContrast()) {
+        renderer_->setColourMarks(o.colourMarks);
+        renderer_->setHighContrast(o.highContrast);
+        view_->update();
+    }
+    showPausedCaption();
+}
+
+void MainFrm::showPausedCaption() {
+    if (!renderer_ || !view_) return;
+    const platform::Options& o = platform::programOptions().options();
+    // Paused as the player sees it: the pause mark checked and the game held (another source,
+    // a recording watched, is held by the mark itself; after a level choice the mark can stay
+    // checked over a running game).
+    const bool held = source_ != this || !game_.state().screen.TimerEnabled;
+    const bool shown = o.showPaused && loaded_ && !unloaded_ && menu_.paused && held;
+    const QString text =
+        shown ? QCoreApplication::translate("MainFrm", layout::pausedText()) : QString();
+    const QRegion changed = renderer_->setOverlay(
+        text, o.highContrast ? layout::kContrastCaptionColours : layout::kCaptionColours);
+    if (!changed.isEmpty()) view_->update(changed);
+}
+
+void MainFrm::programLostFocus() {
+    if (!loaded_ || unloaded_ || !platform::programOptions().options().pauseOnFocusLoss) return;
+    if (source_ != this) {  // a recording watched: held by the pause item
+        if (!menu_.paused) mnu_1_Click(1);
+        return;
+    }
+    // As the pause item leaves it: the mark checked, the timer stopped; F5 goes on.
+    if (game_.state().screen.TimerEnabled) pause();
+}
+
+void MainFrm::openOptions() {
+    if (unloaded_) return;
+    if (options_) {
+        options_->raise();
+        options_->activateWindow();
+        return;
+    }
+    pause();
+    auto* window = new OptionsWindow(platform::programOptions().options(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    options_ = window;
+    connect(window, &QDialog::accepted, this, [this, window] {
+        QString error;
+        if (!platform::programOptions().change(window->chosen(), &error))
+            openMessageOver(
+                this, QMessageBox::Warning,
+                QCoreApplication::translate("MainFrm", "設定を保存できませんでした。\n%1").arg(error),
+                QMessageBox::Ok);
+    });
+    window->open();
 }
 
 // ---------------------------------------------------------------- load
@@ -365,6 +439,7 @@ void MainFrm::nameEntry(int row, std::function<void()> named) {
 
 void MainFrm::timerChanged() {
     if (unloaded_) return;
+    showPausedCaption();
     record_->timerChanged(game_.state());
     source_->timerSwitched();
 }
@@ -387,6 +462,14 @@ void MainFrm::traceTick(int64_t) { record_->tickBegins(); }
 void MainFrm::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (!loaded_ || unloaded_) return;
+    // The player's keys: the game's key handler gets the game's own codes, so a recording never
+    // depends on the bindings.
+    const KeyMeaning meaning = keyMeaning(PressedKey::of(*event), platform::programOptions().options());
+    if (meaning.pause) {
+        // As the pause item's F5: the item, and nothing for the game's key handler.
+        mnu_1_Click(1);
+        return;
+    }
     if (heldRelease_.pending) {
         if (heldRelease_.key == event->key() && heldRelease_.timestamp == event->timestamp()) {
             // The release was one half of an auto-repeat: neither half is a real key event.
@@ -396,7 +479,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
             releaseHeldKey();
         }
     }
-    source_->keyDown(gameKeyCode(*event), shiftState(event->modifiers()));
+    source_->keyDown(meaning.code, shiftState(event->modifiers()));
 }
 
 void MainFrm::keyReleaseEvent(QKeyEvent* event) {
@@ -405,7 +488,8 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     // next swap, so that a held Down arrow swaps once.
     if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
-    const int16_t code = gameKeyCode(*event);
+    const int16_t code =
+        keyMeaning(PressedKey::of(*event), platform::programOptions().options()).code;
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
@@ -494,6 +578,9 @@ void MainFrm::mnu_2_Click(int index) {
             break;
         case 1:  // background
             setBackground(!menu_.background);
+            break;
+        case 4:  // the player's options
+            openOptions();
             break;
         case 5:  // watch a recording
             pause();

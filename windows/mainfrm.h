@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -101,6 +102,12 @@ public:
     // Hands what changed on screen since the last repaint to the repaint: the rectangles where
     // the screen model now differs from what was last drawn.
     void flushScreen() override;
+    // The settings menu's options item: pauses, and opens the options window over this one.
+    void openOptions();
+    // The options window open over this window, if any.
+    QWidget* optionsWindow() const { return options_; }
+    // The program lost the keyboard to another program (the platform's application state).
+    void programLostFocus();
 
     // ---- SourceWindow: what a source may do with the window ----
     QWidget& widget() override { return *this; }
@@ -127,6 +134,10 @@ protected:
 
 private:
     void levelAnswered(int index, int answer);
+    // The player's options as they stand: the pause item's key, the pictures, the caption.
+    void applyOptions();
+    // "一時停止" over the board while the game is paused and the player wants it.
+    void showPausedCaption();
     friend class MainFrmView;
     struct MenuState {
         bool paused = false;      // mnu_1(1)
@@ -204,6 +215,7 @@ private:
     // The window's only way into the game.
     RecordedGame game_;
     GameSource* source_ = this;
+    QPointer<QWidget> options_;
     int waitMs_ = kWaitMilliseconds;
     int soundsPlayed_ = 0;
     bool loaded_ = false;

@@ -85,8 +85,10 @@ const MenuItem kMenuItems[] = {
     {G::mnu_2, 0, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "WAVE音を鳴らす"), nullptr, true},
     {G::mnu_2, 1, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "背景をかえる"), nullptr, false},
     {G::mnu_2, 2, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "レベル")},
-    // Beyond the game's own items, which keep their places and letters: watching a recording.
+    // Beyond the game's own items, which keep their places and letters: the player's options and
+    // watching a recording.
     {G::mnu_2, 3, G::mnu, 1, "-"},
+    {G::mnu_2, 4, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "オプション(&O)...")},
     {G::mnu_2, 5, G::mnu, 1, QT_TRANSLATE_NOOP("Menu", "記録を見る(&R)...")},
     {G::mnu_4, 1, G::mnu_2, 2, "1", nullptr, true},
     {G::mnu_4, 2, G::mnu_2, 2, "2", nullptr, false},
@@ -165,6 +167,8 @@ QString elementName(Element e) {
 std::span<const Row> rows() { return kRows; }
 
 std::span<const MenuItem> menuItems() { return kMenuItems; }
+
+const char* pausedText() { return QT_TRANSLATE_NOOP("MainFrm", "一時停止"); }
 
 const std::vector<Item>& paintOrder() {
     static const std::vector<Item> order = expand();

@@ -106,6 +106,22 @@ const std::vector<Item>& paintOrder();
 // The item of one element, or nullptr.
 const Item* find(Element e, int index);
 
+// "一時停止" over the board while the game is paused (the player's option), in front of every
+// element, in the look of the game's captions: the coloured text and its shadow a little to the
+// right, centred on the board at `kPausedTop`. With high contrast (the player's option) this
+// caption and the game's own ("You lose", "Game Over") are dark on a light shadow, which reads at
+// 4.5:1 or better where they stand on the board's bands.
+inline constexpr int32_t kPausedTop = 2400;
+inline constexpr int32_t kPausedCentre = 240 + 4815 / 2;  // the middle of BackPic
+inline constexpr int32_t kPausedShadowTwips = 50;
+struct CaptionColours {
+    QRgb text;
+    QRgb shadow;
+};
+inline constexpr CaptionColours kCaptionColours{qRgb(255, 255, 0), qRgb(0, 0, 0)};
+inline constexpr CaptionColours kContrastCaptionColours{qRgb(0, 0, 128), qRgb(255, 255, 255)};
+const char* pausedText();  // marked for translation in the "MainFrm" context
+
 // Fonts of the labels.
 inline constexpr double kReadoutPoints = 15.75;  // "ＭＳ Ｐゴシック" bold
 inline constexpr double kMessagePoints = 27.75;  // "ＭＳ 明朝" bold

@@ -125,15 +125,63 @@ void addMerged(std::vector<QRect>& list, QRect r) {
 }  // namespace
 
 MainFrmRenderer::MainFrmRenderer()
-    : readoutFont_(layout::readoutFont()),
+    : overlayRows_{{layout::Element::msgLbl, 0, 0, Look::Message, 0, 0, 0, 0},
+                   {layout::Element::msgLbl, 1, 1, Look::Message, 0, 0, 0, 0}},
+      overlayItems_{{&overlayRows_[0], 0, {}}, {&overlayRows_[1], 1, {}}},
+      readoutFont_(layout::readoutFont()),
       messageFont_(layout::messageFont()),
       readoutMetrics_(readoutFont_),
       messageMetrics_(messageFont_) {}
 
 const QImage& MainFrmRenderer::master(int index) const {
     QImage& img = master_[static_cast<size_t>(index)];
-    if (img.isNull()) img = ready(platform::masterPicture(index));
+    if (img.isNull()) img = ready(platform::masterPicture(index, colourMarks_));
     return img;
+}
+
+void MainFrmRenderer::setColourMarks(bool on) {
+    if (on == colourMarks_) return;
+    colourMarks_ = on;
+    for (QImage& img : master_) img = QImage();
+    scaled_.clear();
+    at32Bits_.clear();
+}
+
+void MainFrmRenderer::setHighContrast(bool on) {
+    if (on == highContrast_) return;
+    highContrast_ = on;
+    texts_.clear();
+}
+
+QRect MainFrmRenderer::overlayRect() const {
+    if (overlay_.isEmpty()) return {};
+    const int width = textWidth(true, overlay_);
+    const QPoint at = pxPoint(layout::kPausedCentre, layout::kPausedTop) - QPoint(width / 2, 0);
+    const QRect text(at.x() - kTextMargin, at.y(), width + 2 * kTextMargin,
+                     messageMetrics_.height());
+    return text.united(text.translated(px(layout::kPausedShadowTwips), 0));
+}
+
+QRegion MainFrmRenderer::setOverlay(const QString& text, const layout::CaptionColours& colours) {
+    QRegion changed = overlayRect();
+    const bool recoloured = overlayRows_[0].colour != colours.text ||
+                            overlayRows_[1].colour != colours.shadow;
+    if (text == overlay_ && !recoloured) return {};
+    overlay_ = text;
+    overlayRows_[0].colour = colours.text;
+    overlayRows_[1].colour = colours.shadow;
+    texts_.erase(&overlayItems_[0]);
+    texts_.erase(&overlayItems_[1]);
+    return changed + overlayRect();
+}
+
+void MainFrmRenderer::paintOverlay(const Canvas& c, const QRegion& region) const {
+    if (overlay_.isEmpty() || !region.intersects(overlayRect())) return;
+    const int width = textWidth(true, overlay_);
+    const QPoint at = pxPoint(layout::kPausedCentre, layout::kPausedTop) - QPoint(width / 2, 0);
+    // The shadow first, then the text in front of it.
+    paintText(c, overlayItems_[1], overlay_, at + QPoint(px(layout::kPausedShadowTwips), 0), true);
+    paintText(c, overlayItems_[0], overlay_, at, true);
 }
 
 const QImage& MainFrmRenderer::waku(int index) const {
@@ -404,6 +452,7 @@ void MainFrmRenderer::paint(QPainter& p, const Screen& screen, const QRegion& re
         const QRegion piece = parts.size() > 1 ? QRegion(part) : region;
         paintSurface(c, piece - cover.all);
         for (const Item& item : layout::paintOrder()) paintItem(c, item, screen, piece, cover);
+        paintOverlay(c, piece);
         p.restore();
     }
 }
@@ -420,7 +469,11 @@ void MainFrmRenderer::paintText(const Canvas& c, const Item& item, const QString
         img.fill(Qt::transparent);
         QPainter ip(&img);
         ip.setFont(message ? messageFont_ : readoutFont_);
-        ip.setPen(QColor::fromRgb(item.row->colour));
+        QRgb colour = item.row->colour;
+        if (highContrast_ && item.row->element == layout::Element::msgLbl)
+            colour = item.index == 0 ? layout::kContrastCaptionColours.text
+                                     : layout::kContrastCaptionColours.shadow;
+        ip.setPen(QColor::fromRgb(colour));
         ip.drawText(QPoint(kTextImageMargin, kTextImageMargin + metrics.ascent()), text);
         ip.end();
         // Where the canvas counts in whole image pixels, the blank rim is cut away.

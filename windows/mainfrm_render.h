@@ -36,6 +36,17 @@ public:
     void setBackPicture(const QImage& fitted) { backPic_ = fitted; }
     const QImage& backPicture() const { return backPic_; }
 
+    // The tile pictures with the colour marks, or the game's own.
+    void setColourMarks(bool on);
+    bool colourMarks() const { return colourMarks_; }
+    // The captions in colours that read at 4.5:1 on every band of the board, or the game's own.
+    void setHighContrast(bool on);
+    bool highContrast() const { return highContrast_; }
+    // A caption over the board in front of everything (the paused game's "一時停止"); an empty
+    // text shows none. Returns where it was and where it is now, to be repainted.
+    QRegion setOverlay(const QString& text, const layout::CaptionColours& colours);
+    QRect overlayRect() const;
+
     // Paints everything that overlaps `region` (logical pixels) onto `p`.
     void paint(QPainter& p, const core::Screen& screen, const QRegion& region) const;
 
@@ -90,7 +101,15 @@ private:
     // A picture of few colours at 32 bits, made once: for scales the enlarger does not serve.
     const QImage& at32Bits(const QImage& picture) const;
 
+    void paintOverlay(const Canvas& c, const QRegion& region) const;
+
     bool bandsPainted_ = false;
+    bool colourMarks_ = false;
+    bool highContrast_ = false;
+    QString overlay_;
+    // The overlay's two labels, in the look of the game's captions.
+    layout::Row overlayRows_[2];
+    layout::Item overlayItems_[2];
     mutable Enlarger enlarger_;
     mutable std::map<std::tuple<qint64, int, int>, QImage> scaled_;
     mutable std::map<qint64, QImage> at32Bits_;

@@ -16,6 +16,7 @@
 
 #include "platform/ranking_file.h"
 #include "platform/resources.h"
+#include "platform/settings.h"
 #include "windows/window_routines.h"
 #include "windows/colours.h"
 #include "windows/twips.h"
@@ -31,6 +32,26 @@ constexpr QRgb kBackground = kLightViolet;
 
 // The colour of each row's place number and underlines, best first.
 constexpr QRgb kRowColours[kRankCount] = {kRed, kBlue, kMagenta, kBlack, kBlack};
+
+// With high contrast (the player's option): the texts whose colours read under 4.5:1 on the
+// window's light violet, in darker ones of the same hue that read at 5:1 or better.
+struct ContrastColour {
+    const char* name;  // a label, or "YourName" for the name box
+    QRgb colour;
+};
+constexpr QRgb kNavy = qRgb(0, 0, 128);
+constexpr ContrastColour kContrastColours[] = {
+    {"Label1_15", kNavy},                // "Please Your Name", yellow
+    {"YourName", kNavy},                 // the name being typed, yellow
+    {"Label1_14", qRgb(128, 0, 0)},      // place 1, red
+    {"Label1_12", qRgb(128, 0, 128)},    // place 3, magenta
+};
+QRgb shownColour(const char* name, QRgb colour) {
+    if (!platform::programOptions().options().highContrast) return colour;
+    for (const ContrastColour& c : kContrastColours)
+        if (qstrcmp(c.name, name) == 0) return c.colour;
+    return colour;
+}
 
 // What fills a label: fixed text, or one field of one ranking entry.
 enum class Fill { Text, Name, Score, Level };
@@ -214,7 +235,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(item.name));
         label->setFont(gameFont(item.face, item.points, item.bold, item.italic));
-        setColour(*label, QPalette::WindowText, item.colour);
+        setColour(*label, QPalette::WindowText, shownColour(item.name, item.colour));
         label->setAutoFillBackground(false);
         label->setAlignment((item.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         label->setText(item.fill == Fill::Text ? QCoreApplication::translate("Rank", item.text)
@@ -236,7 +257,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     yourName_->setFont(gameFont(Face::PGothic, kGothic, false, true));
     yourName_->setFrame(false);
     yourName_->setTextMargins(0, 0, 0, 0);
-    setColour(*yourName_, QPalette::Text, kYellow);
+    setColour(*yourName_, QPalette::Text, shownColour("YourName", kYellow));
     setColour(*yourName_, QPalette::Base, kBackground);
     yourName_->setMaxLength(rank_layout::kNameMaxLength);
     yourName_->setValidator(new NameValidator(yourName_));

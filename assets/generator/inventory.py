@@ -13,6 +13,8 @@ def _icons():
     out = []
     for i, t in enumerate(tiles.master_tiles()):
         out.append(("icons/master%02d.ico" % i, [(t, STANDARD)], "Master(%d)" % i))
+    for i, t in tiles.marked_master_tiles():
+        out.append(("icons/master%02d_mark.ico" % i, [(t, STANDARD)], "Master(%d) marked" % i))
     out.append(("icons/saru0.ico", [(sprites.monkey(False), STANDARD)], "Saru(0)"))
     out.append(("icons/saru1.ico", [(sprites.monkey(True), STANDARD)], "Saru(1)"))
     out.append(("icons/sara.ico", [(sprites.tray(), STANDARD)], "Sara"))

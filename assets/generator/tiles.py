@@ -216,3 +216,68 @@ def master_tiles():
     tiles.append(coin_tile())
     tiles.append(coin_tile(turned=True))
     return tiles
+
+
+# The colour marks (the player's option): a small shape of each colour, white on a black square
+# in the tile's lower right corner, so that the four colours differ by shape as well as by hue.
+# 7 x 7 pixels inside a one-pixel black rim, whole pixels only, so they stay crisp when the game
+# doubles or triples its pictures.
+MARK_SHAPES = {
+    "blue": ["..###..",   # a disc
+             ".#####.",
+             "#######",
+             "#######",
+             "#######",
+             ".#####.",
+             "..###.."],
+    "red": ["...#...",    # a triangle
+            "...#...",
+            "..###..",
+            "..###..",
+            ".#####.",
+            ".#####.",
+            "#######"],
+    "green": ["#######",  # a hollow square
+              "#.....#",
+              "#.....#",
+              "#.....#",
+              "#.....#",
+              "#.....#",
+              "#######"],
+    "yellow": ["##...##",  # a cross
+               "###.###",
+               ".#####.",
+               "..###..",
+               ".#####.",
+               "###.###",
+               "##...##"],
+}
+MARK_LEFT, MARK_TOP = 22, 22  # the rim's top left pixel; the rim is 9 x 9
+MARK_SIZE = 9
+
+# The colour each marked Master picture belongs to; the empty (4) and spoiled (5) flasks have none.
+MARK_COLOURS = {0: "blue", 1: "red", 2: "green", 3: "yellow",
+                6: "blue", 7: "blue", 8: "red", 9: "red", 10: "green", 11: "green",
+                12: "yellow", 13: "yellow",
+                14: "blue", 15: "red", 16: "green", 17: "yellow", 18: "yellow"}
+
+
+def marked(tile, colour):
+    """A copy of `tile` with `colour`'s mark in its corner; the rest of the picture unchanged."""
+    c = Canvas(tile.width, tile.height, 0, opaque=False)
+    for y in range(tile.height):
+        for x in range(tile.width):
+            if tile.op[y][x]:
+                c.set(x, y, tile.px[y][x])
+    for dy in range(MARK_SIZE):
+        for dx in range(MARK_SIZE):
+            inside = 1 <= dx <= 7 and 1 <= dy <= 7
+            on = inside and MARK_SHAPES[colour][dy - 1][dx - 1] == "#"
+            c.set(MARK_LEFT + dx, MARK_TOP + dy, WHITE if on else BLACK)
+    return c
+
+
+def marked_master_tiles():
+    """(index, picture) for every Master picture that has a colour, with its mark."""
+    tiles = master_tiles()
+    return [(i, marked(tiles[i], MARK_COLOURS[i])) for i in sorted(MARK_COLOURS)]

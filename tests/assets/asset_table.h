@@ -30,6 +30,13 @@ inline std::vector<PictureFile> singleIconFiles() {
     for (int i = 0; i < 19; ++i)
         files.push_back(
             {QStringLiteral("icons/master%1.ico").arg(i, 2, 10, QLatin1Char('0')), 32, 32, true});
+    // The same with their colour's mark (the player's option); the empty and the spoiled flask
+    // have no colour and no marked picture.
+    for (int i = 0; i < 19; ++i)
+        if (i != 4 && i != 5)
+            files.push_back(
+                {QStringLiteral("icons/master%1_mark.ico").arg(i, 2, 10, QLatin1Char('0')), 32, 32,
+                 true});
     for (const char* name : {"saru0", "saru1", "sara", "app"})
         files.push_back({QStringLiteral("icons/%1.ico").arg(QLatin1String(name)), 32, 32, true});
     for (const char* name :

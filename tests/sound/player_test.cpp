@@ -591,7 +591,7 @@ private:
     static constexpr std::uint32_t kRequest = 61;  // a notice: the stream wants more data
 
     void serve() {
-        namespace wire = shell::pulse;
+        namespace wire = platform::pulse;
         std::vector<std::uint8_t> in, out;
         bool flooding = false;
         for (;;) {
