@@ -34,7 +34,11 @@
 #include "windows/message_boxes.h"
 #include "windows/modal.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace core;
+using namespace platform;
+using namespace windows;
 
 namespace {
 
@@ -273,7 +277,7 @@ void App::showRankModal() {
     // A view opened from the game menu is reopened here, modally.
     if (rank_) rank_->close();
     auto* dialog = new windows::Rank(game_.ranking, splash_);
-    shell::keepWithParent(*dialog, splash_);
+    windows::keepWithParent(*dialog, splash_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, &App::activateTitle);
@@ -316,7 +320,7 @@ void App::rankEntry(int row, const std::optional<std::string>* typed,
     }
     QWidget* parent = splash_ && splash_->isVisible() ? splash_.data() : nullptr;
     auto* dialog = new windows::Rank(game_.ranking, parent);
-    shell::keepWithParent(*dialog, parent);
+    windows::keepWithParent(*dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A replay's entry only shows the name: nothing of it is this run's own, nor written.
     if (!typed) connect(dialog, &windows::Rank::nameStored, this, &App::nameStored);
@@ -506,4 +510,4 @@ bool App::anyWindowOpen() const {
     return false;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

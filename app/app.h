@@ -15,7 +15,7 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
 
 // Owns the program-wide game and the windows, and answers what the windows ask of the program.
 //
@@ -42,7 +42,7 @@ namespace mirelo::shell {
 //   the same way, with status 1 and one line saying why.
 // - A second copy of the program (the game window's load refuses) ends at once, writing nothing.
 // Every write goes through the program's RankingFile, which keeps what other copies wrote.
-class App : public QObject, public ShellServices {
+class App : public QObject, public windows::ShellServices {
     Q_OBJECT
 public:
     using ExitFunction = std::function<void(int)>;
@@ -90,7 +90,7 @@ public:
     void endProgram() override;
     void gameWindowClosed() override;
 
-    Game& game() { return game_; }
+    core::Game& game() { return game_; }
     windows::SplashForm* titleWindow() const { return splash_; }
     windows::MainFrm* gameWindow() const { return gameWindow_; }
     windows::Rank* rankWindow() const { return rank_; }
@@ -135,7 +135,7 @@ private:
     void endIfNoWindowLeft();
     bool anyWindowOpen() const;
 
-    Game game_;
+    core::Game game_;
     QPointer<windows::SplashForm> splash_;
     QPointer<windows::MainFrm> gameWindow_;
     QPointer<windows::Rank> rank_;
@@ -149,8 +149,8 @@ private:
     bool rankingWrites_ = true;
     bool quiet_ = false;
     // A replay opened from the menu is on: the game and the ranking writes as they were.
-    std::optional<Game> beforeReplay_;
+    std::optional<core::Game> beforeReplay_;
     bool writesBeforeReplay_ = true;  // no message boxes: the program ends on a signal
 };
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

@@ -13,7 +13,9 @@
 #include "mirelo_version.h"
 #include "platform/desktop.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace platform;
 
 namespace {
 
@@ -321,4 +323,4 @@ std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& 
     return std::nullopt;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

@@ -12,7 +12,7 @@
 
 #include "platform/language.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
 
 // What one program accepts besides --help, --help-all, --version and Qt's own options.
 struct CommandLineSyntax {
@@ -65,7 +65,7 @@ struct StartOptions {
     // Plays this recording back in the game window instead of a game (empty: play).
     QString replayFile;
     // The language of the texts: --language, else MIRELO_LANGUAGE, else Japanese.
-    Language language = kLanguages[0];
+    platform::Language language = platform::kLanguages[0];
 };
 
 // The --language option the game and its help viewer take.
@@ -74,11 +74,12 @@ QCommandLineOption languageOption();
 // MIRELO_LANGUAGE, else Japanese: never by the locale. An option that names no language the
 // game has gives nothing (the program then ends with status 2); the variable naming none is
 // warned about on standard error and Japanese is kept.
-std::optional<Language> chosenLanguage(const QCommandLineParser& parser,
-                                       const QCommandLineOption& option, const char* program);
+std::optional<platform::Language> chosenLanguage(const QCommandLineParser& parser,
+                                                 const QCommandLineOption& option,
+                                                 const char* program);
 
 // The mirelo program's command line, as readCommandLine answers it; options is filled in when the
 // game is to run.
 std::optional<int> parseCommandLine(const QStringList& arguments, StartOptions& options);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

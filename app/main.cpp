@@ -16,34 +16,34 @@
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
-    mirelo::shell::StartOptions options;
+    mirelo::app::StartOptions options;
     if (const auto status =
-            mirelo::shell::parseCommandLine(mirelo::shell::argumentsOf(argc, argv), options))
+            mirelo::app::parseCommandLine(mirelo::app::argumentsOf(argc, argv), options))
         return *status;
-    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
-    mirelo::shell::setProgramLanguage(options.language);
-    mirelo::shell::beforeApplication();
+    std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo");
+    mirelo::platform::setProgramLanguage(options.language);
+    mirelo::platform::beforeApplication();
     QApplication application(argc, argv);
     noDisplay.reset();
-    mirelo::shell::afterApplication();
-    mirelo::shell::installTranslations(options.language,
-                                       mirelo::shell::ProgramFiles::running().translationsFolder());
-    mirelo::shell::installFontSubstitutions();
+    mirelo::platform::afterApplication();
+    mirelo::platform::installTranslations(
+        options.language, mirelo::platform::ProgramFiles::running().translationsFolder());
+    mirelo::windows::installFontSubstitutions();
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
-    mirelo::shell::setStartedFromDesktopEntry(options.desktopEntry);
+    mirelo::platform::setStartedFromDesktopEntry(options.desktopEntry);
     // The player's options; a file that cannot be used is said on standard error.
-    mirelo::shell::programOptions().load();
+    mirelo::platform::programOptions().load();
     // Decoding the icon would look through every image plugin first: after the first frame.
-    mirelo::shell::afterFirstPaint(
-        [] { QApplication::setWindowIcon(mirelo::shell::applicationIcon()); });
+    mirelo::platform::afterFirstPaint(
+        [] { QApplication::setWindowIcon(mirelo::platform::applicationIcon()); });
     const bool replay = !options.replayFile.isEmpty();
-    if (!replay) mirelo::shell::takeInstanceLockOnceDrawn();
+    if (!replay) mirelo::platform::takeInstanceLockOnceDrawn();
 
-    mirelo::shell::App app;
+    mirelo::app::App app;
     app.setRecordFolder(options.recordFolder);
     // A replay that cannot be played says so; the program ends with status 2 at the answer.
-    if (!replay && options.desktopEntry && mirelo::shell::playerDataFolder().isEmpty())
+    if (!replay && options.desktopEntry && mirelo::platform::playerDataFolder().isEmpty())
         app.refuseWithoutDataFolder();
     else if (!replay)
         app.start();
@@ -52,6 +52,6 @@ int main(int argc, char* argv[]) {
     const int code = QApplication::exec();
     app.finish();
     // The ranking is written by now: where Qt's teardown can hang, the game ends here.
-    if (mirelo::shell::teardownCanHang()) app.endAtOnce(code);
+    if (mirelo::platform::teardownCanHang()) app.endAtOnce(code);
     return code;
 }

@@ -11,17 +11,17 @@
 
 namespace {
 
-using mirelo::Game;
+using mirelo::core::Game;
 
 // A host that does nothing, randomness from splitmix64.
-class QuietHost : public mirelo::Host {
-  public:
+class QuietHost : public mirelo::core::Host {
+public:
     explicit QuietHost(uint64_t seed = 1) : source(seed) {}
     double random() override { return source.next(); }
     void playSound(int) override {}
     void unloadGameWindow() override {}
     void openNameEntry(int) override {}
-    mirelo::SplitMix64 source;
+    mirelo::core::SplitMix64 source;
 };
 
 // A tick with every pause over at once.
@@ -32,18 +32,18 @@ void tickThrough(Game& game) {
 
 // Puts rows of kinds onto the board ("." empty, a kind, "f" for falling), as a scenario's
 // `board` does.
-void setRows(Game& game, const std::array<const char*, mirelo::kRows>& rows) {
+void setRows(Game& game, const std::array<const char*, mirelo::core::kRows>& rows) {
     std::string text = "board\n";
     for (const char* row : rows) text.append(row).append("\n");
-    const mirelo::sim::Scenario board = mirelo::sim::parseScenario(text);
+    const mirelo::scenario::Scenario board = mirelo::scenario::parseScenario(text);
     if (board.error || board.commands.size() != 1 || !board.commands[0].board) std::abort();
-    mirelo::sim::placeBoard(game, *board.commands[0].board);
+    mirelo::scenario::placeBoard(game, *board.commands[0].board);
 }
 
 // The part of the state a tick changes, to put a board back between ticks.
 struct Position {
-    mirelo::Board board;
-    std::array<mirelo::Sprite, mirelo::kSpriteCount> sprites;
+    mirelo::core::Board board;
+    std::array<mirelo::core::Sprite, mirelo::core::kSpriteCount> sprites;
     int16_t phase;
     int32_t score;
 
@@ -60,7 +60,7 @@ struct Position {
 
 // A crowded board in the middle of a game: stacks of settled flasks, drops and flasks falling
 // onto them, about to react on the coming step tick; no special arises.
-constexpr std::array<const char*, mirelo::kRows> kCrowded = {
+constexpr std::array<const char*, mirelo::core::kRows> kCrowded = {
     ". . . . 5f . .", ". 2f . . . . 1f", ". . . 6f . . .",   "7 . 4f . . 3f .",
     "9 . 6 . 1f . 5", "11 3f 7 . 6 . 6", "13 9 8 2f 9 . 13", "6 11 6 5 10 4f 14",
     "5 6 12 6 7 9 6", "8 5 6 14 6 5 12",
@@ -68,7 +68,7 @@ constexpr std::array<const char*, mirelo::kRows> kCrowded = {
 
 // Four specials go off in one tick: a blue and a red blast reverting flasks, a green blast and a
 // gold coin.
-constexpr std::array<const char*, mirelo::kRows> kSpecials = {
+constexpr std::array<const char*, mirelo::core::kRows> kSpecials = {
     ". . . . . . .", ". . . . . . .",  ". . . . . . .",   ". . . . . . .",    ". . . . . . .",
     ". . . . . . .", ". 7 9 . . 1f .", "7 11 13 . 5 8 .", "15 5 6 16 9 6 17", "6 5 8 7 18 7 5",
 };
@@ -103,7 +103,7 @@ void BM_StartOver(benchmark::State& state) {
 }
 BENCHMARK(BM_StartOver);
 
-void tickFrom(benchmark::State& state, const std::array<const char*, mirelo::kRows>& rows,
+void tickFrom(benchmark::State& state, const std::array<const char*, mirelo::core::kRows>& rows,
               bool step, bool restoreOnly) {
     QuietHost host;
     Game game;
@@ -141,7 +141,7 @@ BENCHMARK(BM_TickFourSpecials);
 // Whole games of random play: keys now and then, a new window after each game over.
 void BM_RandomGames(benchmark::State& state) {
     QuietHost host(42);
-    mirelo::SplitMix64 dice(7);
+    mirelo::core::SplitMix64 dice(7);
     Game game;
     game.loadWindow(host);
     game.setTimerEnabled(true);
@@ -149,12 +149,12 @@ void BM_RandomGames(benchmark::State& state) {
     for (auto _ : state) {
         const double r = dice.next();
         if (r < 0.1) {
-            game.Form_KeyDown(mirelo::kKeyLeft);
+            game.Form_KeyDown(mirelo::core::kKeyLeft);
         } else if (r < 0.2) {
-            game.Form_KeyDown(mirelo::kKeyRight);
+            game.Form_KeyDown(mirelo::core::kKeyRight);
         } else if (r < 0.3) {
             game.Form_KeyUp();
-            game.Form_KeyDown(mirelo::kKeyDown);
+            game.Form_KeyDown(mirelo::core::kKeyDown);
         }
         tickThrough(game);
         if (!game.windowLoaded()) {

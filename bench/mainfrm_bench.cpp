@@ -20,7 +20,7 @@
 
 namespace {
 
-class NoShell : public mirelo::shell::ShellServices {
+class NoShell : public mirelo::windows::ShellServices {
 public:
     void showRankView() override {}
     void openRankEntry(int, std::function<void()>) override {}
@@ -31,7 +31,7 @@ public:
 };
 
 struct Window {
-    mirelo::Game game;
+    mirelo::core::Game game;
     NoShell shell;
     mirelo::windows::MainFrm* frm = new mirelo::windows::MainFrm(game, shell);
     Window() {
@@ -41,10 +41,10 @@ struct Window {
         }
         // A busy board: flasks resting in every column, drops falling, one blast stretched.
         game.clearBoard();
-        for (int j = 0; j < mirelo::kColumns; ++j)
+        for (int j = 0; j < mirelo::core::kColumns; ++j)
             for (int i = 9; i >= 5; --i)
-                game.placeTile(i, j, mirelo::kEmptyFlask + (i + j) % 10, false);
-        for (int j = 0; j < mirelo::kColumns; ++j) game.placeTile(2, j, 1 + j % 4, true);
+                game.placeTile(i, j, mirelo::core::kEmptyFlask + (i + j) % 10, false);
+        for (int j = 0; j < mirelo::core::kColumns; ++j) game.placeTile(2, j, 1 + j % 4, true);
         auto& s = game.screen.Spright[game.board[9][3].SprNo];
         s.picture = 14;
         s.stretch = true;
@@ -94,11 +94,11 @@ BENCHMARK(BM_DrawingSurface)->Unit(benchmark::kMicrosecond);
 // What one step tick of the busy board changes, found by comparing the screens.
 void BM_ChangedRects(benchmark::State& state) {
     Window w;
-    const mirelo::Screen before = w.game.screen;
+    const mirelo::core::Screen before = w.game.screen;
     w.game.setTimerEnabled(true);
     w.game.Phase = -1;
     for (w.game.Timer1_Timer(); w.game.paused();) w.game.resume();
-    const mirelo::Screen after = w.game.screen;
+    const mirelo::core::Screen after = w.game.screen;
     size_t n = 0;
     for (auto _ : state) {
         n = w.frm->renderer().changedRects(before, after).size();

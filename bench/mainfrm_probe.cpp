@@ -25,7 +25,7 @@
 
 namespace {
 
-class Shell : public mirelo::shell::ShellServices {
+class Shell : public mirelo::windows::ShellServices {
 public:
     std::function<void()> closed;
     void showRankView() override {}
@@ -62,14 +62,14 @@ constexpr int kMonkeyHeight = 735;
 int main(int argc, char** argv) {
     // Static, so that it goes after everything the program keeps there (its lock file).
     static probe::PrivateRuntime runtime;
-    mirelo::shell::beforeApplication();  // as the game does
+    mirelo::platform::beforeApplication();  // as the game does
     QApplication app(argc, argv);
-    mirelo::shell::afterApplication();
+    mirelo::platform::afterApplication();
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("--first-window");
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
     probe::FirstPaint watch;
 
-    mirelo::Game game;
+    mirelo::core::Game game;
     Shell shell;
     mirelo::windows::MainFrm* frm = nullptr;
     std::function<void()> open = [&] {
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     } else if (mode == "--in-wait") {
         // A gold coin makes the next tick pause; the pause is made to last the whole run.
         game.clearBoard();
-        game.placeTile(9, 3, mirelo::kGoldCoin, false);
+        game.placeTile(9, 3, mirelo::core::kGoldCoin, false);
         frm->setWaitMilliseconds(seconds * 1000 + 1000);
     }
     static const double cpu0 = probe::cpuSeconds();

@@ -19,7 +19,7 @@ namespace {
 const char* const kGame = MIRELO_SCENARIO_DIR "/recordings/level9_real_keys_japanese_name.scn";
 
 struct Watching {
-    mirelo::shell::App app;
+    mirelo::app::App app;
     mirelo::windows::GameReplay* replay = nullptr;
     Watching() {
         if (!app.startReplay(QString::fromUtf8(kGame)) || !(replay = app.replay())) {

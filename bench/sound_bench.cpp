@@ -80,7 +80,7 @@ std::string fmt(const char* format, double v) {
 // The child: makes a player and plays at once, as a fresh process's first sound.
 int firstSound() {
     const auto sounds = gameSounds();
-    mirelo::shell::SoundPlayer player;
+    mirelo::platform::SoundPlayer player;
     const long long at = nanosNow();
     player.play(sounds.at(3));
     std::printf("played %lld\n", at);
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
                     environmentWith({}), dir.path() / "subscribe.out",
                     dir.path() / "subscribe.err");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto player = std::make_unique<mirelo::shell::SoundPlayer>();
+    auto player = std::make_unique<mirelo::platform::SoundPlayer>();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     std::vector<double> warm;
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const long long s2 = threadSwitches("sound");
     // The next game window's player.
-    player = std::make_unique<mirelo::shell::SoundPlayer>();
+    player = std::make_unique<mirelo::platform::SoundPlayer>();
     for (int i = 0; i < 4; ++i) {
         player->play(sounds[static_cast<std::size_t>(i) % sounds.size()]);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace mirelo {
+namespace mirelo::core {
 
 namespace {
 
@@ -790,4 +790,4 @@ void Game::setSpriteRect(Sprite& sprite, int32_t left, int32_t top, int32_t widt
     sprite.height = height;
 }
 
-}  // namespace mirelo
+}  // namespace mirelo::core

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace mirelo {
+namespace mirelo::core {
 
 inline constexpr int kRows = 10;
 inline constexpr int kColumns = 7;
@@ -379,4 +379,4 @@ inline constexpr bool onBoard(int i, int j) {
     return i >= 0 && i < kRows && j >= 0 && j < kColumns;
 }
 
-}  // namespace mirelo
+}  // namespace mirelo::core

@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static mirelo::fuzz::ScratchFile scratch("BackPic.bmp");
     QImage image;
-    const int error = mirelo::shell::loadBackgroundPicture(scratch.write(data, size), image);
+    const int error = mirelo::platform::loadBackgroundPicture(scratch.write(data, size), image);
     if (error != 0) {
         check(image.isNull(), "a picture with an error");
         check(mirelo::fuzz::isKnownError(error), "an unknown error number");
         return 0;
     }
     check(!image.isNull(), "no picture and no error");
-    check(image.width() <= mirelo::shell::kBackPicMaxSide &&
-              image.height() <= mirelo::shell::kBackPicMaxSide,
+    check(image.width() <= mirelo::platform::kBackPicMaxSide &&
+              image.height() <= mirelo::platform::kBackPicMaxSide,
           "a picture larger than the limit");
     return 0;
 }

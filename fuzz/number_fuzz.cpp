@@ -15,7 +15,7 @@ using mirelo::fuzz::check;
 
 namespace {
 
-bool same(const mirelo::shell::LineValue& a, const mirelo::shell::LineValue& b) {
+bool same(const mirelo::platform::LineValue& a, const mirelo::platform::LineValue& b) {
     return a.tooLarge == b.tooLarge && (a.tooLarge || a.value == b.value);
 }
 
@@ -23,7 +23,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace mirelo::shell;
+    using namespace mirelo::platform;
     if (size < 1) return 0;
     // The first byte chooses where blanks go; the rest is the line.
     const unsigned pattern = data[0];

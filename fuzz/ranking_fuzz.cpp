@@ -15,7 +15,7 @@
 using mirelo::fuzz::check;
 
 namespace {
-bool sameRanking(const mirelo::Ranking& a, const mirelo::Ranking& b) {
+bool sameRanking(const mirelo::core::Ranking& a, const mirelo::core::Ranking& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].Name != b[i].Name || a[i].Score != b[i].Score || a[i].Level != b[i].Level)
             return false;
@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString saved = scratch.sibling(".saved");
     const QString& path = scratch.write(data, size);
 
-    mirelo::Ranking loaded{};
-    const int error = mirelo::shell::loadRankingFile(loaded, path);
+    mirelo::core::Ranking loaded{};
+    const int error = mirelo::platform::loadRankingFile(loaded, path);
     check(error == 0 || mirelo::fuzz::isKnownError(error), "an unknown error number");
-    check(mirelo::shell::saveRankingFile(loaded, saved) == 0,
+    check(mirelo::platform::saveRankingFile(loaded, saved) == 0,
           "the loaded ranking could not be saved");
-    mirelo::Ranking again{};
-    check(mirelo::shell::loadRankingFile(again, saved) == 0, "the saved ranking does not load");
+    mirelo::core::Ranking again{};
+    check(mirelo::platform::loadRankingFile(again, saved) == 0, "the saved ranking does not load");
     check(sameRanking(loaded, again), "the saved ranking loads as another");
     return 0;
 }

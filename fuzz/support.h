@@ -18,7 +18,7 @@ namespace mirelo::fuzz {
 
 // One of the error numbers the file and picture operations give.
 inline bool isKnownError(int number) {
-    using namespace mirelo::shell;
+    using namespace mirelo::platform;
     for (int known : {kErrOverflow, kErrOutOfMemory, kErrFileNotFound, kErrDeviceIo,
                       kErrBadRecordLength, kErrDiskFull, kErrPastEndOfFile, kErrTooManyFiles,
                       kErrPermissionDenied, kErrPathAccess, kErrInvalidPicture})

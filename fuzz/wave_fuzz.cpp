@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto copy = std::make_unique<std::byte[]>(size ? size : 1);
     if (size) std::memcpy(copy.get(), data, size);
     const std::span<const std::byte> file(copy.get(), size);
-    const mirelo::shell::WaveImage image = mirelo::shell::parseWave(file);
+    const mirelo::platform::WaveImage image = mirelo::platform::parseWave(file);
     if (!image.ok()) {
         check(image.samples.empty(), "samples given with an error");
         return 0;

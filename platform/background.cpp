@@ -14,7 +14,7 @@
 
 #include "platform/errors.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -228,4 +228,4 @@ QImage fitBackground(const QImage& picture, const QSize& size) {
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

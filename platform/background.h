@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 inline constexpr char kBackPicFileName[] = "BackPic.bmp";
 // The most a background picture may take in memory once decoded; larger claims are refused
@@ -24,4 +24,4 @@ QString backgroundMissingText(const QString& folder);
 // Scales a picture to fill `size` (device pixels), pixel for pixel without smoothing.
 QImage fitBackground(const QImage& picture, const QSize& size);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

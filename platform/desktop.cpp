@@ -31,7 +31,7 @@
 #include "platform/platform_name.h"
 #include "platform/wayland_frames.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -275,4 +275,4 @@ void endWithoutTeardownAtExit() {
     if (!registered.exchange(true)) on_exit(&endAtExit, nullptr);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

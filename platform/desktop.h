@@ -11,7 +11,7 @@
 
 class QString;
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // Before the application object is made:
 // - fontconfig's language is pinned to the one the windows were drawn for (FC_LANG);
@@ -65,4 +65,4 @@ void runBeforeEndWithoutTeardown(void (*step)());
 // thread that could not be stopped and would meet the libraries' teardown under its feet.
 void endWithoutTeardownAtExit();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -5,7 +5,7 @@
 
 #include "platform/language.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 struct ErrorText {
@@ -93,4 +93,4 @@ QString errorDetailText(int number, FailedFile file, const QString& path) {
     return text;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // One number for each kind of failure a file or picture operation can meet.
 enum ErrorNumber : int {
@@ -33,4 +33,4 @@ enum class FailedFile { Ranking, Background };
 // the others, whose box is the number and the description alone.
 QString errorDetailText(int number, FailedFile file, const QString& path);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -10,7 +10,7 @@
 #include "platform/language.h"
 #include "platform/paths.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -79,4 +79,4 @@ QString helpFailureText(const QString& whyNot) {
     return QCoreApplication::translate("Help", "ヘルプを開けませんでした。\n%1").arg(whyNot);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

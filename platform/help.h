@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // The viewer program and its argument vector for a help file path. The viewer is the program's
 // own mirelo-help (ProgramFiles) unless MIRELO_HELP_VIEWER names another.
@@ -21,4 +21,4 @@ bool startHelpViewer(const QString& helpFile, QString* whyNot = nullptr);
 // The text of the message box shown when the viewer cannot be started.
 QString helpFailureText(const QString& whyNot);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 const Language* gLanguage = &kLanguages[0];
@@ -56,4 +56,4 @@ bool installTranslations(const Language& language, const QString& folder) {
     return loaded;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // One language of the game: what names it and the files that carry it. A new language is a row
 // of kLanguages, its catalogue i18n/mirelo_CODE.ts and its help assets/help/NAME.hlp.
@@ -56,4 +56,4 @@ const Language& programLanguage();
 // when a catalogue could not be loaded (the texts then stay as written).
 bool installTranslations(const Language& language, const QString& folder);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

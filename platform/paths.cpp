@@ -14,7 +14,7 @@
 #error "MIRELO_DATA_FROM_BIN must name the data folder relative to the program's folder"
 #endif
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 QString withTrailingSeparator(const QString& folder) {
     QString path = QDir::fromNativeSeparators(folder);
@@ -120,4 +120,4 @@ bool preparePlayerDataFolder(const QString& folder, const QString& initialRankin
     return true;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

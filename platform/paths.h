@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // The folder that holds the program file, always ending in exactly one separator.
 QString AppFolder();
@@ -76,4 +76,4 @@ QString rankingFilePath();
 // reporting a missing file. Returns false when the folder cannot be made.
 bool preparePlayerDataFolder(const QString& folder, const QString& initialRanking);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

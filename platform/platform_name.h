@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QLatin1String>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // Qt's Wayland platform, whichever of its variants ("wayland", "wayland-egl") was chosen. Call
 // once the application exists.
@@ -12,4 +12,4 @@ inline bool onWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

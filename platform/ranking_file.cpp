@@ -27,7 +27,9 @@
 #include "platform/paths.h"
 #include "platform/ranking_number.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 
 namespace {
 
@@ -707,4 +709,4 @@ QString storablePart(const QString& text) {
     return kept;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -8,7 +8,7 @@
 
 #include "core/game.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 inline constexpr char kRankingFileName[] = "Mirelo.Rnk";
 // What a save returns when another program holds the lock beside the file: nothing was written,
@@ -17,14 +17,14 @@ inline constexpr int kRankingBusy = -1;
 
 // Fills `ranking` from the file at `path`. Returns 0, or the error number of the failure; the
 // entries and fields read before it keep their new values, the rest their old ones.
-int loadRankingFile(Ranking& ranking, const QString& path);
+int loadRankingFile(core::Ranking& ranking, const QString& path);
 // Writes exactly `ranking`, atomically: under the lock beside the file (kRankingBusy at once
 // when another program holds it), into the one temporary
 // "<file>.tmp" beside it, renamed over it. Only a regular file is replaced; a link is followed
 // only to a regular file or to a missing name in an existing folder, anything else gives 75;
 // a file without any write permission bit gives 70, for root too. Returns 0 or the error
 // number; on failure the previous file is left whole.
-int saveRankingFile(const Ranking& ranking, const QString& path);
+int saveRankingFile(const core::Ranking& ranking, const QString& path);
 
 // One run's dealings with a ranking file: what the file held when this run last read or wrote
 // it, and the entries this run placed since. A save never throws away an entry another copy of
@@ -36,10 +36,10 @@ public:
 
     // The load rules into `table`; what the table then holds is what this run knows of the file.
     // The entries of pending files (below) are placed into `table` as well, for the next save.
-    int load(Ranking& table);
+    int load(core::Ranking& table);
     // RankIn placed `entry` (the name entry has named it): the next save places it again into
     // whatever the file holds by then.
-    void entryAdded(const RankRec& entry);
+    void entryAdded(const core::RankRec& entry);
     // Under the lock: the file is read again; when it reads whole, the entries added since the
     // last save are placed into it as RankIn would and that table is written; when it does not
     // (missing, short, broken), `table` is written, and a file that could not be read whole is
@@ -50,23 +50,23 @@ public:
     // file (written without the lock, renamed into place whole), so that they outlive this run
     // however it ends, and kRankingBusy is returned. Every save places the entries of every
     // pending file it finds (any copy's, oldest first) as RankIn would, then removes them.
-    int save(Ranking& table);
+    int save(core::Ranking& table);
     // Whether `table` holds anything the file may lack: added entries not yet written, or any
     // difference from what this run last read or wrote.
-    bool changed(const Ranking& table) const;
+    bool changed(const core::Ranking& table) const;
 
     // Pending files were found at the load: a save is due.
     bool pendingFound() const { return !shown_.empty(); }
 
 private:
     struct Added {
-        RankRec entry;
+        core::RankRec entry;
         bool kept;  // in a pending file of this run
     };
     void keepPending();
 
     QString path_;
-    std::optional<Ranking> known_;
+    std::optional<core::Ranking> known_;
     std::vector<Added> added_;
     std::vector<std::string> shown_;  // pending files placed into the table at the load
     std::vector<std::string> own_;    // pending files this run wrote
@@ -75,7 +75,7 @@ private:
 
 // The program's ranking file for the program's table (the one the title window loads into);
 // a table it has not loaded gets a fresh record of the file at rankingFilePath() (shell/paths.h).
-RankingFile& programRankingFile(const Ranking& table);
+RankingFile& programRankingFile(const core::Ranking& table);
 
 // Names between the table (CP932 bytes) and the windows.
 // Bytes that are no CP932 character show as U+FFFD; bytes below 0x80 are their ASCII selves.
@@ -106,6 +106,6 @@ QString storablePart(const QString& text);
 
 // The whole file as saveRankingFile writes it: for each entry its name, score and level line,
 // each ended by CR LF.
-std::string rankingFileBytes(const Ranking& ranking);
+std::string rankingFileBytes(const core::Ranking& ranking);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::string numberLine(int64_t n) {
     return (n < 0 ? "-" : " ") + digits + " ";
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // A number line's value rounded to an integer, halves to the even neighbour.
 //
@@ -39,4 +39,4 @@ std::optional<int16_t> levelValue(std::string_view line);
 // negative number), the decimal digits and a blank. 12345 gives " 12345 ", -7 gives "-7 ".
 std::string numberLine(int64_t n);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

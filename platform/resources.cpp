@@ -15,7 +15,9 @@
 // keep the collection whenever a program uses these accessors from the static library.
 static void initMireloAssets() { Q_INIT_RESOURCE(mirelo_assets); }
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 
 namespace {
 
@@ -278,4 +280,4 @@ QByteArray assetFileBytes(const QString& path) {
     return file.readAll();
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // The title letter's turning frames are bitmap resources 21..28.
 inline constexpr int kFirstLetterBitmap = 21;
@@ -41,4 +41,4 @@ QIcon rankIcon();                 // the hi-score window's icon (32 x 32 and 16 
 // which is registered once any accessor here has been called.
 QByteArray assetFileBytes(const QString& path);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -186,4 +186,4 @@ OptionsStore& programOptions() {
     return *store;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

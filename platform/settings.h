@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // What the player may bind a key to.
 enum class KeyAction : int { Left = 0, Right = 1, Swap = 2, Pause = 3 };
@@ -78,4 +78,4 @@ private:
 
 OptionsStore& programOptions();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

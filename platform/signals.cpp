@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ void endBySignal(int signalNumber) {
     std::_Exit(128 + signalNumber);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // While it lives, SIGTERM, SIGINT and SIGHUP no longer kill the process: the handler only writes
 // the signal's number into a pipe, and the event loop reads it and emits received() on the main
@@ -32,4 +32,4 @@ private:
 // Ends the process as the signal would have ended it, once the program has done its part.
 [[noreturn]] void endBySignal(int signalNumber);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

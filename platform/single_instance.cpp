@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 namespace {
 constexpr char kLockFileName[] = "mirelo.lock";
@@ -164,4 +164,4 @@ void releaseInstanceLock() {
     if (s.lock) s.lock->unlock();
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

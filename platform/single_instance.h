@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // Takes the lock when it is free. Harmless to call again.
 void takeInstanceLockAtStart();
@@ -26,4 +26,4 @@ bool holdsInstanceLock();
 // without teardown (platform/desktop.h) does it once the lock has been taken.
 void releaseInstanceLock();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

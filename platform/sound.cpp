@@ -25,7 +25,7 @@
 #include "platform/sound_engine.h"
 #include "platform/wave.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 // The destructor waits this long for the sound thread to stop playback and leave the server.
@@ -160,4 +160,4 @@ void SoundPlayer::play(const QByteArray& waveFile) { impl_->sound.request(makeCl
 
 void SoundPlayer::stop() { impl_->sound.request(nullptr); }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

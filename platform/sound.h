@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <memory>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 class SoundPlayer {
 public:
@@ -23,4 +23,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

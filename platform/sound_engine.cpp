@@ -33,7 +33,7 @@
 
 #include "platform/sound_protocol.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -680,9 +680,9 @@ private:
 };
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform
 
-extern "C" __attribute__((visibility("default"))) mirelo::shell::SoundEngine*
+extern "C" __attribute__((visibility("default"))) mirelo::platform::SoundEngine*
 mirelo_sound_engine_create() {
-    return new mirelo::shell::Engine;
+    return new mirelo::platform::Engine;
 }

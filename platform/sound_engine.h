@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <memory>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // A private copy of one sound's samples, ready for the sink.
 struct PcmClip {
@@ -41,8 +41,8 @@ public:
     virtual void wake() = 0;
 };
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform
 
 // The module's one entry point: a new engine, owned by the caller.
 inline constexpr char kSoundEngineEntry[] = "mirelo_sound_engine_create";
-using SoundEngineFactory = mirelo::shell::SoundEngine* (*)();
+using SoundEngineFactory = mirelo::platform::SoundEngine* (*)();

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace mirelo::shell::pulse {
+namespace mirelo::platform::pulse {
 namespace {
 
 // The type tags that precede each value.
@@ -221,4 +221,4 @@ void Reader::channelMap() {
         at_ += channels;
 }
 
-}  // namespace mirelo::shell::pulse
+}  // namespace mirelo::platform::pulse

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace mirelo::shell::pulse {
+namespace mirelo::platform::pulse {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -111,4 +111,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace mirelo::shell::pulse
+}  // namespace mirelo::platform::pulse

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 constexpr std::uint16_t kFormatPcm = 1;
@@ -131,4 +131,4 @@ WaveImage parseWave(std::span<const std::byte> file) {
     return image;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 struct WaveFormat {
     std::uint16_t channels = 0;       // 1 or 2
@@ -50,4 +50,4 @@ struct WaveImage {
 // the image. Unknown chunks are skipped; chunks are padded to even sizes.
 WaveImage parseWave(std::span<const std::byte> file);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

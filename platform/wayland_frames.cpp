@@ -29,7 +29,7 @@
 struct wl_display;
 struct wl_event_queue;
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 constexpr char kDispatchName[] = "wl_display_dispatch_queue_pending";
@@ -134,12 +134,12 @@ void guardWaylandFrames() {
     guarded.store(true, std::memory_order_release);
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform
 
 // Qt's frame thread, and any other caller of the library's function in this process, comes here.
 extern "C" __attribute__((visibility("default"))) int wl_display_dispatch_queue_pending(
     wl_display* display, wl_event_queue* queue) {
-    using namespace mirelo::shell;
+    using namespace mirelo::platform;
     if (!guarded.load(std::memory_order_acquire) || std::this_thread::get_id() == guiThread)
         return libraryDispatch()(display, queue);
     const std::lock_guard lock(frameGate());

@@ -1,7 +1,7 @@
 // Hiding or closing a window on Qt 6.4's Wayland platform without racing its frame-callback thread.
 #pragma once
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 
 // Qt 6.4's Wayland platform hands each window's "frame done" to a thread of its own, and that
 // thread runs the window's handler without any lock against the window being hidden or destroyed
@@ -18,4 +18,4 @@ namespace mirelo::shell {
 // Still needed when that probe, run without the gate, still crashes.
 void guardWaylandFrames();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -1,7 +1,9 @@
 // The state block of `dump`: the one printer behind mirelo-sim's dumps and the recordings' end.
 #include "scenario/dump.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
+
+using namespace core;
 namespace {
 
 void writeRanking(const Game& g, std::ostream& out,
@@ -55,4 +57,4 @@ void writeDump(const Game& g, std::ostream& out,
     writeRanking(g, out, nameText);
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

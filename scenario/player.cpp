@@ -3,7 +3,9 @@
 
 #include <limits>
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
+
+using namespace core;
 
 Player::Player(Game& game, PlayerFront& front, LineReader& lines)
     : game_(game), front_(front), lines_(lines), commands_(lines) {}
@@ -152,4 +154,4 @@ void Player::execute(const Command& c) {
     front_.commandDone();
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

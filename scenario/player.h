@@ -14,7 +14,7 @@
 #include "scenario/scenario.h"
 #include "scenario/setup.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // What a player does its own way.
 class PlayerFront {
@@ -27,7 +27,7 @@ public:
     // The level menu item `level` chosen and its question answered with OK.
     virtual void chooseLevel(int level) = 0;
     // `rank`: the name stored as the game keeps names.
-    virtual void storeRankName(RankRec& entry, const std::string& name) { entry.Name = name; }
+    virtual void storeRankName(core::RankRec& entry, const std::string& name) { entry.Name = name; }
     // `dump`.
     virtual void dump() {}
     // A command has been carried out (the window shows what it changed).
@@ -56,7 +56,7 @@ struct PlayStop {
 // `during` lines for pauses to come and the name for the next name entry.
 class Player {
 public:
-    Player(Game& game, PlayerFront& front, LineReader& lines);
+    Player(core::Game& game, PlayerFront& front, LineReader& lines);
 
     // Carries out the commands up to the next tick to run and counts that tick off its
     // `tick N`: true when the front is to run it now, false at the end of the scenario or when
@@ -91,7 +91,7 @@ private:
     // The game's own count of its pauses since the last new, which `during N` goes by.
     int64_t pauses() const { return game_.pausesBegun(); }
 
-    Game& game_;
+    core::Game& game_;
     PlayerFront& front_;
     LineReader& lines_;
     ScenarioParser commands_;
@@ -104,4 +104,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 namespace {
 
 // Digits, optionally followed by a point and digits.
@@ -391,7 +391,7 @@ private:
         if (token.empty() || token.size() > 2 || token[0] == '0' || !allDigits(token))
             return std::nullopt;
         int kind = token.size() == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
-        if (kind < 1 || kind > kLastKind) return std::nullopt;
+        if (kind < 1 || kind > core::kLastKind) return std::nullopt;
         cell.kind = static_cast<int16_t>(kind);
         return cell;
     }
@@ -665,4 +665,4 @@ std::optional<FinalState> findFinalState(std::string_view text, ParseError& erro
     return watcher.result(lines.lineNumber(), error);
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

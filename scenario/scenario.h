@@ -15,7 +15,7 @@
 
 #include "core/game.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // The shared variables that `set` may write.
 enum class Variable {
@@ -37,7 +37,7 @@ struct BoardCell {
     int16_t kind = 0;
     bool falling = false;
 };
-using BoardRows = std::array<std::array<BoardCell, kColumns>, kRows>;
+using BoardRows = std::array<std::array<BoardCell, core::kColumns>, core::kRows>;
 
 // A variable of `set` as it is written: its name, the values it takes, and whether it is a truth
 // value (written 1 or 0, kept as the game keeps it, -1 or 0).
@@ -213,4 +213,4 @@ std::optional<uint64_t> parseUnsigned64(std::string_view token);
 // A draw: digits, optionally a point and digits; the nearest double, which must be below 1.
 std::optional<double> parseDraw(std::string_view token);
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

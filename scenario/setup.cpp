@@ -1,7 +1,9 @@
 // What a scenario's setup commands do to a game.
 #include "scenario/setup.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
+
+using namespace core;
 
 namespace {
 
@@ -55,4 +57,4 @@ bool placeBoard(Game& game, const BoardRows& rows) {
     return true;
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

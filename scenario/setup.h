@@ -9,7 +9,7 @@
 #include "core/game.h"
 #include "scenario/scenario.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // The random source of `seed N` (splitmix64, `seed 1` at start) or `draws R1 R2 ...`.
 class ScenarioRandom {
@@ -30,16 +30,16 @@ public:
     }
 
 private:
-    SplitMix64 splitMix_{1};
+    core::SplitMix64 splitMix_{1};
     std::optional<std::vector<double>> draws_;
     size_t next_ = 0;
 };
 
 // `set NAME VALUE`: the value is in range (the parser has checked it); nothing is shown or moved.
-void setVariable(Game& game, Variable variable, int32_t value);
+void setVariable(core::Game& game, Variable variable, int32_t value);
 
 // `board`: every occupied cell erased, then the rows filled in reading order. False when a cell
 // finds no hidden sprite (the cells before it are placed).
-bool placeBoard(Game& game, const BoardRows& rows);
+bool placeBoard(core::Game& game, const BoardRows& rows);
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

@@ -12,7 +12,9 @@
 #include "scenario/dump.h"
 #include "scenario/player.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
+
+using namespace core;
 namespace {
 
 // Thrown out of the core when the play has stopped inside a tick; caught at the top of run().
@@ -218,4 +220,4 @@ int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err)
     return verifyRecording(input, "-", out, err);
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

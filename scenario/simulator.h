@@ -6,7 +6,7 @@
 
 #include "scenario/scenario.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // Exit statuses of mirelo-sim.
 enum ExitStatus : int {
@@ -36,4 +36,4 @@ int verifyRecording(LineReader& input, std::string_view inputName, std::ostream&
                     std::ostream& err);
 int verifyRecording(std::string_view text, std::ostream& out, std::ostream& err);
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 namespace {
 
 void appendNumber(std::string& out, auto n) { out += std::to_string(n); }
@@ -221,4 +221,4 @@ Command duringCommand(int64_t waitNumber, Command inner) {
 }
 Command endCommand() { return withOp(Op::End); }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

@@ -7,7 +7,7 @@
 
 #include "scenario/scenario.h"
 
-namespace mirelo::sim {
+namespace mirelo::scenario {
 
 // A name as a scenario writes it after `rank I SCORE LEVEL` or `name`: quoted when it begins
 // with a blank, a tab or a double quote (or holds a CR, which a line's end would take), as it
@@ -43,4 +43,4 @@ Command nameCommand(std::string name);
 Command duringCommand(int64_t waitNumber, Command inner);
 Command endCommand();
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::scenario

@@ -16,8 +16,6 @@
 
 namespace mirelo::windows {
 
-using shell::Face;
-
 namespace {
 
 constexpr int kClientWidth = 4635;
@@ -76,14 +74,14 @@ FrmVer::FrmVer(QWidget* parent)
     imgIcon_->setObjectName("imgIcon");
     imgIcon_->setGeometry(pxRect(kIcon.left, kIcon.top, kIcon.width, kIcon.height));
     imgIcon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    imgIcon_->setPixmap(QPixmap::fromImage(shell::applicationIconImage()));
+    imgIcon_->setPixmap(QPixmap::fromImage(platform::applicationIconImage()));
 
     const QString texts[3] = {QStringLiteral("Mirelo"), QStringLiteral("version"), legalNotice()};
     for (int i = 2; i >= 0; --i) {
         const LabelSpec& item = kLabels[i];
         auto* label = new QLabel(texts[i], this);
         label->setObjectName(QString::fromLatin1(item.name));
-        label->setFont(shell::gameFont(Face::PGothic, item.points, item.bold, item.italic));
+        label->setFont(gameFont(Face::PGothic, item.points, item.bold, item.italic));
         setColour(*label, QPalette::WindowText, item.colour);
         label->move(pxPoint(item.left, item.top));
         label->adjustSize();
@@ -91,7 +89,7 @@ FrmVer::FrmVer(QWidget* parent)
     }
 
     // The load handler.
-    shell::CenterForm(*this);
+    CenterForm(*this);
     labels_[1]->setText(versionText(programVersionMajor(), programVersionMinor()));
     labels_[1]->adjustSize();
 

@@ -55,7 +55,7 @@ public:
     virtual QWidget& widget() = 0;
     // The window as the game's host (a source that loads the game without the window's
     // drawing, to repaint it whole afterwards).
-    virtual Host& gameHost() = 0;
+    virtual core::Host& gameHost() = 0;
     // The window's load without the single-copy check: a window that is only watched may run
     // beside a game.
     virtual void loadWithoutLock() = 0;

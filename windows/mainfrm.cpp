@@ -30,6 +30,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr int kLevelCount = 9;
@@ -92,20 +94,20 @@ private:
     bool painted_ = false;
 };
 
-MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
+MainFrm::MainFrm(Game& game, ShellServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
-      backFolder_(shell::ProgramFiles::running().backgroundFolder()),
+      backFolder_(platform::ProgramFiles::running().backgroundFolder()),
       game_(game, *record_) {
     static const bool fontsReady = [] {
-        shell::installFontSubstitutions();
+        installFontSubstitutions();
         return true;
     }();
     (void)fontsReady;
     renderer_ = std::make_unique<MainFrmRenderer>();
 
     setWindowTitle(QString::fromUtf8(kCaption));
-    setWindowIcon(shell::applicationIcon());
+    setWindowIcon(platform::applicationIcon());
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -123,7 +125,7 @@ MainFrm::MainFrm(Game& game, shell::ShellServices& services, QWidget* parent)
     pauseTimer_.setSingleShot(true);
     pauseTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pauseTimer_, &QTimer::timeout, this, &MainFrm::resumeTick);
-    connect(&shell::programOptions(), &shell::OptionsStore::changed, this, &MainFrm::applyOptions);
+    connect(&platform::programOptions(), &platform::OptionsStore::changed, this, &MainFrm::applyOptions);
     // The platform says the program is no longer active once none of its windows has the
     // keyboard: focus moving between the game's own windows leaves it active.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -227,11 +229,11 @@ void MainFrm::syncMenuChecks() {
 }
 
 void MainFrm::applyOptions() {
-    const shell::Options& o = shell::programOptions().options();
+    const platform::Options& o = platform::programOptions().options();
     if (QAction* a = menuItem(MenuGroup::mnu_1, 1)) {
         // The pause item answers to F5 unless the player gave pausing a key of their own, which
         // the key handler then takes (by physical key, which a shortcut cannot name).
-        a->setShortcut(o.binding(shell::KeyAction::Pause).isDefault()
+        a->setShortcut(o.binding(platform::KeyAction::Pause).isDefault()
                            ? QKeySequence(Qt::Key_F5)
                            : QKeySequence());
     }
@@ -245,7 +247,7 @@ void MainFrm::applyOptions() {
 
 void MainFrm::showPausedCaption() {
     if (!renderer_ || !view_) return;
-    const shell::Options& o = shell::programOptions().options();
+    const platform::Options& o = platform::programOptions().options();
     // Paused as the player sees it: the pause mark checked and the game held (another source,
     // a recording watched, is held by the mark itself; after a level choice the mark can stay
     // checked over a running game).
@@ -259,7 +261,7 @@ void MainFrm::showPausedCaption() {
 }
 
 void MainFrm::programLostFocus() {
-    if (!loaded_ || unloaded_ || !shell::programOptions().options().pauseOnFocusLoss) return;
+    if (!loaded_ || unloaded_ || !platform::programOptions().options().pauseOnFocusLoss) return;
     if (source_ != this) {  // a recording watched: held by the pause item
         if (!menu_.paused) mnu_1_Click(1);
         return;
@@ -276,13 +278,13 @@ void MainFrm::openOptions() {
         return;
     }
     pause();
-    auto* window = new OptionsWindow(shell::programOptions().options(), this);
+    auto* window = new OptionsWindow(platform::programOptions().options(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     options_ = window;
     connect(window, &QDialog::accepted, this, [this, window] {
         QString error;
-        if (!shell::programOptions().change(window->chosen(), &error))
-            shell::openMessageOver(
+        if (!platform::programOptions().change(window->chosen(), &error))
+            openMessageOver(
                 this, QMessageBox::Warning,
                 QCoreApplication::translate("MainFrm", "設定を保存できませんでした。\n%1").arg(error),
                 QMessageBox::Ok);
@@ -293,13 +295,14 @@ void MainFrm::openOptions() {
 // ---------------------------------------------------------------- load
 
 bool MainFrm::load(std::function<void()> refusalAnswered, QWidget* refusalOver) {
-    if (!shell::holdsInstanceLock()) {
+    if (!platform::holdsInstanceLock()) {
         // The window is not on the screen yet: the message stands over the window the game was
         // started from.
-        shell::openMessage(refusalOver, QMessageBox::Warning, QCoreApplication::translate("MainFrm", kSecondCopyText),
-                           QMessageBox::Ok, [refusalAnswered](int) {
-                               if (refusalAnswered) refusalAnswered();
-                           });
+        openMessage(refusalOver, QMessageBox::Warning,
+                    QCoreApplication::translate("MainFrm", kSecondCopyText), QMessageBox::Ok,
+                    [refusalAnswered](int) {
+                        if (refusalAnswered) refusalAnswered();
+                    });
         return false;
     }
     loadWithoutLock();
@@ -307,10 +310,10 @@ bool MainFrm::load(std::function<void()> refusalAnswered, QWidget* refusalOver) 
 }
 
 void MainFrm::loadWithoutLock() {
-    shell::CenterForm(*this);
+    CenterForm(*this);
     renderer_->paintBands();
     for (int k = 0; k < kSoundCount; ++k)
-        SoundData[k] = shell::loadDataResource(shell::kFirstSoundResource + k, "SOUND");
+        SoundData[k] = platform::loadDataResource(platform::kFirstSoundResource + k, "SOUND");
     const uint64_t seed = clockSeed();
     rng_.seed(seed);
     loadGame();
@@ -372,8 +375,8 @@ void MainFrm::firstFramePainted() {
     });
 }
 
-shell::SoundPlayer& MainFrm::soundPlayer() {
-    if (!sound_) sound_ = std::make_unique<shell::SoundPlayer>();
+platform::SoundPlayer& MainFrm::soundPlayer() {
+    if (!sound_) sound_ = std::make_unique<platform::SoundPlayer>();
     return *sound_;
 }
 
@@ -461,7 +464,7 @@ void MainFrm::keyPressEvent(QKeyEvent* event) {
     if (!loaded_ || unloaded_) return;
     // The player's keys: the game's key handler gets the game's own codes, so a recording never
     // depends on the bindings.
-    const KeyMeaning meaning = keyMeaning(PressedKey::of(*event), shell::programOptions().options());
+    const KeyMeaning meaning = keyMeaning(PressedKey::of(*event), platform::programOptions().options());
     if (meaning.pause) {
         // As the pause item's F5: the item, and nothing for the game's key handler.
         mnu_1_Click(1);
@@ -486,7 +489,7 @@ void MainFrm::keyReleaseEvent(QKeyEvent* event) {
     if (!loaded_ || unloaded_ || event->isAutoRepeat()) return;
     if (heldRelease_.pending) releaseHeldKey();
     const int16_t code =
-        keyMeaning(PressedKey::of(*event), shell::programOptions().options()).code;
+        keyMeaning(PressedKey::of(*event), platform::programOptions().options()).code;
     const int16_t shift = shiftState(event->modifiers());
     if (event->timestamp() == 0) {
         // A key event made by the program itself has no server time to pair it by.
@@ -598,16 +601,16 @@ void MainFrm::setBackground(bool shown) {
         return;
     }
     QImage picture;
-    const int error =
-        shell::loadBackgroundPicture(backFolder_ + QLatin1String(shell::kBackPicFileName), picture);
+    const int error = platform::loadBackgroundPicture(
+        backFolder_ + QLatin1String(platform::kBackPicFileName), picture);
     if (error != 0) {
         // The mark keeps its new state; the picture stays as it was. The game plays on under
         // the message, and may end there.
-        shell::showBackgroundError(this, error);
+        showBackgroundError(this, error);
         return;
     }
     const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
-    QImage fitted = shell::fitBackground(picture, (QSizeF(area.size()) * dpr).toSize());
+    QImage fitted = platform::fitBackground(picture, (QSizeF(area.size()) * dpr).toSize());
     fitted.setDevicePixelRatio(dpr);
     renderer_->setBackPicture(fitted);
     view_->update(area);
@@ -619,10 +622,11 @@ void MainFrm::mnu_4_Click(int index) {
     // The game may go on under the box (inside a tick that was already running) and end there:
     // the box then outlives the window, and its answer changes nothing.
     QPointer<MainFrm> self(this);
-    shell::openMessageOver(this, QMessageBox::NoIcon, QCoreApplication::translate("MainFrm", kLevelQuestion),
-                           QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
-                               if (self && !self->unloaded_) self->levelAnswered(index, answer);
-                           });
+    openMessageOver(this, QMessageBox::NoIcon,
+                    QCoreApplication::translate("MainFrm", kLevelQuestion),
+                    QMessageBox::Ok | QMessageBox::Cancel, [self, index](int answer) {
+                        if (self && !self->unloaded_) self->levelAnswered(index, answer);
+                    });
 }
 
 void MainFrm::levelAnswered(int index, int answer) {

@@ -22,7 +22,7 @@
 class QAction;
 class QMenu;
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 class SoundPlayer;
 }
 
@@ -40,10 +40,10 @@ inline constexpr int kReleaseHoldMilliseconds = 20;
 
 // The game window. It plays with the player's own input (keys, menus, its timer, a random source
 // seeded from the clock) unless another source is handed to it (setSource).
-class MainFrm : public QMainWindow, public Host, public SourceWindow, private GameSource {
+class MainFrm : public QMainWindow, public core::Host, public SourceWindow, private GameSource {
     Q_OBJECT
 public:
-    MainFrm(Game& game, shell::ShellServices& services, QWidget* parent = nullptr);
+    MainFrm(core::Game& game, ShellServices& services, QWidget* parent = nullptr);
     ~MainFrm() override;
 
     // The load handler. Returns false when another copy of the program runs: the message is
@@ -69,7 +69,7 @@ public:
     QAction* menuItem(MenuGroup group, int index) const override;
     bool isChecked(MenuGroup group, int index) const;
     bool paused() const { return menu_.paused; }
-    const Game& recordedGame() const { return game_.state(); }
+    const core::Game& recordedGame() const { return game_.state(); }
     QTimer& pauseTimer() { return pauseTimer_; }
     QWidget* view() const;
     QTimer& gameTimer() { return timer_; }
@@ -111,7 +111,7 @@ public:
 
     // ---- SourceWindow: what a source may do with the window ----
     QWidget& widget() override { return *this; }
-    Host& gameHost() override { return *this; }
+    core::Host& gameHost() override { return *this; }
     void loadWithoutLock() override;
     void loadGame() override;
     void setSoundSwitch(bool on) override;
@@ -145,7 +145,7 @@ private:
         int level = 1;            // the checked one of mnu_4(1..9)
     };
 
-    shell::SoundPlayer& soundPlayer();
+    platform::SoundPlayer& soundPlayer();
     void firstFramePainted();
     void buildMenus();
     void syncMenuChecks();
@@ -186,7 +186,7 @@ private:
         MainFrm& frm_;
     };
 
-    shell::ShellServices& services_;
+    ShellServices& services_;
     MainFrmView* view_ = nullptr;
     std::unique_ptr<MainFrmRenderer> renderer_;
     QString backFolder_;  // where BackPic.bmp is looked for, ending in a separator
@@ -205,9 +205,9 @@ private:
         int16_t shift = 0;
     } heldRelease_;
     QTimer releaseTimer_;
-    SplitMix64 rng_;
+    core::SplitMix64 rng_;
     std::array<QByteArray, 6> SoundData;
-    std::unique_ptr<shell::SoundPlayer> sound_;
+    std::unique_ptr<platform::SoundPlayer> sound_;
     std::map<std::pair<MenuGroup, int>, QAction*> items_;
     MenuState menu_;
     // Shared with a name entry still open when the window goes (it stores the name after).
@@ -222,7 +222,7 @@ private:
     bool unloaded_ = false;
 
     // The screen model as it was last handed to the repaint.
-    Screen drawn_{};
+    core::Screen drawn_{};
 };
 
 }  // namespace mirelo::windows

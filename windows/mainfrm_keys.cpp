@@ -5,6 +5,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 // With NumLock off the keypad sends its navigation keys; keypad 5 is then "Begin", which Qt
 // calls Key_Clear. The symbols tell keypad from main keys with NumLock on or off; the native scan
@@ -46,7 +48,7 @@ PressedKey PressedKey::of(const QKeyEvent& event) {
 
 namespace {
 
-using shell::KeyAction;
+using platform::KeyAction;
 
 std::optional<KeyAction> actionOfCode(int16_t code) {
     switch (code) {
@@ -79,18 +81,18 @@ std::optional<KeyAction> defaultAction(const PressedKey& key) {
     return actionOfCode(gameKeyCode(key.key, key.modifiers, key.keysym));
 }
 
-bool bindingMatches(const shell::KeyBinding& binding, const PressedKey& key) {
+bool bindingMatches(const platform::KeyBinding& binding, const PressedKey& key) {
     if (binding.isDefault()) return false;
     if (binding.scanCode != 0 && key.scanCode != 0) return binding.scanCode == key.scanCode;
     return binding.key != 0 && binding.key == key.key;
 }
 
-shell::KeyBinding bindingFor(const PressedKey& key, const QString& text) {
+platform::KeyBinding bindingFor(const PressedKey& key, const QString& text) {
     return {key.scanCode, key.key, text};
 }
 
-KeyMeaning keyMeaning(const PressedKey& key, const shell::Options& options) {
-    for (int a = 0; a < shell::kKeyActionCount; ++a) {
+KeyMeaning keyMeaning(const PressedKey& key, const platform::Options& options) {
+    for (int a = 0; a < platform::kKeyActionCount; ++a) {
         if (!bindingMatches(options.keys[static_cast<size_t>(a)], key)) continue;
         if (static_cast<KeyAction>(a) == KeyAction::Pause) return {kNoGameKey, true};
         return {kBoundCodes[a], false};
@@ -101,13 +103,13 @@ KeyMeaning keyMeaning(const PressedKey& key, const shell::Options& options) {
     return {code, false};
 }
 
-KeyHolder keyHolder(const PressedKey& key, KeyAction action, const shell::Options& options) {
+KeyHolder keyHolder(const PressedKey& key, KeyAction action, const platform::Options& options) {
     if (isHelpKey(key)) return KeyHolder::Help;
     const std::optional<KeyAction> own = defaultAction(key);
-    for (int a = 0; a < shell::kKeyActionCount; ++a) {
+    for (int a = 0; a < platform::kKeyActionCount; ++a) {
         const auto other = static_cast<KeyAction>(a);
         if (other == action) continue;
-        const shell::KeyBinding& b = options.keys[static_cast<size_t>(a)];
+        const platform::KeyBinding& b = options.keys[static_cast<size_t>(a)];
         const bool holds = b.isDefault() ? own == other : bindingMatches(b, key);
         if (holds) return static_cast<KeyHolder>(a + 1);
     }

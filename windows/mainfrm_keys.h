@@ -56,18 +56,18 @@ struct KeyMeaning {
     int16_t code = kNoGameKey;
     bool pause = false;
 };
-KeyMeaning keyMeaning(const PressedKey& key, const shell::Options& options);
+KeyMeaning keyMeaning(const PressedKey& key, const platform::Options& options);
 
 // The action a key has among the game's own keys (arrows and keypad with NumLock on or off, F5).
-std::optional<shell::KeyAction> defaultAction(const PressedKey& key);
+std::optional<platform::KeyAction> defaultAction(const PressedKey& key);
 // Whether `key` is the one `binding` names (the physical key where both know it).
-bool bindingMatches(const shell::KeyBinding& binding, const PressedKey& key);
+bool bindingMatches(const platform::KeyBinding& binding, const PressedKey& key);
 // A binding for the key pressed, its label what the key shows.
-shell::KeyBinding bindingFor(const PressedKey& key, const QString& text);
+platform::KeyBinding bindingFor(const PressedKey& key, const QString& text);
 
 // Why `key` cannot go to `action`: the action (or the menu's help contents, F1) that holds it
 // already. Nothing when it is free.
 enum class KeyHolder { None, Left, Right, Swap, Pause, Help };
-KeyHolder keyHolder(const PressedKey& key, shell::KeyAction action, const shell::Options& options);
+KeyHolder keyHolder(const PressedKey& key, platform::KeyAction action, const platform::Options& options);
 
 }  // namespace mirelo::windows

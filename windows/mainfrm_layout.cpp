@@ -9,6 +9,8 @@
 
 namespace mirelo::windows::layout {
 
+using namespace core;
+
 namespace {
 
 using namespace colours;
@@ -179,8 +181,8 @@ const Item* find(Element e, int index) {
     return nullptr;
 }
 
-QFont readoutFont() { return shell::gameFont(shell::Face::PGothic, kReadoutPoints, true); }
-QFont messageFont() { return shell::gameFont(shell::Face::Mincho, kMessagePoints, true); }
-QFont menuFont() { return shell::gameFont(shell::Face::PGothic, kMenuPoints); }
+QFont readoutFont() { return gameFont(Face::PGothic, kReadoutPoints, true); }
+QFont messageFont() { return gameFont(Face::Mincho, kMessagePoints, true); }
+QFont menuFont() { return gameFont(Face::PGothic, kMenuPoints); }
 
 }  // namespace mirelo::windows::layout

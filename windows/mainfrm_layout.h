@@ -99,7 +99,7 @@ std::span<const Row> rows();
 struct Item {
     const Row* row;
     int index;
-    TwipRect rect;
+    core::TwipRect rect;
 };
 // Every element from back to front: the order in which the window paints.
 const std::vector<Item>& paintOrder();

@@ -21,6 +21,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr int kMaxNameTries = 1000;
@@ -28,13 +30,15 @@ constexpr int kMaxNameTries = 1000;
 // The program-wide variables a game window takes over from the games before it in the same run
 // (Syokika sets every other one): the scenario starts them at 0.
 struct Carried {
-    sim::Variable name;
+    scenario::Variable name;
     int16_t Game::*variable;
 };
 constexpr Carried kCarried[] = {
-    {sim::Variable::KeyFree, &Game::KeyFree},     {sim::Variable::SaruPose, &Game::SaruPose},
-    {sim::Variable::AnimFrame, &Game::AnimFrame}, {sim::Variable::HitCount, &Game::HitCount},
-    {sim::Variable::HitPoints, &Game::HitPoints},
+    {scenario::Variable::KeyFree, &Game::KeyFree},
+    {scenario::Variable::SaruPose, &Game::SaruPose},
+    {scenario::Variable::AnimFrame, &Game::AnimFrame},
+    {scenario::Variable::HitCount, &Game::HitCount},
+    {scenario::Variable::HitPoints, &Game::HitPoints},
 };
 
 const char* const kWriteFailed =
@@ -100,7 +104,7 @@ bool prepareRecordFolder(const QString& folder, QString* reason) {
 }
 
 std::string nameAsText(const std::string& stored) {
-    return shell::decodeName(stored).toUtf8().toStdString();
+    return platform::decodeName(stored).toUtf8().toStdString();
 }
 
 // What has been played is written at least this often.
@@ -150,13 +154,14 @@ void GameRecording::loaded(const Game& game, uint64_t seed) {
     carried_.clear();
     for (const Carried& c : kCarried) {
         const int16_t value = game.*c.variable;
-        if (value != 0) sim::writeCommand(sim::setCommand(c.name, value), carried_);
+        if (value != 0) scenario::writeCommand(scenario::setCommand(c.name, value), carried_);
     }
     seed_ = seed;
     ranking_.clear();
     for (int i = 0; i < kRankCount; ++i) {
         const RankRec& r = game.ranking[static_cast<size_t>(i)];
-        sim::writeCommand(sim::rankCommand(i, r.Score, r.Level, nameAsText(r.Name)), ranking_);
+        scenario::writeCommand(scenario::rankCommand(i, r.Score, r.Level, nameAsText(r.Name)),
+                               ranking_);
     }
     headWritten_ = false;
     body_.clear();
@@ -184,37 +189,39 @@ void GameRecording::reseeded(uint64_t seed) {
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    sim::writeCommand(sim::seedCommand(seed), body_);
+    scenario::writeCommand(scenario::seedCommand(seed), body_);
     playedOn();
 }
 
-void GameRecording::line(const Game& game, sim::Command command) {
+void GameRecording::line(const Game& game, scenario::Command command) {
     if (!active() || ending_) return;
     playedOn();
     if (game.inTick()) {
-        ticks_.before.push_back(
-            sim::writeCommand(sim::duringCommand(game.pausesBegun(), std::move(command))));
+        ticks_.before.push_back(scenario::writeCommand(
+            scenario::duringCommand(game.pausesBegun(), std::move(command))));
         return;
     }
     ticks_.close(body_);
     ticks_.flush(body_);
-    sim::writeCommand(command, body_);
+    scenario::writeCommand(command, body_);
 }
 
-void GameRecording::key(const Game& game, int16_t code) { line(game, sim::keyCommand(code)); }
+void GameRecording::key(const Game& game, int16_t code) { line(game, scenario::keyCommand(code)); }
 
-void GameRecording::release(const Game& game) { line(game, sim::releaseCommand()); }
+void GameRecording::release(const Game& game) { line(game, scenario::releaseCommand()); }
 
-void GameRecording::restart(const Game& game) { line(game, sim::restartCommand()); }
+void GameRecording::restart(const Game& game) { line(game, scenario::restartCommand()); }
 
-void GameRecording::level(const Game& game, int level) { line(game, sim::levelCommand(level)); }
+void GameRecording::level(const Game& game, int level) {
+    line(game, scenario::levelCommand(level));
+}
 
-void GameRecording::sound(const Game& game, bool on) { line(game, sim::soundCommand(on)); }
+void GameRecording::sound(const Game& game, bool on) { line(game, scenario::soundCommand(on)); }
 
 void GameRecording::timerChanged(const Game& game) {
     if (!active() || ending_ || game.timerEnabled() == timerOn_) return;
     timerOn_ = game.timerEnabled();
-    line(game, sim::timerCommand(timerOn_));
+    line(game, scenario::timerCommand(timerOn_));
 }
 
 void GameRecording::playedOn() {
@@ -241,12 +248,12 @@ void GameRecording::Ticks::close(std::string& body) {
     flush(body);
     for (const std::string& l : before) body += l;
     before.clear();
-    sim::writeCommand(sim::tickCommand(1), body);
+    scenario::writeCommand(scenario::tickCommand(1), body);
 }
 
 void GameRecording::Ticks::flush(std::string& body) {
     if (run == 0) return;
-    sim::writeCommand(sim::tickCommand(run), body);
+    scenario::writeCommand(scenario::tickCommand(run), body);
     run = 0;
 }
 
@@ -256,9 +263,9 @@ void GameRecording::setFinal(const Game& game, bool over) {
         // The game is over: what is left of it is the ranking (the window is about to go).
         Game over;
         over.ranking = game.ranking;
-        sim::writeDump(over, dump, nameAsText);
+        scenario::writeDump(over, dump, nameAsText);
     } else {
-        sim::writeDump(game, dump, nameAsText);
+        scenario::writeDump(game, dump, nameAsText);
     }
     final_.clear();
     std::istringstream lines(dump.str());
@@ -276,8 +283,8 @@ void GameRecording::unloading(const Game& game) {
 
 void GameRecording::named(const Game& game, int row) {
     if (!active() || !ending_ || row < 0 || row >= kRankCount) return;
-    ticks_.before.push_back(sim::writeCommand(
-        sim::nameCommand(nameAsText(game.ranking[static_cast<size_t>(row)].Name))));
+    ticks_.before.push_back(scenario::writeCommand(
+        scenario::nameCommand(nameAsText(game.ranking[static_cast<size_t>(row)].Name))));
     setFinal(game, true);
     writeEnd();
 }
@@ -290,8 +297,8 @@ void GameRecording::finish(const Game& game) {
         // Ended inside a pause: the replay stops in it, where this state was taken, rather than
         // run the rest of the tick.
         if (game.paused())
-            ticks_.before.push_back(
-                sim::writeCommand(sim::duringCommand(game.pausesBegun(), sim::endCommand())));
+            ticks_.before.push_back(scenario::writeCommand(
+                scenario::duringCommand(game.pausesBegun(), scenario::endCommand())));
         setFinal(game, false);
     }
     writeEnd();
@@ -320,8 +327,8 @@ void GameRecording::writeOut(const std::string& tail) {
     if (file_.isEmpty()) return;
     const std::string played =
         headWritten_ ? body_
-                     : header_ + carried_ + sim::writeCommand(sim::seedCommand(seed_)) + ranking_ +
-                           sim::writeCommand(sim::newCommand()) + body_;
+                     : header_ + carried_ + scenario::writeCommand(scenario::seedCommand(seed_)) +
+                           ranking_ + scenario::writeCommand(scenario::newCommand()) + body_;
     if (played.empty() && tail.empty()) return;
     // Unbuffered, so that a write cut short (a full disk) says so here. A file not yet written
     // to may be made again (it is removed when a write leaves it empty); one written to must be

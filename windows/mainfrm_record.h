@@ -51,31 +51,31 @@ public:
     QString fileName() const;
 
     // The window loaded `game` with its random source seeded from `seed`.
-    void loaded(const Game& game, uint64_t seed);
+    void loaded(const core::Game& game, uint64_t seed);
     // The random source was seeded again.
     void reseeded(uint64_t seed);
 
     // ---- calls into the game, recorded just before they are made ----
-    void key(const Game& game, int16_t code);
-    void release(const Game& game);
-    void restart(const Game& game);
-    void level(const Game& game, int level);
-    void sound(const Game& game, bool on);
+    void key(const core::Game& game, int16_t code);
+    void release(const core::Game& game);
+    void restart(const core::Game& game);
+    void level(const core::Game& game, int level);
+    void sound(const core::Game& game, bool on);
 
     // ---- what the game tells its window ----
     void tickBegins();
     // A tick has stopped at a pause: what was played before that tick is written.
-    void pauseBegun(const Game& game);
+    void pauseBegun(const core::Game& game);
     // The timer was switched or its interval changed: a change of the switch is recorded.
-    void timerChanged(const Game& game);
+    void timerChanged(const core::Game& game);
     // The window is being unloaded: the game is over or the window closed.
-    void unloading(const Game& game);
+    void unloading(const core::Game& game);
     // The name entry has stored its name in entry `row`.
-    void named(const Game& game, int row);
+    void named(const core::Game& game, int row);
     // The program ends (or the window goes) with the game still on: its state now is the end,
     // inside the pause the game is stopped at, if it is. The one entry point for every way of
     // ending: the end item, a signal, the last window closing, the display going.
-    void finish(const Game& game);
+    void finish(const core::Game& game);
 
 private:
     // The ticks not yet written out.
@@ -91,11 +91,11 @@ private:
 
     // A command the game receives: a `during` line inside a tick's pause, a line of its own
     // between ticks.
-    void line(const Game& game, sim::Command command);
+    void line(const core::Game& game, scenario::Command command);
     // The final state: the game as it stands, or only the ranking once the game is `over`.
-    void setFinal(const Game& game, bool over);
+    void setFinal(const core::Game& game, bool over);
     // Writes what has been played up to the tick running (that tick too when none runs).
-    void writePlayed(const Game& game);
+    void writePlayed(const core::Game& game);
     // Writes what has been played, the tick open at the end and the final state after it.
     void writeEnd();
     // Appends what has been played since the last write to the file, and `tail` after it: the
@@ -124,7 +124,7 @@ private:
     bool timerOn_ = true;  // as the scenario has it: `new` turns the timer on
     bool ending_ = false;  // unloading: only the name entry may still come
     bool finished_ = false;
-    const Game* game_ = nullptr;  // the game recorded, for the writes at the second
+    const core::Game* game_ = nullptr;  // the game recorded, for the writes at the second
     QTimer everySecond_;
 };
 
@@ -133,14 +133,14 @@ private:
 // end) the window hands to the recording itself.
 class RecordedGame {
 public:
-    RecordedGame(Game& game, GameRecording& recording) : game_(game), recording_(recording) {}
+    RecordedGame(core::Game& game, GameRecording& recording) : game_(game), recording_(recording) {}
     RecordedGame(const RecordedGame&) = delete;
     RecordedGame& operator=(const RecordedGame&) = delete;
 
-    const Game& state() const { return game_; }
+    const core::Game& state() const { return game_; }
 
     // A fresh game window for `host` (the recording starts once the window has loaded).
-    void loadWindow(Host& host) { game_.loadWindow(host); }
+    void loadWindow(core::Host& host) { game_.loadWindow(host); }
     void unloadWindow() { game_.unloadWindow(); }
 
     // Ticks and their pauses: recorded as the game tells them (tickBegins, pausesBegun).
@@ -158,10 +158,10 @@ public:
     bool requestClose() { return game_.requestClose(); }
 
     // The game itself, for a replay: it plays a recording and records nothing.
-    Game& replayed() { return game_; }
+    core::Game& replayed() { return game_; }
 
 private:
-    Game& game_;
+    core::Game& game_;
     GameRecording& recording_;
 };
 

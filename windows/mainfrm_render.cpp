@@ -11,6 +11,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 using layout::Item;
 using layout::Look;
 using layout::Row;
@@ -133,7 +135,7 @@ MainFrmRenderer::MainFrmRenderer()
 
 const QImage& MainFrmRenderer::master(int index) const {
     QImage& img = master_[static_cast<size_t>(index)];
-    if (img.isNull()) img = ready(shell::masterPicture(index, colourMarks_));
+    if (img.isNull()) img = ready(platform::masterPicture(index, colourMarks_));
     return img;
 }
 
@@ -186,7 +188,7 @@ const QImage& MainFrmRenderer::waku(int index) const {
     QImage& img = waku_[static_cast<size_t>(index)];
     if (img.isNull()) {
         // Pieces that show the same picture share one copy, and so their scaled copies.
-        const QImage source = shell::wakuPicture(index);
+        const QImage source = platform::wakuPicture(index);
         for (size_t j = 0; j < waku_.size() && img.isNull(); ++j)
             if (!waku_[j].isNull() && wakuSources_[j] == source.cacheKey()) img = waku_[j];
         if (img.isNull()) img = ready(source);
@@ -197,19 +199,19 @@ const QImage& MainFrmRenderer::waku(int index) const {
 
 const QImage& MainFrmRenderer::saru(int pose) const {
     QImage& img = saru_[static_cast<size_t>(pose)];
-    if (img.isNull()) img = ready(shell::saruPicture(pose));
+    if (img.isNull()) img = ready(platform::saruPicture(pose));
     return img;
 }
 
 const QImage& MainFrmRenderer::tray() const {
-    if (tray_.isNull()) tray_ = ready(shell::trayPicture());
+    if (tray_.isNull()) tray_ = ready(platform::trayPicture());
     return tray_;
 }
 
 const QImage* MainFrmRenderer::bitmap(int number) const {
     auto it = bitmaps_.find(number);
     if (it == bitmaps_.end()) {
-        const QImage img = shell::loadBitmapResource(number);
+        const QImage img = platform::loadBitmapResource(number);
         it = bitmaps_.emplace(number, img.isNull() ? QImage() : ready(img)).first;
     }
     return it->second.isNull() ? nullptr : &it->second;

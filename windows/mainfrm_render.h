@@ -48,17 +48,17 @@ public:
     QRect overlayRect() const;
 
     // Paints everything that overlaps `region` (logical pixels) onto `p`.
-    void paint(QPainter& p, const Screen& screen, const QRegion& region) const;
+    void paint(QPainter& p, const core::Screen& screen, const QRegion& region) const;
 
     // Where a label's text lands, in logical pixels.
     QRect readoutRect(const layout::Item& item, const QString& text) const;
-    QRect messageRect(const MessageLabel& label) const;
+    QRect messageRect(const core::MessageLabel& label) const;
 
     // What differs on screen between two states of the screen model: every element whose look
     // changed, where it was and where it is, in logical pixels, overlapping pieces merged into one.
-    std::vector<QRect> changedRects(const Screen& before, const Screen& after) const;
+    std::vector<QRect> changedRects(const core::Screen& before, const core::Screen& after) const;
 
-    static QString readoutText(const layout::Row& row, const Screen& screen);
+    static QString readoutText(const layout::Row& row, const core::Screen& screen);
 
 private:
     // A label's text drawn once into a transparent image at one scale, redrawn only when the
@@ -81,8 +81,8 @@ private:
 
     struct Canvas;
     void paintSurface(const Canvas& c, const QRegion& region) const;
-    Cover opaqueCover(const Screen& screen) const;
-    void paintItem(const Canvas& c, const layout::Item& item, const Screen& screen,
+    Cover opaqueCover(const core::Screen& screen) const;
+    void paintItem(const Canvas& c, const layout::Item& item, const core::Screen& screen,
                    const QRegion& region, const Cover& cover) const;
     void paintText(const Canvas& c, const layout::Item& item, const QString& text, QPoint at,
                    bool message) const;
@@ -116,7 +116,7 @@ private:
     // The pictures, each decoded when first painted.
     mutable std::array<QImage, 17> waku_;
     mutable std::array<qint64, 17> wakuSources_{};  // the decoded picture each one came from
-    mutable std::array<QImage, kMasterCount> master_;
+    mutable std::array<QImage, core::kMasterCount> master_;
     mutable std::array<QImage, 2> saru_;
     mutable QImage tray_;
     mutable std::map<int, QImage> bitmaps_;

@@ -11,12 +11,14 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr char kReplayStopped[] = QT_TRANSLATE_NOOP("App", "この記録は再生できません。");
 
 // The bytes of `file` as they come.
-sim::LineReader::ReadFunction readFrom(QFile& file) {
+scenario::LineReader::ReadFunction readFrom(QFile& file) {
     return [&file](char* buffer, size_t size, std::string& error) -> int64_t {
         const qint64 n = file.read(buffer, static_cast<qint64>(size));
         if (n < 0) error = file.errorString().toStdString();
@@ -26,12 +28,12 @@ sim::LineReader::ReadFunction readFrom(QFile& file) {
 
 QString limitText() {
     return QStringLiteral("larger than 64 MiB (%1 bytes), the most a scenario file may hold")
-        .arg(sim::kMaxInputBytes);
+        .arg(scenario::kMaxInputBytes);
 }
 
 // What stopped a play, as mirelo-sim says it.
-QString stopText(const sim::PlayStop& stop) {
-    using Kind = sim::PlayStop::Kind;
+QString stopText(const scenario::PlayStop& stop) {
+    using Kind = scenario::PlayStop::Kind;
     switch (stop.kind) {
         case Kind::Malformed:
             return QStringLiteral("line %1: %2")
@@ -57,7 +59,7 @@ enum class Reached { Pause, TickEnd, End };
 // the next tick are carried out. `attempt` hears the interval of each tick the clock would
 // start (false: no further), `resumed` each pause ended.
 template <class GoesOn, class Attempt, class Resumed>
-Reached playOn(Game& game, sim::Player& player, bool& tickDue, GoesOn goesOn, Attempt attempt,
+Reached playOn(Game& game, scenario::Player& player, bool& tickDue, GoesOn goesOn, Attempt attempt,
                Resumed resumed) {
     if (player.ended()) return Reached::End;  // the program ended inside this pause
     if (game.paused()) {
@@ -84,11 +86,11 @@ Reached playOn(Game& game, sim::Player& player, bool& tickDue, GoesOn goesOn, At
 
 // The recording played through once on a game of its own, without a window, to list the
 // moments a straight replay shows and when it shows them.
-class Rehearsal final : public Host, public sim::PlayerFront {
+class Rehearsal final : public Host, public scenario::PlayerFront {
 public:
     Rehearsal(const Game& initial, QFile& file, int waitMs)
         : game_(initial),
-          lines_(readFrom(file), sim::kMaxInputBytes),
+          lines_(readFrom(file), scenario::kMaxInputBytes),
           player_(game_, *this, lines_),
           waitMs_(waitMs) {}
 
@@ -130,7 +132,7 @@ public:
     // A caption's pauses are one stop, at its first.
     void traceMsg(const std::string&) override { caption_ = fresh_ = true; }
 
-    // ---- sim::PlayerFront ----
+    // ---- scenario::PlayerFront ----
     void loadWindow() override { game_.loadWindow(*this); }
     void setSound(bool on) override { game_.screen.SoundOn = on; }
     void chooseLevel(int level) override { game_.chooseLevel(level); }
@@ -138,8 +140,8 @@ public:
 
 private:
     Game game_;
-    sim::LineReader lines_;
-    sim::Player player_;
+    scenario::LineReader lines_;
+    scenario::Player player_;
     int waitMs_;
     int64_t ticks_ = 0;
     int64_t ms_ = 0;
@@ -150,7 +152,7 @@ private:
 }  // namespace
 
 std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
-    if (QFileInfo(path).size() > static_cast<qint64>(sim::kMaxInputBytes)) {
+    if (QFileInfo(path).size() > static_cast<qint64>(scenario::kMaxInputBytes)) {
         *error = path + QStringLiteral(": ") + limitText();
         return std::nullopt;
     }
@@ -161,8 +163,8 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
     }
     // Every line is checked before anything is shown; nothing of it is kept.
     {
-        sim::LineReader lines(readFrom(*file), sim::kMaxInputBytes);
-        sim::ScenarioParser parser(lines);
+        scenario::LineReader lines(readFrom(*file), scenario::kMaxInputBytes);
+        scenario::ScenarioParser parser(lines);
         while (parser.next()) {
         }
         if (const auto& e = parser.error()) {
@@ -184,13 +186,13 @@ std::optional<ReplayScript> readReplay(const QString& path, QString* error) {
 
 // The play of the file from its start, on the window's game.
 struct GameReplay::Play {
-    Play(QFile& file, Game& game, sim::PlayerFront& front)
-        : lines(readFrom(file), sim::kMaxInputBytes), player(game, front, lines) {}
-    sim::LineReader lines;
-    sim::Player player;
+    Play(QFile& file, Game& game, scenario::PlayerFront& front)
+        : lines(readFrom(file), scenario::kMaxInputBytes), player(game, front, lines) {}
+    scenario::LineReader lines;
+    scenario::Player player;
 };
 
-GameReplay::GameReplay(SourceWindow& window, Game& game, shell::ShellServices& services,
+GameReplay::GameReplay(SourceWindow& window, Game& game, ShellServices& services,
                        ReplayScript script)
     : QObject(&window.widget()),
       window_(window),
@@ -239,7 +241,7 @@ void GameReplay::listMoments() {
 void GameReplay::restart() {
     game_ = initial_;
     script_.file->seek(0);
-    sim::PlayerFront& front = *this;
+    scenario::PlayerFront& front = *this;
     play_ = std::make_unique<Play>(*script_.file, game_, front);
     position_ = 0;
     tickDue_ = false;
@@ -454,8 +456,8 @@ void GameReplay::chooseLevel(int level) {
 void GameReplay::storeRankName(RankRec& entry, const std::string& name) {
     // The game keeps names as the ranking file does.
     const QString text = QString::fromUtf8(name);
-    if (!shell::encodeName(text, entry.Name))
-        shell::encodeName(shell::storablePart(text), entry.Name);
+    if (!platform::encodeName(text, entry.Name))
+        platform::encodeName(platform::storablePart(text), entry.Name);
 }
 
 void GameReplay::commandDone() {

@@ -50,10 +50,10 @@ struct ReplayMoment {
 // The viewer can hold it, change its speed, and move to any moment: the scenario is played
 // again from its start (or on from where the replay stands) without drawing, up to there, and
 // the window repainted whole.
-class GameReplay : public QObject, public GameSource, private sim::PlayerFront {
+class GameReplay : public QObject, public GameSource, private scenario::PlayerFront {
     Q_OBJECT
 public:
-    GameReplay(SourceWindow& window, Game& game, shell::ShellServices& services,
+    GameReplay(SourceWindow& window, core::Game& game, ShellServices& services,
                ReplayScript script);
     ~GameReplay() override;
 
@@ -123,11 +123,11 @@ signals:
 private:
     struct Play;
 
-    // ---- sim::PlayerFront ----
+    // ---- scenario::PlayerFront ----
     void loadWindow() override;
     void setSound(bool on) override;
     void chooseLevel(int level) override;
-    void storeRankName(RankRec& entry, const std::string& name) override;
+    void storeRankName(core::RankRec& entry, const std::string& name) override;
     void commandDone() override;
     bool goesOn() const override;
 
@@ -144,10 +144,10 @@ private:
     int scaled(int ms) const;
 
     SourceWindow& window_;
-    Game& game_;
-    shell::ShellServices& services_;
+    core::Game& game_;
+    ShellServices& services_;
     ReplayScript script_;
-    const Game initial_;  // the game as the replay found it
+    const core::Game initial_;  // the game as the replay found it
     std::unique_ptr<Play> play_;
     std::vector<ReplayMoment> moments_;
     size_t position_ = 0;

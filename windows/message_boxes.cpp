@@ -16,7 +16,10 @@
 #include "windows/modal.h"
 #include "windows/window_routines.h"
 
-namespace mirelo::shell {
+namespace mirelo::windows {
+
+using namespace core;
+using namespace platform;
 
 namespace {
 
@@ -208,4 +211,4 @@ void stopRankingRetries() {
     r.ranking = nullptr;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 // Runs with the button the player chose (QMessageBox::StandardButton).
 using Answered = std::function<void(int button)>;
@@ -45,14 +45,14 @@ bool openHelpFile(QWidget* parent, const QString& helpFile);
 // it could not write beside the file (platform/ranking_file.h) and is tried again on a timer
 // until the lock comes free. `answered` runs once the message (if any) has been dismissed, at
 // once when there is none. Returns the save's result.
-void loadRanking(Ranking& ranking, QWidget* parent);
-int saveRanking(Ranking& ranking, QWidget* parent, std::function<void()> answered = {});
+void loadRanking(core::Ranking& ranking, QWidget* parent);
+int saveRanking(core::Ranking& ranking, QWidget* parent, std::function<void()> answered = {});
 // As saveRanking, without any message box (nobody may be there to answer it).
-int saveRankingQuietly(Ranking& ranking);
+int saveRankingQuietly(core::Ranking& ranking);
 // A save is waiting for the lock to come free.
 bool rankingSaveWaiting();
 // No more tries for `ranking` (it goes away); what could not be written stays kept beside the
 // file for the next start.
 void stopRankingRetries();
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 namespace {
 
@@ -135,10 +135,9 @@ void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
     static QPointer<KeyboardReturner> returner;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
-    if (!keeper && onWayland())
-        keeper = new ModalKeeper(qApp);
+    if (!keeper && platform::onWayland()) keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
-    if (!returner && !onWayland()) returner = new KeyboardReturner(qApp);
+    if (!returner && !platform::onWayland()) returner = new KeyboardReturner(qApp);
     if (returner) modal.installEventFilter(returner);
     QWidget* owner = parent ? parent->window() : nullptr;
     // Qt gives a dialog made with a parent its transient parent itself, as it shows.
@@ -149,4 +148,4 @@ void keepWithParent(QWidget& modal, QWidget* parent) {
         modal.windowHandle()->setTransientParent(owner->windowHandle());
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 // Call where a modal window (a message box, the level question, the hi-score entry) is made:
 // its transient parent is the top-level window of `parent` (also for a box made without a Qt
@@ -25,4 +25,4 @@ void keepWithParent(QWidget& modal, QWidget* parent);
 void showOverParent(QWidget& modal, QWidget* parent);
 inline constexpr int kLongestParentWaitMs = 3000;
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -18,7 +18,7 @@
 
 namespace mirelo::windows {
 
-using shell::KeyAction;
+using platform::KeyAction;
 
 namespace {
 
@@ -27,23 +27,23 @@ const char* const kTitle = QT_TRANSLATE_NOOP("OptionsWindow", "オプション")
 
 struct SwitchText {
     const char* text;
-    bool shell::Options::*field;
+    bool platform::Options::*field;
 };
 const SwitchText kSwitches[] = {
     {QT_TRANSLATE_NOOP("OptionsWindow", "ドロップとフラスコに色ごとの印をつける(&C)"),
-     &shell::Options::colourMarks},
-    {QT_TRANSLATE_NOOP("OptionsWindow", "文字を見やすい色にする(&T)"), &shell::Options::highContrast},
+     &platform::Options::colourMarks},
+    {QT_TRANSLATE_NOOP("OptionsWindow", "文字を見やすい色にする(&T)"), &platform::Options::highContrast},
     {QT_TRANSLATE_NOOP("OptionsWindow", "ほかのプログラムに切り替えたら一時停止する(&F)"),
-     &shell::Options::pauseOnFocusLoss},
+     &platform::Options::pauseOnFocusLoss},
     {QT_TRANSLATE_NOOP("OptionsWindow", "一時停止中は盤に「一時停止」と出す(&B)"),
-     &shell::Options::showPaused},
+     &platform::Options::showPaused},
 };
 
 struct KeyText {
     const char* action;      // the row's name
     const char* ownKeys;     // the game's own keys for it
 };
-const KeyText kKeyTexts[shell::kKeyActionCount] = {
+const KeyText kKeyTexts[platform::kKeyActionCount] = {
     {QT_TRANSLATE_NOOP("OptionsWindow", "左へ(&L)"), QT_TRANSLATE_NOOP("OptionsWindow", "← / テンキー4")},
     {QT_TRANSLATE_NOOP("OptionsWindow", "右へ(&R)"), QT_TRANSLATE_NOOP("OptionsWindow", "→ / テンキー6")},
     {QT_TRANSLATE_NOOP("OptionsWindow", "入れ替え(&W)"),
@@ -74,7 +74,7 @@ bool onKeypad(const QKeyEvent& e) {
 
 }  // namespace
 
-OptionsWindow::OptionsWindow(const shell::Options& current, QWidget* parent)
+OptionsWindow::OptionsWindow(const platform::Options& current, QWidget* parent)
     : QDialog(parent), options_(current) {
     setWindowTitle(translated(kTitle));
     setObjectName(QStringLiteral("OptionsWindow"));
@@ -88,7 +88,7 @@ OptionsWindow::OptionsWindow(const shell::Options& current, QWidget* parent)
     }
     auto* keys = new QGroupBox(translated(kKeysTitle), this);
     auto* grid = new QGridLayout(keys);
-    for (int a = 0; a < shell::kKeyActionCount; ++a) {
+    for (int a = 0; a < platform::kKeyActionCount; ++a) {
         auto* button = new QPushButton(keys);
         button->setAutoDefault(false);
         button->setMinimumWidth(220);
@@ -102,7 +102,7 @@ OptionsWindow::OptionsWindow(const shell::Options& current, QWidget* parent)
     }
     defaults_ = new QPushButton(translated(kDefaultKeys), keys);
     defaults_->setAutoDefault(false);
-    grid->addWidget(defaults_, shell::kKeyActionCount, 1);
+    grid->addWidget(defaults_, platform::kKeyActionCount, 1);
     connect(defaults_, &QPushButton::clicked, this, [this] {
         endCapture();
         options_.keys = {};
@@ -122,7 +122,7 @@ QPushButton* OptionsWindow::keyButton(KeyAction action) const {
     return keyButtons_[static_cast<size_t>(action)];
 }
 
-QString OptionsWindow::keyLabel(KeyAction action, const shell::KeyBinding& binding) {
+QString OptionsWindow::keyLabel(KeyAction action, const platform::KeyBinding& binding) {
     if (binding.isDefault()) {
         const char* own = kKeyTexts[static_cast<int>(action)].ownKeys;
         return action == KeyAction::Pause ? QString::fromLatin1(own) : translated(own);
@@ -138,7 +138,7 @@ QString OptionsWindow::labelFor(const QKeyEvent& event) {
 }
 
 void OptionsWindow::showKeys() {
-    for (int a = 0; a < shell::kKeyActionCount; ++a) {
+    for (int a = 0; a < platform::kKeyActionCount; ++a) {
         const auto action = static_cast<KeyAction>(a);
         keyButtons_[static_cast<size_t>(a)]->setText(
             capturing_ == action ? translated(kPressKey) : keyLabel(action, options_.binding(action)));
@@ -197,7 +197,7 @@ void OptionsWindow::keyPressed(const QKeyEvent& event) {
     if (holder != KeyHolder::None) {
         endCapture();
         const QString name = translated(kHolderNames[static_cast<int>(holder) - 1]).remove(QLatin1Char('&'));
-        shell::openMessage(this, QMessageBox::Warning, translated(kTaken).arg(name), QMessageBox::Ok);
+        openMessage(this, QMessageBox::Warning, translated(kTaken).arg(name), QMessageBox::Ok);
         return;
     }
     options_.binding(action) = bindingFor(key, labelFor(event));

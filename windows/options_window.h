@@ -19,24 +19,24 @@ struct PressedKey;
 class OptionsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit OptionsWindow(const shell::Options& current, QWidget* parent = nullptr);
+    explicit OptionsWindow(const platform::Options& current, QWidget* parent = nullptr);
     ~OptionsWindow() override;
 
     // What the window shows now; taken by the caller when the player answers OK.
-    const shell::Options& chosen() const { return options_; }
+    const platform::Options& chosen() const { return options_; }
 
     // ---- looking inside (tests) ----
-    QPushButton* keyButton(shell::KeyAction action) const;
+    QPushButton* keyButton(platform::KeyAction action) const;
     QCheckBox* colourMarksBox() const { return colourMarks_; }
     QCheckBox* highContrastBox() const { return highContrast_; }
     QCheckBox* focusPauseBox() const { return focusPause_; }
     QCheckBox* showPausedBox() const { return showPaused_; }
     QPushButton* defaultKeysButton() const { return defaults_; }
     // The action waiting for its key, if any.
-    std::optional<shell::KeyAction> capturing() const { return capturing_; }
+    std::optional<platform::KeyAction> capturing() const { return capturing_; }
 
     // What the window shows for a binding (the game's own keys when it is the default).
-    static QString keyLabel(shell::KeyAction action, const shell::KeyBinding& binding);
+    static QString keyLabel(platform::KeyAction action, const platform::KeyBinding& binding);
     // The text a key press is shown by once bound.
     static QString labelFor(const QKeyEvent& event);
 
@@ -45,15 +45,15 @@ protected:
     void done(int result) override;
 
 private:
-    void startCapture(shell::KeyAction action);
+    void startCapture(platform::KeyAction action);
     void endCapture();
     void keyPressed(const QKeyEvent& event);
     void showKeys();
     void readBoxes();
 
-    shell::Options options_;
-    std::optional<shell::KeyAction> capturing_;
-    std::array<QPushButton*, shell::kKeyActionCount> keyButtons_{};
+    platform::Options options_;
+    std::optional<platform::KeyAction> capturing_;
+    std::array<QPushButton*, platform::kKeyActionCount> keyButtons_{};
     QCheckBox* colourMarks_ = nullptr;
     QCheckBox* highContrast_ = nullptr;
     QCheckBox* focusPause_ = nullptr;

@@ -23,7 +23,7 @@
 
 namespace mirelo::windows {
 
-using shell::Face;
+using namespace core;
 
 namespace {
 
@@ -47,7 +47,7 @@ constexpr ContrastColour kContrastColours[] = {
     {"Label1_12", qRgb(128, 0, 128)},    // place 3, magenta
 };
 QRgb shownColour(const char* name, QRgb colour) {
-    if (!shell::programOptions().options().highContrast) return colour;
+    if (!platform::programOptions().options().highContrast) return colour;
     for (const ContrastColour& c : kContrastColours)
         if (qstrcmp(c.name, name) == 0) return c.colour;
     return colour;
@@ -176,7 +176,7 @@ void setColour(QWidget& widget, QPalette::ColorRole role, QRgb colour) {
 QString fieldText(const RankRec& rec, Fill fill) {
     switch (fill) {
         case Fill::Name:
-            return shell::decodeName(rec.Name);
+            return platform::decodeName(rec.Name);
         case Fill::Score:
             return QString::number(rec.Score);
         case Fill::Level:
@@ -212,8 +212,8 @@ const std::array<rank_layout::Line, 19> rank_layout::kLines = buildLines();
 
 QValidator::State NameValidator::validate(QString& input, int& /*pos*/) const {
     // One character for one, so the cursor stays where it is.
-    input = shell::inputMethodToCodePage(input);
-    return shell::isStorableName(input) ? Acceptable : Invalid;
+    input = platform::inputMethodToCodePage(input);
+    return platform::isStorableName(input) ? Acceptable : Invalid;
 }
 
 Rank::Rank(Ranking& ranking, QWidget* parent)
@@ -223,7 +223,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
       ranking_(ranking) {
     setObjectName("Rank");
     setWindowTitle(QCoreApplication::translate("Rank", "ハイスコアランク"));
-    setWindowIcon(shell::rankIcon());
+    setWindowIcon(platform::rankIcon());
     setFixedSize(px(rank_layout::kClientWidth), px(rank_layout::kClientHeight));
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
@@ -234,7 +234,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
         const LabelSpec& item = *it;
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(item.name));
-        label->setFont(shell::gameFont(item.face, item.points, item.bold, item.italic));
+        label->setFont(gameFont(item.face, item.points, item.bold, item.italic));
         setColour(*label, QPalette::WindowText, shownColour(item.name, item.colour));
         label->setAutoFillBackground(false);
         label->setAlignment((item.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -254,7 +254,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     yourName_->setObjectName("YourName");
     yourName_->setGeometry(pxRect(rank_layout::kNameBoxLeft, rank_layout::kNameBoxDesignTop,
                                   rank_layout::kNameBoxWidth, rank_layout::kNameBoxHeight));
-    yourName_->setFont(shell::gameFont(Face::PGothic, kGothic, false, true));
+    yourName_->setFont(gameFont(Face::PGothic, kGothic, false, true));
     yourName_->setFrame(false);
     yourName_->setTextMargins(0, 0, 0, 0);
     setColour(*yourName_, QPalette::Text, shownColour("YourName", kYellow));
@@ -275,7 +275,7 @@ Rank::Rank(Ranking& ranking, QWidget* parent)
     setTabOrder(yourName_, command1_);
     command1_->setFocus(Qt::OtherFocusReason);
 
-    shell::CenterForm(*this);
+    CenterForm(*this);
 }
 
 Rank::~Rank() = default;
@@ -306,7 +306,8 @@ bool Rank::storeName() {
     const QString text = yourName_->text();
     std::string bytes;
     // The box refuses what cannot be stored; anything that slipped in anyway is dropped.
-    if (!shell::encodeName(text, bytes)) shell::encodeName(shell::storablePart(text), bytes);
+    if (!platform::encodeName(text, bytes))
+        platform::encodeName(platform::storablePart(text), bytes);
     ranking_[static_cast<size_t>(nameRow())].Name = bytes;
     return true;
 }

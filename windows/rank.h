@@ -32,7 +32,7 @@ class Rank : public QDialog {
 public:
     // Builds the window in its design state and runs its load handler: centred, labels filled
     // from `ranking`. The window opens in view mode; placeNameBox() turns it into entry mode.
-    explicit Rank(Ranking& ranking, QWidget* parent = nullptr);
+    explicit Rank(core::Ranking& ranking, QWidget* parent = nullptr);
     ~Rank() override;
 
     // The text the name box opens with: the name of an entry confirmed at once.
@@ -71,7 +71,7 @@ protected:
 private:
     bool storeName();
 
-    Ranking& ranking_;
+    core::Ranking& ranking_;
     QLineEdit* yourName_ = nullptr;
     QPushButton* command1_ = nullptr;
     QLabel* prompt_ = nullptr;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 class ShellServices {
 public:
@@ -35,4 +35,4 @@ public:
     virtual void gameWindowClosed() = 0;
 };
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -24,6 +24,8 @@
 
 namespace mirelo::windows {
 
+using namespace core;
+
 namespace {
 
 constexpr int kClientWidth = 6780;
@@ -88,7 +90,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
     image1_->setObjectName("Image1");
     image1_->setGeometry(pxRect(kImage1.left, kImage1.top, kImage1.width, kImage1.height));
     image1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image1_->setPixmap(QPixmap::fromImage(shell::titleLogoPicture()));
+    image1_->setPixmap(QPixmap::fromImage(platform::titleLogoPicture()));
 
     imgC_ = new QLabel(this);
     imgC_->setObjectName("imgC");
@@ -99,7 +101,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
 
     label1_ = new QLabel(legalNotice(), this);
     label1_->setObjectName("Label1");
-    label1_->setFont(shell::gameFont(shell::Face::PGothic, kNoticePoints));
+    label1_->setFont(gameFont(Face::PGothic, kNoticePoints));
     QPalette notice = label1_->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         notice.setColor(group, QPalette::WindowText, QColor(kNoticeColour));
@@ -119,7 +121,7 @@ SplashForm::SplashForm(Ranking& ranking, QWidget* parent)
         // its windows: the captions are kana, which the Latin default face would have to find
         // in a fallback font, searched through every installed font at each start.
         QFont face = button->font();
-        face.setFamilies({shell::standInFamily(shell::Face::PGothic)});
+        face.setFamilies({standInFamily(Face::PGothic)});
         button->setFont(face);
         buttons_[i] = button;
     }
@@ -144,13 +146,14 @@ SplashForm::~SplashForm() = default;
 const QPixmap& SplashForm::letterFrame(int frame) {
     QPixmap& pm = letterFrames_[static_cast<size_t>(frame - 1)];
     if (pm.isNull())
-        pm = QPixmap::fromImage(shell::loadBitmapResource(shell::kFirstLetterBitmap + frame - 1));
+        pm = QPixmap::fromImage(
+            platform::loadBitmapResource(platform::kFirstLetterBitmap + frame - 1));
     return pm;
 }
 
 void SplashForm::load() {
-    shell::CenterForm(*this);
-    shell::loadRanking(ranking_, this);
+    CenterForm(*this);
+    loadRanking(ranking_, this);
 }
 
 QPushButton* SplashForm::command1(int index) const {
@@ -158,7 +161,7 @@ QPushButton* SplashForm::command1(int index) const {
 }
 
 void SplashForm::advanceLetter() {
-    frame_ = frame_ >= shell::kLetterFrames ? 1 : frame_ + 1;
+    frame_ = frame_ >= platform::kLetterFrames ? 1 : frame_ + 1;
     imgC_->setPixmap(letterFrame(frame_));
 }
 
@@ -217,7 +220,7 @@ void SplashForm::closeEvent(QCloseEvent* event) {
         // 0: inside the save; 1: answered there (no message); 2: waiting for the message.
         auto state = std::make_shared<int>(0);
         QPointer<SplashForm> self(this);
-        shell::saveRanking(ranking_, this, [state, self] {
+        saveRanking(ranking_, this, [state, self] {
             if (*state == 2 && self) self->close();
             *state = 1;
         });

@@ -26,7 +26,7 @@ public:
     enum Command { kStart = 0, kEnd = 1, kHiScore = 2, kVersion = 3, kHelp = 4 };
 
     // Builds the window in its design state; load() runs its load handler.
-    explicit SplashForm(Ranking& ranking, QWidget* parent = nullptr);
+    explicit SplashForm(core::Ranking& ranking, QWidget* parent = nullptr);
     ~SplashForm() override;
 
     // The load handler: centred on the screen, then the ranking read from its file (a failure
@@ -82,8 +82,8 @@ private:
     // be seen: a letter nobody sees wakes nothing.
     void syncClock();
 
-    Ranking& ranking_;
-    std::array<QPixmap, shell::kLetterFrames> letterFrames_;
+    core::Ranking& ranking_;
+    std::array<QPixmap, platform::kLetterFrames> letterFrames_;
     QTimer timer1_;
     bool enabled_ = true;       // Timer1's enabled state
     bool programFocus_ = true;  // the focus is in one of the program's windows

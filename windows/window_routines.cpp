@@ -18,15 +18,15 @@
 #include "core/game.h"
 #include "windows/twips.h"
 
-namespace mirelo::shell {
+namespace mirelo::windows {
+
+using namespace core;
 
 int centredOffset(int screenTwips, int windowTwips) {
     return static_cast<int>(roundHalfEven((static_cast<double>(screenTwips) - windowTwips) / 2.0));
 }
 
-bool windowsPlaceThemselves() {
-    return !onWayland();
-}
+bool windowsPlaceThemselves() { return !platform::onWayland(); }
 
 void CenterForm(QWidget& window) {
     // On Wayland the compositor places the window (sway centres floating windows, weston
@@ -106,4 +106,4 @@ QFont gameFont(Face face, double points, bool bold, bool italic) {
     return font;
 }
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace mirelo::shell {
+namespace mirelo::windows {
 
 // Centres `window` on its screen, in twips, with halves rounded to the even neighbour. Where
 // windows cannot place themselves (Wayland: a top-level window's move() does nothing) the window's
@@ -33,4 +33,4 @@ QFont gameFont(Face face, double points, bool bold = false, bool italic = false)
 QString standInFamily(Face face);
 QString standInFamily(const QString& windowsName);
 
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

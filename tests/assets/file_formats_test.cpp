@@ -13,7 +13,7 @@
 namespace mirelo::tests {
 namespace {
 
-using shell::assetFileBytes;
+using platform::assetFileBytes;
 
 std::uint32_t u8(const QByteArray& b, int at) {
     return static_cast<std::uint8_t>(b.at(at));
@@ -118,7 +118,7 @@ TEST(AssetFormat, RankIconHoldsBothSizesWithItsOwnPalette) {
 TEST(AssetFormat, SoundsAreEightBitMonoWaveFiles) {
     for (const SoundFile& s : soundFiles()) {
         SCOPED_TRACE("sound " + std::to_string(s.number));
-        const QByteArray b = shell::loadDataResource(s.number, "SOUND");
+        const QByteArray b = platform::loadDataResource(s.number, "SOUND");
         ASSERT_GT(b.size(), 12);
         EXPECT_EQ(b.left(4), QByteArray("RIFF"));
         EXPECT_EQ(u32(b, 4), static_cast<std::uint32_t>(b.size() - 8));

@@ -16,7 +16,7 @@
 namespace mirelo::tests {
 namespace {
 
-using namespace mirelo::shell;
+using namespace mirelo::platform;
 
 TEST(AssetLoading, EveryPictureLoadsAtItsSize) {
     for (const PictureFile& f : bitmapFiles()) {

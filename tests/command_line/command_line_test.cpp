@@ -10,7 +10,9 @@
 
 #include "mirelo_version.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace platform;
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
@@ -288,4 +290,4 @@ TEST(StartOptions, TheLanguageByNameOnly) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

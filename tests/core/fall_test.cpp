@@ -5,6 +5,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using Fall = CoreTest;

@@ -7,6 +7,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 class HostCalls : public CoreTest {};

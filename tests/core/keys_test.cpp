@@ -6,6 +6,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using Keys = CoreTest;

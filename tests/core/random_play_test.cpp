@@ -8,6 +8,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 // The player and the menus, driven by their own random source so that a seed replays a run.

@@ -4,6 +4,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 // A tick that pauses: a gold coin (two waits) beside a stack the keys could swap.

@@ -4,6 +4,8 @@
 #include "tests/core/support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using Score = CoreTest;

@@ -9,6 +9,8 @@
 
 namespace mirelo::test {
 
+using namespace core;
+
 // ---------------------------------------------------------------- the recording host
 
 void RecordingHost::clear() {

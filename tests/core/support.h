@@ -14,15 +14,15 @@ namespace mirelo::test {
 
 // A host with scripted randomness that records everything the game tells it, in the words of the
 // mirelo-sim trace ("tick 3", "sound 0", "score 10 10 0", "spawn 2 5 7", "wait", ...).
-class RecordingHost : public Host {
+class RecordingHost : public core::Host {
 public:
     // The game this host serves; the hooks below may act on it.
-    Game* game = nullptr;
+    core::Game* game = nullptr;
 
     // Random numbers handed out in order. When they run out, `source` is asked; without a source
     // the test fails and 0 is returned.
     std::deque<double> draws;
-    SplitMix64* source = nullptr;
+    core::SplitMix64* source = nullptr;
     int drawsTaken = 0;
 
     // Whether to keep the event lines (the randomized test turns them off for speed; the counters
@@ -74,7 +74,7 @@ inline const std::vector<std::string> kLostRound{"5f . . . . . .", "6 . . . . . 
 
 // A timer tick of `game` played through its pauses as a window would: in each one, the host's
 // pauseBegins(), then the pause ends.
-void playTick(Game& game, RecordingHost& host);
+void playTick(core::Game& game, RecordingHost& host);
 
 // Boards as text, one string a row from row 0 down, seven blank-separated cells each: "." for an
 // empty cell, otherwise the kind, with "f" after it for a falling tile ("5f", "12", ".").
@@ -83,19 +83,19 @@ using Rows = std::vector<std::string>;
 // Erases the board and places the rows' tiles in reading order with Game::placeTile (so falling
 // tiles are drawn half a row lower when Phase is true). `firstRow` puts the given rows lower
 // down; rows not given stay empty. Adds a test failure for a malformed row or a refused tile.
-void setBoard(Game& game, const Rows& rows, int firstRow = 0);
+void setBoard(core::Game& game, const Rows& rows, int firstRow = 0);
 // The board as ten rows in the same notation, joined with newlines.
-std::string asAscii(const Board& board);
+std::string asAscii(const core::Board& board);
 // Ten rows built from `rows` placed at `firstRow`, the others empty: for comparing with asAscii.
 std::string ascii(const Rows& rows, int firstRow = 0);
 // Every shown sprite, one line each, for failure messages.
-std::string describeSprites(const Screen& screen);
+std::string describeSprites(const core::Screen& screen);
 
 // The rules that hold between two ticks in play (not on crafted boards): each occupied cell
 // owns one shown sprite drawn on its cell and every shown sprite belongs to one cell, drops fall,
 // nothing rests in row 0, resting tiles stand in stacks from the bottom, no special outlives its
 // tick, the readouts agree with the variables. Returns "" or the first broken rule.
-std::string checkBetweenTicks(const Game& game);
+std::string checkBetweenTicks(const core::Game& game);
 
 // A game window loaded on a recording host with the timer on, as the start button leaves it.
 class CoreTest : public ::testing::Test {
@@ -118,11 +118,11 @@ protected:
         for (int k = 0; k < n; ++k) playTick(game, host);
     }
     std::string board() const { return asAscii(game.board); }
-    const Sprite& spriteAt(int i, int j) const {
+    const core::Sprite& spriteAt(int i, int j) const {
         return game.screen.Spright[game.board[i][j].SprNo];
     }
 
-    Game game;
+    core::Game game;
     RecordingHost host;
 };
 

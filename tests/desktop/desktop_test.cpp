@@ -22,8 +22,10 @@
 #include "tests/wayland/compositor.h"
 #endif
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
+
+using core::Ranking;
 
 constexpr int kTimeoutMs = 20000;
 constexpr char kTitleWindow[] = "^Mirelo Ver";
@@ -291,7 +293,7 @@ TEST(RealProgramOnWayland, DisplayLostWhenTheCompositorDiesDuringTheNameEntry) {
 #endif
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -25,7 +25,10 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace core;
+using namespace platform;
 namespace {
 
 using testing::BoxAnswerer;
@@ -575,4 +578,4 @@ TEST(AppEnd, WithoutTheTitlesWriteTheEndWritesOnlyAChangedTable) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

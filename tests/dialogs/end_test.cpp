@@ -26,7 +26,10 @@
 #include "windows/rank.h"
 #include "windows/splashform.h"
 
-namespace mirelo::shell {
+namespace mirelo::app {
+
+using namespace core;
+using namespace platform;
 namespace {
 
 using testing::BoxAnswerer;
@@ -268,4 +271,4 @@ const testing::ChildMode kSecondCopy("--second-copy", secondCopy, true);
 const testing::ChildMode kEndAtOnce("--end-at-once", endAtOnce, true);
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::app

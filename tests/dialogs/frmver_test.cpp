@@ -62,7 +62,7 @@ TEST(VersionWindow, LayoutAndTheProgramsVersion) {
     EXPECT_EQ(ver.imgIcon()->geometry(), pxRect(480, 360, 480, 480));
     EXPECT_EQ(ver.imgIcon()->pixmap().size(), QSize(32, 32));  // unscaled
     EXPECT_EQ(ver.imgIcon()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-              shell::applicationIconImage().convertToFormat(QImage::Format_ARGB32));
+              platform::applicationIconImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // Each case opens a fresh window, does one thing and says whether the window must be gone.

@@ -23,11 +23,13 @@
 #include "windows/twips.h"
 
 namespace mirelo::windows {
+
+using namespace core;
 namespace {
 
 std::string cp932(const QString& text) {
     std::string bytes;
-    EXPECT_TRUE(shell::encodeName(text, bytes)) << text.toStdString();
+    EXPECT_TRUE(platform::encodeName(text, bytes)) << text.toStdString();
     return bytes;
 }
 
@@ -132,7 +134,7 @@ TEST(RankLayout, LabelsPlacesTextsFontsColours) {
         EXPECT_EQ(l->font().bold(), row.bold);
         EXPECT_EQ(l->font().italic(), row.italic);
         EXPECT_EQ(l->font().families().value(0),
-                  shell::standInFamily(QString::fromUtf8(row.family)));
+                  windows::standInFamily(QString::fromUtf8(row.family)));
         EXPECT_FALSE(l->autoFillBackground());
     }
     // Every entry label is centred, and the prompt starts hidden.
@@ -167,7 +169,7 @@ TEST(RankLayout, NameBoxAndCloseButton) {
     EXPECT_EQ(box->font().pixelSize(), pixels(11.25));
     EXPECT_TRUE(box->font().italic());
     EXPECT_EQ(box->font().families().value(0),
-              shell::standInFamily(QString::fromUtf8(kGothicFace)));
+              windows::standInFamily(QString::fromUtf8(kGothicFace)));
     QPushButton* close = rank.closeButton();
     EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
     EXPECT_EQ(close->geometry(), pxRect(5280, 3840, 975, 375));
@@ -393,7 +395,7 @@ TEST(RankEntry, WhatIsStoredAndWhere) {
         }
         EXPECT_TRUE(sameRanking(ranking, expected))
             << "row " << c.row << " holds \""
-            << shell::decodeName(ranking[c.row].Name).toStdString() << "\"";
+            << platform::decodeName(ranking[c.row].Name).toStdString() << "\"";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull()) << "every close unloads the window";
         delete guard.data();

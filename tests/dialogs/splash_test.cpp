@@ -20,6 +20,8 @@
 #include "windows/twips.h"
 
 namespace mirelo::windows {
+
+using namespace core;
 namespace {
 
 using testing::BoxAnswerer;
@@ -29,7 +31,7 @@ QImage shown(const QLabel* label) {
     return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 QImage bitmap(int number) {
-    return shell::loadBitmapResource(number).convertToFormat(QImage::Format_ARGB32);
+    return platform::loadBitmapResource(number).convertToFormat(QImage::Format_ARGB32);
 }
 
 TEST(SplashLayout, WindowAndElements) {
@@ -42,7 +44,7 @@ TEST(SplashLayout, WindowAndElements) {
     EXPECT_EQ(splash.image1()->geometry(), pxRect(960, 960, 4995, 1665));
     EXPECT_EQ(splash.imgC()->geometry(), pxRect(2400, 1200, 900, 1200));
     EXPECT_EQ(shown(splash.image1()),
-              shell::titleLogoPicture().convertToFormat(QImage::Format_ARGB32));
+              platform::titleLogoPicture().convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(shown(splash.imgC()), bitmap(21));
     // The letter lies in front of the logo.
     EXPECT_GT(splash.children().indexOf(splash.imgC()), splash.children().indexOf(splash.image1()));
@@ -264,7 +266,7 @@ TEST(SplashRanking, LoadReadsTheFileAndComesUpWithoutOne) {
     }
     Ranking written{};
     written[0] = {"Ann", 700, 3};
-    ASSERT_EQ(shell::saveRankingFile(written, folder.file("Mirelo.Rnk")), 0);
+    ASSERT_EQ(platform::saveRankingFile(written, folder.file("Mirelo.Rnk")), 0);
     BoxAnswerer answers;
     Ranking ranking{};
     SplashForm splash(ranking);
@@ -285,7 +287,7 @@ TEST(SplashRanking, CloseWritesTheTableOnce) {
     QTest::mouseClick(splash->command1(SplashForm::kEnd), Qt::LeftButton);
     EXPECT_EQ(saved.count(), 1);
     Ranking back{};
-    ASSERT_EQ(shell::loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
+    ASSERT_EQ(platform::loadRankingFile(back, folder.file("Mirelo.Rnk")), 0);
     EXPECT_EQ(back[1].Name, "Bo");
     EXPECT_EQ(back[1].Score, 50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

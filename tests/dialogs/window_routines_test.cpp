@@ -19,7 +19,10 @@
 #include "windows/twips.h"
 #include "platform/paths.h"
 
-namespace mirelo::shell {
+namespace mirelo::windows {
+
+using namespace core;
+using namespace platform;
 namespace {
 
 TEST(CentredOffset, HalvesGoToTheEvenNeighbour) {
@@ -58,8 +61,9 @@ TEST(ThroughXWayland, OnlyOnGnomesWaylandSessionAndOnlyWhenThePlayerChoseNoPlatf
         {"GNOMEISH", false, true, true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shell::throughXWayland(QString::fromLatin1(c.desktop), c.chosen, c.x, c.wayland),
-                  c.expected)
+        EXPECT_EQ(
+            platform::throughXWayland(QString::fromLatin1(c.desktop), c.chosen, c.x, c.wayland),
+            c.expected)
             << c.desktop << " chosen " << c.chosen << " x " << c.x << " wayland " << c.wayland;
 }
 
@@ -128,4 +132,4 @@ TEST(DialogFonts, EveryTextResolvesToItsIpaFace) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::windows

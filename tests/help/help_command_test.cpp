@@ -31,7 +31,8 @@ void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-using namespace mirelo::shell;
+using namespace mirelo::platform;
+using namespace mirelo::windows;
 
 constexpr char kStubOut[] = "MIRELO_HELP_STUB_OUT";
 constexpr char kStubRelease[] = "MIRELO_HELP_STUB_RELEASE";

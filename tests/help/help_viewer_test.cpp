@@ -39,7 +39,7 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 
 namespace {
 
-using mirelo::help::HelpViewer;
+using mirelo::tools::help::HelpViewer;
 
 struct Link {
     QString href;
@@ -255,7 +255,7 @@ TEST(HelpViewer, SaysWhyAFileCannotBeShown) {
     {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(mirelo::help::kMaxHelpFileBytes + 1));
+        ASSERT_TRUE(file.resize(mirelo::tools::help::kMaxHelpFileBytes + 1));
     }
     struct Case {
         QString path;
@@ -347,7 +347,7 @@ TEST(HelpViewer, PicturesComeOnlyFromPlainFilesOfTheHelpFilesFolder) {
     {
         QFile big(folder + "/big.png");
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(mirelo::help::kMaxHelpImageBytes + 1));
+        ASSERT_TRUE(big.resize(mirelo::tools::help::kMaxHelpImageBytes + 1));
     }
     // A picture whose header claims 60000 x 60000 pixels.
     const QByteArray huge =
@@ -521,9 +521,9 @@ TEST(HelpViewerProgram, ASecondCopyRaisesTheOpenViewerAndEnds) {
     const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     HelpViewer viewer;
-    mirelo::help::SingleViewer single;
+    mirelo::tools::help::SingleViewer single;
     ASSERT_TRUE(single.listen(viewer));
-    QSignalSpy handed(&single, &mirelo::help::SingleViewer::handedOver);
+    QSignalSpy handed(&single, &mirelo::tools::help::SingleViewer::handedOver);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");

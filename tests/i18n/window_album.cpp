@@ -110,6 +110,7 @@ void modalBox(const QString& name, const std::function<void()>& open,
 
 void album(mirelo::test::Rig& rig) {
     using namespace mirelo;
+    using namespace mirelo::core;
     Ranking ranking{};
     const char* names[5] = {"Mashira", "Kiki", "Goro", "Momo", "Sarukichi"};
     for (int i = 0; i < 5; ++i) {
@@ -167,7 +168,7 @@ void album(mirelo::test::Rig& rig) {
              [&rig] { rig.trigger(MenuGroup::mnu_2, 1); });
     modalBox(
         QStringLiteral("error"),
-        [] { shell::showRankingError(nullptr, 53, QStringLiteral("/home/player/Mirelo.Rnk")); },
+        [] { windows::showRankingError(nullptr, 53, QStringLiteral("/home/player/Mirelo.Rnk")); },
         [](QMessageBox& box) {
             // Room for the caption beside a title bar's buttons: a desktop cut the narrow box's
             // "Mirelo" to "M…".
@@ -212,8 +213,8 @@ void album(mirelo::test::Rig& rig) {
     save(version, QStringLiteral("version"));
     version.hide();
 
-    help::HelpViewer viewer;
-    if (!viewer.openFile(shell::ProgramFiles::running().helpFile()))
+    tools::help::HelpViewer viewer;
+    if (!viewer.openFile(platform::ProgramFiles::running().helpFile()))
         fail(QStringLiteral("help: ") + viewer.problem());
     viewer.show();
     QApplication::processEvents();
@@ -229,7 +230,7 @@ void album(mirelo::test::Rig& rig) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QStringList arguments = mirelo::shell::argumentsOf(argc, argv);
+    QStringList arguments = mirelo::app::argumentsOf(argc, argv);
     if (arguments.size() < 2) {
         std::fprintf(stderr, "usage: mirelo_window_album FOLDER [--expect ja|en] [options]\n");
         return 2;
@@ -240,16 +241,16 @@ int main(int argc, char* argv[]) {
         arguments.remove(1, 2);
     }
     // As the game itself starts.
-    mirelo::shell::StartOptions options;
+    mirelo::app::StartOptions options;
     arguments[0] = QStringLiteral("mirelo");
-    if (const auto status = mirelo::shell::parseCommandLine(arguments, options)) return *status;
+    if (const auto status = mirelo::app::parseCommandLine(arguments, options)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    mirelo::shell::beforeApplication();
-    mirelo::shell::setProgramLanguage(options.language);
+    mirelo::platform::beforeApplication();
+    mirelo::platform::setProgramLanguage(options.language);
     QApplication application(argc, argv);
-    mirelo::shell::installTranslations(options.language,
-                                       mirelo::shell::ProgramFiles::running().translationsFolder());
-    mirelo::shell::installFontSubstitutions();
+    mirelo::platform::installTranslations(
+        options.language, mirelo::platform::ProgramFiles::running().translationsFolder());
+    mirelo::windows::installFontSubstitutions();
     QDir().mkpath(gFolder);
     // Which locale the run had, so that a test can tell its locale took.
     std::printf("locale: %s\n", qPrintable(QLocale::system().name()));

@@ -41,33 +41,33 @@ const FileCase kFiles[] = {
     {"good_jpeg_named.bmp", 0},
     {"good_rle8.bmp", 0},
     {"good_rle4.bmp", 0},
-    {"empty.bmp", shell::kErrInvalidPicture},
-    {"text.bmp", shell::kErrInvalidPicture},
-    {"random_bytes.bmp", shell::kErrInvalidPicture},
-    {"file_header_only.bmp", shell::kErrInvalidPicture},
-    {"info_header_cut.bmp", shell::kErrInvalidPicture},
-    {"truncated_pixels.bmp", shell::kErrInvalidPicture},
-    {"truncated_4bpp.bmp", shell::kErrInvalidPicture},
-    {"zero_width.bmp", shell::kErrInvalidPicture},
-    {"bad_pixel_offset.bmp", shell::kErrInvalidPicture},
-    {"zero_bit_count.bmp", shell::kErrInvalidPicture},
-    {"huge_claim.bmp", shell::kErrOutOfMemory},
-    {"huge_claim_narrow.bmp", shell::kErrOutOfMemory},
-    {"huge_claim_topdown.bmp", shell::kErrOutOfMemory},
-    {"huge_claim.png", shell::kErrOutOfMemory},
-    {"rle8_truncated.bmp", shell::kErrInvalidPicture},
-    {"rle8_overrun.bmp", shell::kErrInvalidPicture},
-    {"rle4_garbage.bmp", shell::kErrInvalidPicture},
-    {"bitfields_zero_masks.bmp", shell::kErrInvalidPicture},
-    {"truncated.png", shell::kErrInvalidPicture},
-    {"truncated.jpeg.bmp", shell::kErrInvalidPicture},
-    {"no_such_file.bmp", shell::kErrFileNotFound},
+    {"empty.bmp", platform::kErrInvalidPicture},
+    {"text.bmp", platform::kErrInvalidPicture},
+    {"random_bytes.bmp", platform::kErrInvalidPicture},
+    {"file_header_only.bmp", platform::kErrInvalidPicture},
+    {"info_header_cut.bmp", platform::kErrInvalidPicture},
+    {"truncated_pixels.bmp", platform::kErrInvalidPicture},
+    {"truncated_4bpp.bmp", platform::kErrInvalidPicture},
+    {"zero_width.bmp", platform::kErrInvalidPicture},
+    {"bad_pixel_offset.bmp", platform::kErrInvalidPicture},
+    {"zero_bit_count.bmp", platform::kErrInvalidPicture},
+    {"huge_claim.bmp", platform::kErrOutOfMemory},
+    {"huge_claim_narrow.bmp", platform::kErrOutOfMemory},
+    {"huge_claim_topdown.bmp", platform::kErrOutOfMemory},
+    {"huge_claim.png", platform::kErrOutOfMemory},
+    {"rle8_truncated.bmp", platform::kErrInvalidPicture},
+    {"rle8_overrun.bmp", platform::kErrInvalidPicture},
+    {"rle4_garbage.bmp", platform::kErrInvalidPicture},
+    {"bitfields_zero_masks.bmp", platform::kErrInvalidPicture},
+    {"truncated.png", platform::kErrInvalidPicture},
+    {"truncated.jpeg.bmp", platform::kErrInvalidPicture},
+    {"no_such_file.bmp", platform::kErrFileNotFound},
 };
 
 TEST(BackgroundFile, GoodPicturesLoadAndBrokenOnesGiveTheirErrorNumber) {
     for (const FileCase& c : kFiles) {
         QImage image;
-        EXPECT_EQ(shell::loadBackgroundPicture(corpus(c.name), image), c.error) << c.name;
+        EXPECT_EQ(platform::loadBackgroundPicture(corpus(c.name), image), c.error) << c.name;
         EXPECT_EQ(image.isNull(), c.error != 0) << c.name;
         if (c.error == 0) {
             EXPECT_EQ(image.size(), QSize(64, 48)) << c.name;
@@ -77,10 +77,10 @@ TEST(BackgroundFile, GoodPicturesLoadAndBrokenOnesGiveTheirErrorNumber) {
 
 TEST(BackgroundFile, CompressedBitmapsShowTheSamePixelsAsThePlainOne) {
     QImage plain;
-    ASSERT_EQ(shell::loadBackgroundPicture(corpus("good_4bpp.bmp"), plain), 0);
+    ASSERT_EQ(platform::loadBackgroundPicture(corpus("good_4bpp.bmp"), plain), 0);
     for (const char* name : {"good_rle8.bmp", "good_rle4.bmp"}) {
         QImage packed;
-        ASSERT_EQ(shell::loadBackgroundPicture(corpus(name), packed), 0) << name;
+        ASSERT_EQ(platform::loadBackgroundPicture(corpus(name), packed), 0) << name;
         EXPECT_EQ(packed.convertToFormat(QImage::Format_RGB32),
                   plain.convertToFormat(QImage::Format_RGB32))
             << name;
@@ -91,14 +91,14 @@ TEST(BackgroundFile, AFolderOrAnUnreadableFileIsAnError) {
     QTemporaryDir dir;
     QImage image;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("BackPic.bmp")));
-    EXPECT_EQ(shell::loadBackgroundPicture(dir.filePath(QStringLiteral("BackPic.bmp")), image),
-              shell::kErrPathAccess);
+    EXPECT_EQ(platform::loadBackgroundPicture(dir.filePath(QStringLiteral("BackPic.bmp")), image),
+              platform::kErrPathAccess);
     const QString locked = dir.filePath(QStringLiteral("locked.bmp"));
     ASSERT_TRUE(QFile::copy(corpus("good_24bpp.bmp"), locked));
     QFile::setPermissions(locked, QFileDevice::Permissions());
     QFile probe(locked);
     if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as a user that reads any file";
-    EXPECT_EQ(shell::loadBackgroundPicture(locked, image), shell::kErrPermissionDenied);
+    EXPECT_EQ(platform::loadBackgroundPicture(locked, image), platform::kErrPermissionDenied);
 }
 
 // Loads `path` on a thread of its own. A load still blocked after a while is released by opening
@@ -106,7 +106,7 @@ TEST(BackgroundFile, AFolderOrAnUnreadableFileIsAnError) {
 int loadWithoutBlocking(const QString& path, bool& blocked) {
     auto load = std::async(std::launch::async, [path] {
         QImage image;
-        return shell::loadBackgroundPicture(path, image);
+        return platform::loadBackgroundPicture(path, image);
     });
     blocked = load.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
     if (blocked) {
@@ -123,7 +123,7 @@ TEST(BackgroundFile, APipeOrADeviceIsRefusedWithoutWaitingForIt) {
     for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
         SCOPED_TRACE(path.toStdString());
         bool blocked = false;
-        EXPECT_EQ(loadWithoutBlocking(path, blocked), shell::kErrPathAccess);
+        EXPECT_EQ(loadWithoutBlocking(path, blocked), platform::kErrPathAccess);
         EXPECT_FALSE(blocked);
     }
 }
@@ -132,7 +132,7 @@ TEST(BackgroundFile, FittingStretchesPixelForPixel) {
     QImage two(2, 1, QImage::Format_RGB32);
     two.setPixel(0, 0, qRgb(255, 0, 0));
     two.setPixel(1, 0, qRgb(0, 0, 255));
-    const QImage fitted = shell::fitBackground(two, QSize(321, 361));
+    const QImage fitted = platform::fitBackground(two, QSize(321, 361));
     ASSERT_EQ(fitted.size(), QSize(321, 361));
     EXPECT_EQ(fitted.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(fitted.pixel(159, 360), qRgb(255, 0, 0));
@@ -190,8 +190,7 @@ TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
     rig.trigger(G::mnu_2, 1);
     ASSERT_EQ(ok.count(), 1);
     // The folder the game reads the picture from, not a Windows program's.
-    const QString folder =
-        QDir::cleanPath(shell::ProgramFiles::running().backgroundFolder());
+    const QString folder = QDir::cleanPath(platform::ProgramFiles::running().backgroundFolder());
     EXPECT_EQ(ok.box().text,
               QString::fromUtf8("背景にしたい画像を\"BackPic.bmp\"というファイルにして\"") +
                   folder + QString::fromUtf8("\"というフォルダに入れると背景が変えられます。"));
@@ -204,14 +203,14 @@ TEST(BackgroundItem, AMissingFileGivesTheNoticeAndTheMarkStays) {
 
 TEST(BackgroundItem, ABrokenFileGivesTheErrorMessageNeverACrash) {
     for (const FileCase& c : kFiles) {
-        if (c.error == 0 || c.error == shell::kErrFileNotFound) continue;
+        if (c.error == 0 || c.error == platform::kErrFileNotFound) continue;
         SCOPED_TRACE(c.name);
         BackRig rig;
         rig.put(c.name);
         BoxAnswerer ok(QMessageBox::Ok);
         rig.trigger(G::mnu_2, 1);
         ASSERT_EQ(ok.count(), 1);
-        QString want = shell::errorMessageText(c.error);
+        QString want = platform::errorMessageText(c.error);
         want.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         EXPECT_EQ(ok.box().text, want);
         EXPECT_EQ(ok.box().caption, QStringLiteral("Mirelo"));
@@ -243,7 +242,7 @@ TEST(BackgroundItem, APipeNamedLikeThePictureGivesTheErrorMessageAtOnce) {
     release.join();
     EXPECT_LT(waited, std::chrono::seconds(10));
     ASSERT_EQ(ok.count(), 1);
-    QString want = shell::errorMessageText(shell::kErrPathAccess);
+    QString want = platform::errorMessageText(platform::kErrPathAccess);
     want.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     EXPECT_EQ(ok.box().text, want);
     EXPECT_TRUE(rig.frm->isChecked(G::mnu_2, 1));

@@ -117,7 +117,7 @@ TEST_P(StartBox, MapsOverTheTitleWindowWithTheKeyboardAndEnterAnswersIt) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(GetParam().contents);
     }
-    shell::App app;
+    app::App app;
     app.start();
     QWidget& title = *app.titleWindow();
     QMessageBox* box = shownBox();
@@ -142,8 +142,9 @@ TEST(BoxClosed, AfterTheLevelQuestionTheGameWindowHasTheKeyboard) {
     std::string why;
     if (skipHere(&why)) GTEST_SKIP() << why;
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
-    shell::App app;
+    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))),
+              0);
+    app::App app;
     app.start();
     QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
     ASSERT_TRUE(frm);

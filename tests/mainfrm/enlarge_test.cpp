@@ -10,6 +10,8 @@
 #include "windows/mainfrm_enlarge.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 // A picture of pseudo-random pixels, so that any pixel taken from the wrong place shows.

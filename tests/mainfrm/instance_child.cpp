@@ -12,6 +12,8 @@
 
 namespace mirelo::test {
 
+using namespace core;
+
 namespace {
 void waitForLine() {
     char buffer[16];
@@ -25,7 +27,7 @@ bool lockFileThere() {
 }
 
 int runDrawn() {
-    shell::takeInstanceLockOnceDrawn();
+    platform::takeInstanceLockOnceDrawn();
     std::printf("before=%d\n", lockFileThere() ? 1 : 0);
     QWidget window;
     window.resize(100, 100);
@@ -41,9 +43,9 @@ int runDrawn() {
 int runChild(int argc, char** argv) {
     QApplication app(argc, argv);
     if (std::strcmp(argv[1], kChildDrawn) == 0) return runDrawn();
-    shell::takeInstanceLockAtStart();
+    platform::takeInstanceLockAtStart();
     if (std::strcmp(argv[1], kChildHold) == 0) {
-        std::printf("%s\n", shell::holdsInstanceLock() ? "held" : "busy");
+        std::printf("%s\n", platform::holdsInstanceLock() ? "held" : "busy");
         std::fflush(stdout);
         char buffer[16];
         while (std::fgets(buffer, sizeof buffer, stdin)) {

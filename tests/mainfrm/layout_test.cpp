@@ -15,6 +15,8 @@
 #include "windows/twips.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using windows::layout::Element;
@@ -436,8 +438,8 @@ TEST(Painting, SpritesShowWhatLiesBehindAndHigherIndexesInFront) {
         s.Spright[k].visible = true;
     }
     const QImage img = grabView(rig);
-    const QImage front = shell::masterPicture(4).convertToFormat(QImage::Format_ARGB32);
-    const QImage back = shell::masterPicture(0).convertToFormat(QImage::Format_ARGB32);
+    const QImage front = platform::masterPicture(4).convertToFormat(QImage::Format_ARGB32);
+    const QImage back = platform::masterPicture(0).convertToFormat(QImage::Format_ARGB32);
     const QPoint origin(64, 160);
     int checked = 0;
     for (int y = 0; y < 32; ++y)
@@ -464,7 +466,7 @@ TEST(Painting, AStretchedSpriteFillsItsRectangle) {
     Screen& s = rig.game.screen;
     s.Spright[3] = Sprite{14, 960, 1920, 2000, 960, true, true};
     const QImage img = grabView(rig);
-    const QImage pic = shell::masterPicture(14).convertToFormat(QImage::Format_ARGB32);
+    const QImage pic = platform::masterPicture(14).convertToFormat(QImage::Format_ARGB32);
     const QRect r = windows::pxRect(960, 1920, 2000, 960);  // 64,128 133 x 64
     for (int y = 0; y < r.height(); ++y)
         for (int x = 0; x < r.width(); ++x) {

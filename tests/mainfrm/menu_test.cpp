@@ -6,6 +6,8 @@
 #include "support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using G = windows::MenuGroup;

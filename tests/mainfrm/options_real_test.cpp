@@ -25,11 +25,13 @@
 #include "xvfb_support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using G = windows::MenuGroup;
-using shell::KeyAction;
-using shell::Options;
+using platform::KeyAction;
+using platform::Options;
 
 constexpr int kSettleMs = 120;
 constexpr int kWaitMs = 5000;
@@ -59,10 +61,10 @@ struct OwnSettings {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("mirelo/mirelo.conf"));
     explicit OwnSettings(const Options& o = {}) {
-        shell::writeSettings(path, o);
-        shell::programOptions().load(path);
+        platform::writeSettings(path, o);
+        platform::programOptions().load(path);
     }
-    ~OwnSettings() { shell::programOptions().setWithoutSaving(Options{}); }
+    ~OwnSettings() { platform::programOptions().setWithoutSaving(Options{}); }
 };
 
 struct ShownRig : Rig {
@@ -106,12 +108,12 @@ TEST(RealOptions, TheOptionsWindowByRealKeysAndTheKeyItBindsUsedByRealKeys) {
     ASSERT_TRUE(keys("Return"));
     ASSERT_TRUE(pumpUntil([&] { return window.isNull(); }, kWaitMs));
 
-    const Options& now = shell::programOptions().options();
+    const Options& now = platform::programOptions().options();
     EXPECT_TRUE(now.pauseOnFocusLoss);
     EXPECT_NE(now.binding(KeyAction::Left).scanCode, 0u);
     EXPECT_EQ(now.binding(KeyAction::Left).label, QStringLiteral("A"));
     // Kept for the next run.
-    EXPECT_EQ(shell::readSettings(settings.path).options, now);
+    EXPECT_EQ(platform::readSettings(settings.path).options, now);
 
     // F5 goes on; A moves the monkey left, with Shift too; the left arrow no longer does.
     ASSERT_TRUE(focusOn(rig.frm));

@@ -21,11 +21,13 @@
 #include "windows/options_window.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using G = windows::MenuGroup;
-using shell::KeyAction;
-using shell::Options;
+using platform::KeyAction;
+using platform::Options;
 using windows::KeyHolder;
 using windows::PressedKey;
 namespace keysym = windows::keysym;
@@ -48,7 +50,7 @@ const PressedKey kSpace = pressed(kCodeSpace, Qt::Key_Space, 0x20);
 const PressedKey kF1 = pressed(kCodeF1, Qt::Key_F1, keysym::kF1);
 const PressedKey kF5 = pressed(kCodeF5, Qt::Key_F5, keysym::kF5);
 
-shell::KeyBinding bound(const PressedKey& k, const char* label) {
+platform::KeyBinding bound(const PressedKey& k, const char* label) {
     return windows::bindingFor(k, QString::fromLatin1(label));
 }
 
@@ -122,8 +124,8 @@ TEST(BoundKeys, AKeyTakenAlreadyIsNamed) {
 
 // The program-wide options for one test, the defaults again after it.
 struct WithOptions {
-    explicit WithOptions(const Options& o) { shell::programOptions().setWithoutSaving(o); }
-    ~WithOptions() { shell::programOptions().setWithoutSaving(Options{}); }
+    explicit WithOptions(const Options& o) { platform::programOptions().setWithoutSaving(o); }
+    ~WithOptions() { platform::programOptions().setWithoutSaving(Options{}); }
 };
 
 void sendKey(QWidget* to, QEvent::Type type, const PressedKey& k) {
@@ -177,7 +179,7 @@ TEST(BoundKeys, APauseKeyOfTheirOwnTakesF5sPlace) {
     EXPECT_FALSE(rig.frm->isChecked(G::mnu_1, 1));
     EXPECT_TRUE(rig.game.screen.TimerEnabled);
     // Back to the game's own keys: F5 again.
-    shell::programOptions().setWithoutSaving(Options{});
+    platform::programOptions().setWithoutSaving(Options{});
     EXPECT_EQ(rig.frm->menuItem(G::mnu_1, 1)->shortcut(), QKeySequence(Qt::Key_F5));
 }
 
@@ -384,7 +386,7 @@ TEST(ColourMarks, CrispAtEveryScaleAndTheGamesOwnPicturesWithoutThem) {
         renderer.paintBands();
         renderer.setColourMarks(marks);
         for (int index = 0; index < kMasterCount; ++index) {
-            const QImage picture = shell::masterPicture(index, marks).convertToFormat(
+            const QImage picture = platform::masterPicture(index, marks).convertToFormat(
                 QImage::Format_ARGB32);
             ASSERT_EQ(picture.size(), QSize(32, 32));
             Screen s{};
@@ -406,8 +408,8 @@ TEST(ColourMarks, CrispAtEveryScaleAndTheGamesOwnPicturesWithoutThem) {
     }
     // Marked and plain pictures differ only in the mark's corner, and only where a colour is.
     for (int index = 0; index < kMasterCount; ++index) {
-        const QImage plain = shell::masterPicture(index).convertToFormat(QImage::Format_ARGB32);
-        const QImage mark = shell::masterPicture(index, true).convertToFormat(QImage::Format_ARGB32);
+        const QImage plain = platform::masterPicture(index).convertToFormat(QImage::Format_ARGB32);
+        const QImage mark = platform::masterPicture(index, true).convertToFormat(QImage::Format_ARGB32);
         int differ = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
@@ -415,7 +417,7 @@ TEST(ColourMarks, CrispAtEveryScaleAndTheGamesOwnPicturesWithoutThem) {
                     ++differ;
                     EXPECT_TRUE(x >= 22 && y >= 22 && x <= 30 && y <= 30) << index;
                 }
-        EXPECT_EQ(differ > 0, shell::masterHasMark(index)) << index;
+        EXPECT_EQ(differ > 0, platform::masterHasMark(index)) << index;
     }
 }
 

@@ -13,6 +13,8 @@
 #include "windows/twips.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using windows::pxRect;

@@ -18,6 +18,8 @@
 #include "xvfb_support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 constexpr uint64_t kScriptSeed = 20240611;
@@ -151,11 +153,11 @@ TEST(Screenshot, AtTwiceAndThriceTheScaleThePixelArtStaysSharp) {
                 if (qAlpha(argb.pixel(x, y)) == 255) palette.insert(argb.pixel(x, y) | 0xff000000u);
     };
     addColours(one.image);
-    for (int i = 0; i < kMasterCount; ++i) addColours(shell::masterPicture(i));
-    for (int i = 0; i < 17; ++i) addColours(shell::wakuPicture(i));
-    for (int i = 0; i < 2; ++i) addColours(shell::saruPicture(i));
-    addColours(shell::trayPicture());
-    for (int n = 30; n <= 33; ++n) addColours(shell::loadBitmapResource(n));
+    for (int i = 0; i < kMasterCount; ++i) addColours(platform::masterPicture(i));
+    for (int i = 0; i < 17; ++i) addColours(platform::wakuPicture(i));
+    for (int i = 0; i < 2; ++i) addColours(platform::saruPicture(i));
+    addColours(platform::trayPicture());
+    for (int n = 30; n <= 33; ++n) addColours(platform::loadBitmapResource(n));
 
     for (const int scale : {2, 3}) {
         SCOPED_TRACE(std::to_string(scale) + "x");

@@ -10,6 +10,8 @@
 
 namespace mirelo::test {
 
+using namespace core;
+
 void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }

@@ -28,7 +28,7 @@ bool pumpUntil(const std::function<bool()>& done, int ms);
 bool tickThrough(windows::MainFrm& frm, int ms = 20000);
 
 // Records every call the game window makes on the rest of the program.
-class FakeServices : public shell::ShellServices {
+class FakeServices : public windows::ShellServices {
 public:
     void showRankView() override { calls.push_back("showRankView"); }
     void openRankEntry(int row, std::function<void()> closed) override {
@@ -53,7 +53,7 @@ using testing::SeenBox;
 struct Rig {
     Rig();
     ~Rig();
-    Game game;
+    core::Game game;
     FakeServices services;
     QPointer<windows::MainFrm> frm;  // deletes itself when the game unloads it
     // Starts the game as the start button does, without letting the real timer drive it.

@@ -25,6 +25,8 @@
 #include "xvfb_support.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 constexpr int kWaitMs = 5000;
@@ -89,9 +91,9 @@ QWidget* topLevelNamed(const char* objectName) {
 TEST(WindowHints, FixedSizeWindowsOfferNoMaximise) {
     if (!gHaveDisplay) GTEST_SKIP() << "no X server";
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     {
-        shell::App app;
+        app::App app;
         app.start();
         expectNoMaximise(app.titleWindow(), "title window");
         QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
@@ -111,8 +113,8 @@ TEST(WindowHints, FixedSizeWindowsOfferNoMaximise) {
         ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, kWaitMs));
 
         // A message box, and the hi-score window as the name entry.
-        QMessageBox* box = shell::openMessage(frm, QMessageBox::NoIcon, QStringLiteral("?"),
-                                              QMessageBox::Ok);
+        QMessageBox* box =
+            windows::openMessage(frm, QMessageBox::NoIcon, QStringLiteral("?"), QMessageBox::Ok);
         expectNoMaximise(box, "message box");
         box->close();
         ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, kWaitMs));

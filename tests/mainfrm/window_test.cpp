@@ -14,6 +14,8 @@
 #include "windows/twips.h"
 
 namespace mirelo::test {
+
+using namespace core;
 namespace {
 
 using G = windows::MenuGroup;

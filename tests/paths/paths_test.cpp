@@ -14,7 +14,9 @@
 #include "windows/window_routines.h"
 #include "windows/message_boxes.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 namespace {
 
 QByteArray readAll(const QString& path) {
@@ -247,7 +249,7 @@ TEST_F(PathsTest, TheRankingFileIsTheWorkingFoldersUnlessStartedFromTheMenu) {
 
     EXPECT_EQ(rankingFilePath(), "Mirelo.Rnk");
     Ranking read{};
-    loadRanking(read, nullptr);
+    windows::loadRanking(read, nullptr);
     EXPECT_EQ(read[0].Name, "here");
 
     setStartedFromDesktopEntry(true);
@@ -255,7 +257,7 @@ TEST_F(PathsTest, TheRankingFileIsTheWorkingFoldersUnlessStartedFromTheMenu) {
     EXPECT_TRUE(QFileInfo(dataHomeFolder()).isDir()) << "the data folder was not made at start";
     Ranking menu{};
     menu[0] = RankRec{"menu", 300, 1};
-    saveRanking(menu, nullptr);
+    windows::saveRanking(menu, nullptr);
     Ranking back{};
     ASSERT_EQ(loadRankingFile(back, dataHomeFolder() + "Mirelo.Rnk"), 0);
     EXPECT_EQ(back[0].Name, "menu");
@@ -266,4 +268,4 @@ TEST_F(PathsTest, TheRankingFileIsTheWorkingFoldersUnlessStartedFromTheMenu) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

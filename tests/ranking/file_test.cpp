@@ -34,7 +34,9 @@
 #include "tests/support/qt_offscreen_main.h"
 #include "windows/message_boxes.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 namespace {
 
 // ---- helpers ----
@@ -675,7 +677,7 @@ TEST_F(RankingFile, OnlyARegularFileOrAMissingNameIsWritten) {
             Ranking r = oldTable();
             int e = 0;
             if (program) {
-                shell::RankingFile file(QString::fromStdString(path()));
+                platform::RankingFile file(QString::fromStdString(path()));
                 e = file.save(r);
             } else {
                 e = save(r, path());
@@ -798,7 +800,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     InFolder in(dir_.path());
     writeFile(path(), joinLines(newLines(), 15));
     Ranking r = oldTable();
-    auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
     for (int f = 0; f < 15; ++f) expectField(r, f, true);
 
@@ -806,7 +808,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
     std::vector<std::string> lines = newLines();
     lines[0] = "changed meanwhile";
     writeFile(path(), joinLines(lines, 15));
-    boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+    boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(readFile(path()), joinLines(lines, 15));
     EXPECT_EQ(r[0].Name, "changed meanwhile");
@@ -815,7 +817,7 @@ TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {
 TEST_F(RankingFile, MissingFileShowsTheMessageWithItsNumber) {
     InFolder in(dir_.path());
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, QStringLiteral("Mirelo"));
     EXPECT_EQ(boxes[0].second, QString::fromUtf8("エラー番号  53\nファイルが見つかりません。"));
@@ -826,7 +828,7 @@ TEST_F(RankingFile, ShortFileShowsTheMessageAndKeepsWhatWasRead) {
     InFolder in(dir_.path());
     writeFile(path(), joinLines(newLines(), 14));
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  62\n")));
     for (int f = 0; f < 15; ++f) expectField(r, f, f < 14);
@@ -836,7 +838,7 @@ TEST_F(RankingFile, FailedSaveShowsTheMessage) {
     InFolder in(dir_.path());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kRankingFileName));
     Ranking r = oldTable();
-    const auto boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+    const auto boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  75\n")));
 }
@@ -863,14 +865,14 @@ TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
         writeFile(bak, "an older copy");
         writeFile(path(), c.content);
         Ranking r{};
-        auto boxes = answeringBoxes([&] { loadRanking(r, nullptr); });
+        auto boxes = answeringBoxes([&] { windows::loadRanking(r, nullptr); });
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].second.startsWith(QString::fromUtf8("エラー番号  %1\n").arg(c.error)));
-        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(readFile(bak), c.content);
         EXPECT_EQ(readFile(path()), rankingFileBytes(r));
-        boxes = answeringBoxes([&] { saveRanking(r, nullptr); });
+        boxes = answeringBoxes([&] { windows::saveRanking(r, nullptr); });
         EXPECT_EQ(readFile(bak), c.content);
         EXPECT_EQ(
             folderEntries(folder()),
@@ -881,10 +883,10 @@ TEST_F(RankingFile, AFileThatLoadedWithAnErrorIsKeptAsBakBeforeItIsReplaced) {
 TEST_F(RankingFile, AWellFormedOrMissingFileMakesNoBak) {
     InFolder in(dir_.path());
     Ranking r{};
-    answeringBoxes([&] { loadRanking(r, nullptr); });
-    answeringBoxes([&] { saveRanking(r, nullptr); });
-    answeringBoxes([&] { loadRanking(r, nullptr); });
-    answeringBoxes([&] { saveRanking(r, nullptr); });
+    answeringBoxes([&] { windows::loadRanking(r, nullptr); });
+    answeringBoxes([&] { windows::saveRanking(r, nullptr); });
+    answeringBoxes([&] { windows::loadRanking(r, nullptr); });
+    answeringBoxes([&] { windows::saveRanking(r, nullptr); });
     EXPECT_EQ(folderEntries(folder()), std::vector<std::string>{kRankingFileName});
 }
 
@@ -894,7 +896,7 @@ TEST_F(RankingFile, ASavePlacesThisRunsEntriesIntoWhatTheFileHoldsNow) {
     Ranking atStart{};
     atStart[0] = {"first", 100, 1};
     ASSERT_EQ(save(atStart, path()), 0);
-    shell::RankingFile file(QString::fromStdString(path()));
+    platform::RankingFile file(QString::fromStdString(path()));
     Ranking table{};
     ASSERT_EQ(file.load(table), 0);
     EXPECT_FALSE(file.changed(table));
@@ -943,7 +945,7 @@ TEST_F(RankingFile, ASavePlacesThisRunsEntriesIntoWhatTheFileHoldsNow) {
 // Where the file cannot be read whole at the save, this run's table is written (and the old
 // bytes kept); a missing file simply gets the table.
 TEST_F(RankingFile, AFileMissingOrBrokenAtTheSaveGetsThisRunsTable) {
-    shell::RankingFile file(QString::fromStdString(path()));
+    platform::RankingFile file(QString::fromStdString(path()));
     Ranking table = oldTable();
     EXPECT_EQ(file.load(table), kErrFileNotFound);
     ASSERT_EQ(file.save(table), 0);
@@ -993,7 +995,7 @@ TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
     for (const bool sameRun : {true, false}) {
         SCOPED_TRACE(sameRun ? "this run saves again" : "the next run's load and save");
         ASSERT_EQ(save(atStart, path()), 0);
-        shell::RankingFile file(QString::fromStdString(path()));
+        platform::RankingFile file(QString::fromStdString(path()));
         Ranking table{};
         ASSERT_EQ(file.load(table), 0);
         const int row = placeInRanking(table, 300, 3);
@@ -1021,7 +1023,7 @@ TEST_F(RankingFile, ABusyLockIsNotWaitedForAndTheEntryIsKeptBesideTheFile) {
         if (sameRun) {
             ASSERT_EQ(file.save(table), 0);
         } else {
-            shell::RankingFile next(QString::fromStdString(path()));
+            platform::RankingFile next(QString::fromStdString(path()));
             Ranking shown{};
             ASSERT_EQ(next.load(shown), 0);
             EXPECT_EQ(shown[0].Name, "mine") << "the pending entry shows at the load";
@@ -1051,7 +1053,7 @@ TEST_F(RankingFile, ThisRunsPendingEntryIsPlacedBeforeAPileOfOthers) {
         LockHolder holder(path());
         ASSERT_TRUE(holder.held());
         for (int i = 0; i < 100; ++i) {
-            shell::RankingFile other(QString::fromStdString(path()));
+            platform::RankingFile other(QString::fromStdString(path()));
             Ranking table{};
             ASSERT_EQ(other.load(table), 0);
             const RankRec entry{"other" + std::to_string(i), 100 + i, 1};
@@ -1061,7 +1063,7 @@ TEST_F(RankingFile, ThisRunsPendingEntryIsPlacedBeforeAPileOfOthers) {
     }
     // (Two of them written within one millisecond share a name: this process is every copy.)
     ASSERT_GT(pendingIn(folderEntries(folder())).size(), 80u);
-    shell::RankingFile file(QString::fromStdString(path()));
+    platform::RankingFile file(QString::fromStdString(path()));
     Ranking table{};
     ASSERT_EQ(file.load(table), 0);
     const int row = placeInRanking(table, 9999, 9);
@@ -1101,7 +1103,7 @@ TEST_F(RankingFile, APendingFileThatCannotBeReadIsLeftWhereItIs) {
     ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
     {
         AsOrdinaryUser nobody;
-        shell::RankingFile file(QString::fromStdString(path()));
+        platform::RankingFile file(QString::fromStdString(path()));
         Ranking table{};
         EXPECT_EQ(file.load(table), kErrFileNotFound);
         EXPECT_EQ(table[0].Name, "") << "unreadable, so not shown";
@@ -1112,7 +1114,7 @@ TEST_F(RankingFile, APendingFileThatCannotBeReadIsLeftWhereItIs) {
     }
     ASSERT_TRUE(std::filesystem::exists(theirs)) << "removed unread";
     // Its owner's next run places it.
-    shell::RankingFile owners(QString::fromStdString(path()));
+    platform::RankingFile owners(QString::fromStdString(path()));
     Ranking table{};
     ASSERT_EQ(owners.load(table), 0);
     ASSERT_EQ(owners.save(table), 0);
@@ -1135,7 +1137,7 @@ TEST_F(RankingFile, AHugeDamagedFileIsKeptAsBakWithoutACopy) {
     }
     struct stat damaged;
     ASSERT_EQ(::stat(file.c_str(), &damaged), 0);
-    shell::RankingFile ranking(QString::fromStdString(file));
+    platform::RankingFile ranking(QString::fromStdString(file));
     Ranking table = oldTable();
     EXPECT_EQ(ranking.load(table), kErrBadRecordLength);
     table = oldTable();
@@ -1157,7 +1159,7 @@ TEST_F(RankingFile, AnLfOnlyFileIsWrittenBackAsATableThatReadsTheSame) {
                                        "\n" + lfOnly, std::string("\n\n\n")}) {
         SCOPED_TRACE(content);
         writeFile(path(), content);
-        shell::RankingFile file(QString::fromStdString(path()));
+        platform::RankingFile file(QString::fromStdString(path()));
         Ranking table = oldTable();
         EXPECT_EQ(file.load(table), kErrPastEndOfFile);
         EXPECT_EQ(table[0].Name, content);
@@ -1313,4 +1315,4 @@ TEST(ErrorMessage, EveryKindOfFailureHasItsOwnDescription) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

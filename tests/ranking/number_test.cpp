@@ -8,7 +8,7 @@
 
 #include "platform/ranking_number.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 constexpr std::nullopt_t kOverflow = std::nullopt;
@@ -210,4 +210,4 @@ TEST(NumberLine, ReadsBackAsItsValue) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

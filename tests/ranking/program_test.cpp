@@ -24,7 +24,9 @@
 #include "platform/ranking_file.h"
 #include "tests/support/xvfb_server.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
+
+using namespace core;
 namespace {
 
 constexpr int kTimeoutMs = 20000;
@@ -336,15 +338,15 @@ TEST_F(Program, TheMenuEntrysStartWithoutAnyDataFolderSaysSoAndEnds) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     QCoreApplication app(argc, argv);
     mirelo::testing::XvfbServer server;
-    mirelo::shell::gServer = &server;
+    mirelo::platform::gServer = &server;
     const int result = RUN_ALL_TESTS();
-    mirelo::shell::gServer = nullptr;
+    mirelo::platform::gServer = nullptr;
     return result;
 }

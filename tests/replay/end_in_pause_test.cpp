@@ -19,6 +19,9 @@
 #include "tests/support/qt_offscreen_main.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
+
 namespace {
 
 using testing::BoxAnswerer;
@@ -72,14 +75,14 @@ class EndedInAPause : public ::testing::TestWithParam<EndCase> {};
 TEST_P(EndedInAPause, TheRecordingStopsThereAndVerifies) {
     const EndCase& c = GetParam();
     ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     QTemporaryDir into;
     int exitCode = -1;
     std::string expected;
     QString file;
     int64_t wait = 0;
     {
-        shell::App app;
+        app::App app;
         app.setExitFunction([&](int code) { exitCode = code; });
         app.setRecordFolder(into.path());
         app.start();
@@ -128,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The last tick a scenario's trace counts.
 int64_t lastTick(const std::string& scenario) {
     std::ostringstream trace, err;
-    EXPECT_EQ(sim::runScenario(scenario, trace, err), sim::kExitOk) << err.str();
+    EXPECT_EQ(scenario::runScenario(scenario, trace, err), scenario::kExitOk) << err.str();
     std::istringstream lines(trace.str());
     int64_t last = 0;
     for (std::string l; std::getline(lines, l);)
@@ -145,7 +148,7 @@ TEST(KilledRecording, WhatWasPlayedIsAScenarioWithoutAFinalState) {
         SCOPED_TRACE(mode);
         QTemporaryDir runtime, into;
         ScratchFolder cwd;
-        ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+        ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         QProcess child;
@@ -168,7 +171,7 @@ TEST(KilledRecording, WhatWasPlayedIsAScenarioWithoutAFinalState) {
         EXPECT_EQ(text.find("# final state"), std::string::npos) << text;
         EXPECT_EQ(lastTick(text), played) << text;
         QString out;
-        EXPECT_EQ(verifyWithSim(files[0], &out), sim::kExitNoFinalState) << out.toStdString();
+        EXPECT_EQ(verifyWithSim(files[0], &out), scenario::kExitNoFinalState) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("no final state"))) << out.toStdString();
     }
 }
@@ -181,7 +184,7 @@ int recordUntilKilled(int argc, char** argv) {
     if (argc < 4) return 2;
     const bool inPause = std::string(argv[2]) == "pause";
     BoxAnswerer answers;
-    shell::App app;
+    app::App app;
     app.setRecordFolder(QString::fromLocal8Bit(argv[3]));
     auto say = [](int64_t ticks) {
         std::printf("played %lld\n", static_cast<long long>(ticks));

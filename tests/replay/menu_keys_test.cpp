@@ -18,6 +18,8 @@
 #include "windows/mainfrm_record.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
 namespace {
 
 constexpr int kSettleMs = 120;

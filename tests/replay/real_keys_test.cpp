@@ -21,6 +21,8 @@
 #include "tests/replay/support.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
 namespace {
 
 constexpr int kToolTimeoutMs = 10000;
@@ -80,12 +82,12 @@ TEST(RecordedWithRealKeys, AGameRecordedVerifiesAndReplaysInTheWindowToTheSameEn
     std::string why;
     if (skipHere(&why)) GTEST_SKIP() << why;
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     QTemporaryDir folder;
 
     PlayedGame played;
     {
-        shell::App app;
+        app::App app;
         app.setRecordFolder(folder.path());
         app.start();
         GameInput input = realKeys();
@@ -107,7 +109,7 @@ TEST(RecordedWithRealKeys, AGameRecordedVerifiesAndReplaysInTheWindowToTheSameEn
     EXPECT_NE(text.find("\nkey 40\nrelease\ntimer off\nlevel 5\n"), std::string::npos) << text;
 
     {
-        shell::App app;
+        app::App app;
         QString shown;
         ASSERT_TRUE(watchReplay(app, played.recording,
                                 [&](windows::Rank& rank) { shown = rank.nameBox()->text(); }));

@@ -18,6 +18,8 @@
 #include "windows/mainfrm_record.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
 namespace {
 
 // A game window recording into `folder`, its timer held off: the test runs the ticks.

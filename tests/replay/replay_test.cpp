@@ -26,6 +26,8 @@
 #include "windows/mainfrm_replay.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
 namespace {
 
 using testing::BoxAnswerer;
@@ -79,14 +81,14 @@ GameInput synthesized() {
 struct Recorded : ::testing::Test {
     // An empty ranking in the working folder, as the program leaves it after a first run.
     void SetUp() override {
-        ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+        ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     }
     ScratchFolder cwd;
     QTemporaryDir folder;
 };
 
 TEST_F(Recorded, AWholeScriptedGameIsRecordedAndVerifies) {
-    shell::App app;
+    app::App app;
     app.setRecordFolder(folder.path());
     app.start();
     const PlayedGame played = playScriptedGame(app, synthesized(), 2);
@@ -118,13 +120,13 @@ TEST_F(Recorded, NamesThatBeginWithABlankOrAQuoteAreQuotedAndVerify) {
     ranking[0] = {"\tTaro", 900, 3};
     ranking[1] = {" Jiro ", 800, 2};
     ranking[2] = {"\"Saburo\\", 700, 1};
-    ASSERT_EQ(shell::saveRankingFile(ranking, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(ranking, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     GameInput input = synthesized();
     input.typeName = [](windows::Rank& rank) {
         rank.nameBox()->setText(QString::fromUtf8("  \"ミレロ\""));
         rank.closeButton()->click();
     };
-    shell::App app;
+    app::App app;
     app.setRecordFolder(folder.path());
     app.start();
     const PlayedGame played = playScriptedGame(app, input, 2);
@@ -137,7 +139,7 @@ TEST_F(Recorded, NamesThatBeginWithABlankOrAQuoteAreQuotedAndVerify) {
 }
 
 TEST_F(Recorded, AClosedWindowEndsWithTheStateItWasClosedIn) {
-    shell::App app;
+    app::App app;
     app.setRecordFolder(folder.path());
     app.start();
     QPointer<windows::MainFrm> frm = startHeldGame(app);
@@ -162,7 +164,7 @@ TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
         std::string expected;
         QString file;
         {
-            shell::App app;
+            app::App app;
             app.setExitFunction([&](int code) { exitCode = code; });
             app.setRecordFolder(into.path());
             app.start();
@@ -186,7 +188,7 @@ TEST_F(Recorded, TheProgramsEndWritesTheRecordingOfTheGameOn) {
 // A second game of the same run starts from what the first left of the variables a new game
 // does not set: the recording says so with `set` lines, and still verifies.
 TEST_F(Recorded, ASecondGameOfTheRunCarriesTheFirstGamesLeftovers) {
-    shell::App app;
+    app::App app;
     app.setRecordFolder(folder.path());
     app.start();
     QStringList files;
@@ -223,7 +225,7 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenSaysSoOnceAndTheGamePlaysOn) {
     blocker.close();
     const QString unwritable = folder.filePath(QStringLiteral("file/recordings"));
     BoxAnswerer answerer;
-    shell::App app;
+    app::App app;
     app.setRecordFolder(unwritable);
     app.start();
     pumpUntil([&] { return !answerer.texts().isEmpty(); }, 5000);
@@ -251,7 +253,7 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
         SCOPED_TRACE(name.toStdString());
         const std::string text = readText(fixtures.filePath(name));
         std::ostringstream trace, err;
-        if (sim::runScenario(text, trace, err) != sim::kExitOk) continue;
+        if (scenario::runScenario(text, trace, err) != scenario::kExitOk) continue;
         // A game window loaded after the game's end is beyond a replay, which ends there.
         const size_t unload = trace.str().find("unload\n");
         if (unload != std::string::npos && trace.str().find("chance ", unload) != std::string::npos)
@@ -259,7 +261,7 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
         ScratchFolder cwd;
         std::string end;
         {
-            shell::App app;
+            app::App app;
             ASSERT_TRUE(watchReplay(app, fixtures.filePath(name), {}));
             end = windowDump(app.game());
         }
@@ -268,7 +270,7 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
         std::istringstream lines(end);
         for (std::string l; std::getline(lines, l);) recording += "# " + l + '\n';
         std::ostringstream out, verr;
-        EXPECT_EQ(sim::verifyRecording(recording, out, verr), 0) << out.str() << verr.str();
+        EXPECT_EQ(scenario::verifyRecording(recording, out, verr), 0) << out.str() << verr.str();
         EXPECT_FALSE(QFileInfo::exists(cwd.file(QStringLiteral("Mirelo.Rnk"))));
         ++played;
     }
@@ -279,7 +281,7 @@ TEST(Replayed, EveryScenarioFixtureEndsInTheSimulatorsState) {
 // clock does not end it, and the window still closes, with the tick left where it stopped.
 TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
     ScratchFolder cwd;
-    shell::App app;
+    app::App app;
     ASSERT_TRUE(watchReplay(
         app, QStringLiteral(MIRELO_SCENARIO_DIR "/during_end_in_blast_pause.scn"), {}));
     QPointer<windows::MainFrm> frm = app.gameWindow();
@@ -303,7 +305,7 @@ TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     QTemporaryDir dir;
     const QString file = writeFile(dir.path(), "long.scn", "seed 9\nlevel 9\ntick 100000\n");
-    shell::App app;
+    app::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
     ASSERT_TRUE(frm && app.replay());
@@ -347,7 +349,7 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
 TEST(Replayed, AMenuClosedDuringAReplayLetsGoOfNoKeyInTheGame) {
     QTemporaryDir dir;
     const QString file = writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n");
-    shell::App app;
+    app::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
     ASSERT_TRUE(frm && app.replay());
@@ -383,7 +385,7 @@ TEST(Replayed, AMalformedFileOrOneThatIsNotRegularIsRefusedWithItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         BoxAnswerer answerer;
-        shell::App app;
+        app::App app;
         std::vector<int> exits;
         app.setExitFunction([&](int code) { exits.push_back(code); });
         EXPECT_FALSE(app.startReplay(c.file));
@@ -419,7 +421,7 @@ TEST(Replayed, ALongBadLineIsQuotedIn80CharactersAndRefused) {
         file.write("\ntick 5\n");
         file.close();
         BoxAnswerer answerer;
-        shell::App app;
+        app::App app;
         app.setExitFunction([](int) {});
         EXPECT_FALSE(app.startReplay(file.fileName()));
         ASSERT_EQ(answerer.texts().size(), 1);
@@ -439,10 +441,10 @@ TEST(Replayed, AFileLargerThanTheLimitIsRefused) {
     QFile big(dir.filePath(QStringLiteral("big.scn")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write("seed 1\nnew\n");
-    ASSERT_TRUE(big.resize(static_cast<qint64>(sim::kMaxInputBytes) + 1));
+    ASSERT_TRUE(big.resize(static_cast<qint64>(scenario::kMaxInputBytes) + 1));
     big.close();
     BoxAnswerer answerer;
-    shell::App app;
+    app::App app;
     EXPECT_FALSE(app.startReplay(big.fileName()));
     ASSERT_EQ(answerer.texts().size(), 1);
     EXPECT_TRUE(answerer.texts().front().contains(QStringLiteral("larger than 64 MiB")))
@@ -470,7 +472,7 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
         SCOPED_TRACE(c.text);
         const QString file = writeFile(dir.path(), "stops.scn", c.text);
         BoxAnswerer answerer;
-        shell::App app;
+        app::App app;
         ASSERT_TRUE(app.startReplay(file));
         QPointer<windows::MainFrm> frm = app.gameWindow();
         ASSERT_TRUE(frm && app.replay());
@@ -492,7 +494,7 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
 TEST_F(Recorded, ARecordedGameReplaysInTheWindowToItsRecordedEnd) {
     PlayedGame played;
     {
-        shell::App app;
+        app::App app;
         app.setRecordFolder(folder.path());
         app.start();
         played = playScriptedGame(app, synthesized(), 2);
@@ -508,7 +510,7 @@ TEST_F(Recorded, ARecordedGameReplaysInTheWindowToItsRecordedEnd) {
     QString shownName;
     bool readOnly = false;
     {
-        shell::App app;
+        app::App app;
         ASSERT_TRUE(watchReplay(app, played.recording, [&](windows::Rank& rank) {
             shownName = rank.nameBox()->text();
             readOnly = rank.nameBox()->isReadOnly();

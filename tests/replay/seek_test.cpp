@@ -24,6 +24,9 @@
 #include "windows/mainfrm_replay.h"
 
 namespace mirelo::replay_test {
+
+using namespace core;
+
 namespace {
 
 using windows::GameReplay;
@@ -58,7 +61,7 @@ class SeekEveryRecording : public ::testing::TestWithParam<std::string> {};
 // where the replay stands and some back (from the start), and the board must be the same.
 TEST_P(SeekEveryRecording, TheBoardReachedBySeekingIsTheStraightReplays) {
     testing::ScratchFolder cwd;
-    shell::App app;
+    app::App app;
     ASSERT_TRUE(app.startReplay(QString::fromStdString(GetParam())));
     QPointer<windows::MainFrm> frm = app.gameWindow();
     GameReplay* replay = app.replay();
@@ -125,7 +128,7 @@ TEST(ReplaySteps, StepsAndStopsLandWhereTheySay) {
         keptRecordings().filter(QStringLiteral("level9_real_keys_default_name.scn")).value(0);
     ASSERT_FALSE(file.isEmpty());
     testing::ScratchFolder cwd;
-    shell::App app;
+    app::App app;
     ASSERT_TRUE(app.startReplay(file));
     QPointer<windows::MainFrm> frm = app.gameWindow();
     GameReplay* replay = app.replay();
@@ -211,12 +214,12 @@ bool pickInDialog(windows::MainFrm& frm, const QString& file) {
 // window back, with the ranking as it was before the replay.
 TEST(FromTheMenu, ARecordingIsWatchedAndANormalGameFollows) {
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     QTemporaryDir dir;
     const QString bad = writeFile(dir.path(), "bad.scn", "seed 1\ntick 3\nkey left\n");
     const QString good = writeFile(dir.path(), "good.scn",
                                    "rank 0 99999 9 Someone\nseed 5\nlevel 9\ntick 50\n");
-    shell::App app;
+    app::App app;
     app.start();
     QPointer<windows::MainFrm> game = startHeldGame(app);
     ASSERT_TRUE(game);

@@ -21,6 +21,8 @@
 
 namespace mirelo::replay_test {
 
+using namespace core;
+
 namespace {
 
 constexpr int kSimTimeoutMs = 60000;
@@ -71,7 +73,7 @@ QString writeFile(const QString& folder, const char* name, const char* text) {
     return path;
 }
 
-QPointer<windows::MainFrm> startHeldGame(shell::App& app) {
+QPointer<windows::MainFrm> startHeldGame(app::App& app) {
     app.startGame();
     QPointer<windows::MainFrm> frm = app.gameWindow();
     // The script runs the ticks; the window's timer would put them wherever it fell.
@@ -79,7 +81,7 @@ QPointer<windows::MainFrm> startHeldGame(shell::App& app) {
     return frm;
 }
 
-void ticks(shell::App& app, int n) {
+void ticks(app::App& app, int n) {
     for (int i = 0; i < n; ++i) {
         const QPointer<windows::MainFrm> frm = app.gameWindow();
         if (!frm || frm->unloaded()) return;
@@ -120,11 +122,11 @@ std::string recordedFinalState(const std::string& recording) {
 
 std::string windowDump(const Game& game) {
     std::ostringstream out;
-    sim::writeDump(game, out, windows::nameAsText);
+    scenario::writeDump(game, out, windows::nameAsText);
     return out.str();
 }
 
-PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs) {
+PlayedGame playScriptedGame(app::App& app, const GameInput& input, int waitMs) {
     PlayedGame played;
     QPointer<windows::MainFrm> frm = startHeldGame(app);
     Game& game = app.game();
@@ -199,7 +201,7 @@ std::string checkScriptedRecording(const PlayedGame& played, const QString& fold
     return readText(played.recording);
 }
 
-bool watchReplay(shell::App& app, const QString& file,
+bool watchReplay(app::App& app, const QString& file,
                  const std::function<void(windows::Rank&)>& onNameEntry) {
     NameEntryWatch name([&](windows::Rank& rank) {
         if (onNameEntry) onNameEntry(rank);

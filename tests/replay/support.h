@@ -24,9 +24,9 @@ QString programPath();
 QString writeFile(const QString& folder, const char* name, const char* text);
 // The title window's start button in `app`, with the game window's timer held off: the test
 // runs the ticks (`ticks`).
-QPointer<windows::MainFrm> startHeldGame(shell::App& app);
+QPointer<windows::MainFrm> startHeldGame(app::App& app);
 // `n` ticks of the game window of `app`, each to its end (fewer once the window has gone).
-void ticks(shell::App& app, int n);
+void ticks(app::App& app, int n);
 // The .scn files in `folder`, sorted.
 QStringList recordingsIn(const QString& folder);
 std::string readText(const QString& path);
@@ -35,7 +35,7 @@ int verifyWithSim(const QString& file, QString* output);
 // The lines after the last "# final state" line, their "# " taken off.
 std::string recordedFinalState(const std::string& recording);
 // What the game's dump prints now, names as the window shows them.
-std::string windowDump(const Game& game);
+std::string windowDump(const core::Game& game);
 
 // How a scripted game reaches the window: by synthesized events, or by real key presses.
 struct GameInput {
@@ -67,7 +67,7 @@ struct PlayedGame {
 // have it), the pause item, the sound switch, keys inside blasts' pauses and inside captions,
 // to the end and the name entry. The test drives the ticks (the window's timer is held off), so
 // where every key falls among the ticks is the script's, except inside the pauses.
-PlayedGame playScriptedGame(shell::App& app, const GameInput& input, int waitMs);
+PlayedGame playScriptedGame(app::App& app, const GameInput& input, int waitMs);
 
 // What every scripted game must show: the pause seen, keys inside two blasts' pauses and one
 // caption, the name entry, one recording in `folder`, and `mirelo-sim --verify` passing on it.
@@ -76,7 +76,7 @@ std::string checkScriptedRecording(const PlayedGame& played, const QString& fold
 
 // The game window of `app` plays `file` to its end with a fast clock; `onNameEntry` sees the
 // replay's name entry before it is closed. Returns false when the replay could not start.
-bool watchReplay(shell::App& app, const QString& file,
+bool watchReplay(app::App& app, const QString& file,
                  const std::function<void(windows::Rank&)>& onNameEntry);
 
 }  // namespace mirelo::replay_test

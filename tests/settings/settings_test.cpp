@@ -14,8 +14,8 @@
 namespace mirelo::test {
 namespace {
 
-using shell::KeyAction;
-using shell::Options;
+using platform::KeyAction;
+using platform::Options;
 
 Options everythingSet() {
     Options o;
@@ -41,8 +41,8 @@ TEST(SettingsFile, WhatIsWrittenIsReadBack) {
     Folder f;
     for (const Options& o : {Options{}, everythingSet()}) {
         QString error;
-        ASSERT_TRUE(shell::writeSettings(f.path, o, &error)) << error.toStdString();
-        const shell::SettingsRead read = shell::readSettings(f.path);
+        ASSERT_TRUE(platform::writeSettings(f.path, o, &error)) << error.toStdString();
+        const platform::SettingsRead read = platform::readSettings(f.path);
         EXPECT_TRUE(read.problem.isEmpty()) << read.problem.toStdString();
         EXPECT_EQ(read.options, o);
     }
@@ -53,7 +53,7 @@ TEST(SettingsFile, WhatIsWrittenIsReadBack) {
 
 TEST(SettingsFile, NoFileGivesTheDefaultsQuietly) {
     Folder f;
-    const shell::SettingsRead read = shell::readSettings(f.path);
+    const platform::SettingsRead read = platform::readSettings(f.path);
     EXPECT_TRUE(read.problem.isEmpty());
     EXPECT_EQ(read.options, Options{});
 }
@@ -82,7 +82,7 @@ TEST(SettingsFile, ADamagedOrNewerFileGivesTheDefaultsAndSaysWhy) {
         Folder f;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(f.path).absolutePath()));
         writeFile(f.path, c.bytes);
-        const shell::SettingsRead read = shell::readSettings(f.path);
+        const platform::SettingsRead read = platform::readSettings(f.path);
         EXPECT_FALSE(read.problem.isEmpty()) << c.what;
         EXPECT_EQ(read.options, Options{}) << c.what;
     }
@@ -91,12 +91,12 @@ TEST(SettingsFile, ADamagedOrNewerFileGivesTheDefaultsAndSaysWhy) {
 TEST(SettingsFile, AFolderOrAPipeInItsPlaceIsNotReadAndDoesNotHold) {
     Folder f;
     ASSERT_TRUE(QDir().mkpath(f.path));  // a folder of that name
-    EXPECT_FALSE(shell::readSettings(f.path).problem.isEmpty());
+    EXPECT_FALSE(platform::readSettings(f.path).problem.isEmpty());
     Folder g;
     ASSERT_TRUE(QDir().mkpath(QFileInfo(g.path).absolutePath()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(g.path).constData(), 0600), 0);
     // Opening a pipe for reading would wait for a writer: the read must come back at once.
-    const shell::SettingsRead read = shell::readSettings(g.path);
+    const platform::SettingsRead read = platform::readSettings(g.path);
     EXPECT_FALSE(read.problem.isEmpty());
     EXPECT_EQ(read.options, Options{});
 }
@@ -104,9 +104,9 @@ TEST(SettingsFile, AFolderOrAPipeInItsPlaceIsNotReadAndDoesNotHold) {
 TEST(SettingsFile, AnUnreadableFileGivesTheDefaults) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     Folder f;
-    ASSERT_TRUE(shell::writeSettings(f.path, everythingSet()));
+    ASSERT_TRUE(platform::writeSettings(f.path, everythingSet()));
     ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), 0), 0);
-    const shell::SettingsRead read = shell::readSettings(f.path);
+    const platform::SettingsRead read = platform::readSettings(f.path);
     EXPECT_FALSE(read.problem.isEmpty());
     EXPECT_EQ(read.options, Options{});
 }
@@ -114,28 +114,28 @@ TEST(SettingsFile, AnUnreadableFileGivesTheDefaults) {
 TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
     Folder f;
     const Options old = everythingSet();
-    ASSERT_TRUE(shell::writeSettings(f.path, old));
+    ASSERT_TRUE(platform::writeSettings(f.path, old));
     // The new file cannot be made where it is written before the rename.
     ASSERT_TRUE(QDir().mkpath(f.path + QStringLiteral(".new/blocked")));
     QString error;
-    EXPECT_FALSE(shell::writeSettings(f.path, Options{}, &error));
+    EXPECT_FALSE(platform::writeSettings(f.path, Options{}, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(shell::readSettings(f.path).options, old);
+    EXPECT_EQ(platform::readSettings(f.path).options, old);
 }
 
 TEST(SettingsFile, AWriteReplacesTheFileInOneStep) {
     Folder f;
-    ASSERT_TRUE(shell::writeSettings(f.path, everythingSet()));
+    ASSERT_TRUE(platform::writeSettings(f.path, everythingSet()));
     QFile before(f.path);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray old = before.readAll();
     ASSERT_FALSE(old.isEmpty());
     ASSERT_TRUE(before.seek(0));
-    ASSERT_TRUE(shell::writeSettings(f.path, Options{}));
+    ASSERT_TRUE(platform::writeSettings(f.path, Options{}));
     // A reader that had the old file open still reads all of it: the file was replaced, never
     // emptied and rewritten in place.
     EXPECT_EQ(before.readAll(), old);
-    EXPECT_EQ(shell::readSettings(f.path).options, Options{});
+    EXPECT_EQ(platform::readSettings(f.path).options, Options{});
 }
 
 TEST(OptionsStore, ADamagedFileIsSaidInOneLineOnStandardError) {
@@ -147,7 +147,7 @@ TEST(OptionsStore, ADamagedFileIsSaidInOneLineOnStandardError) {
     const int saved = ::dup(2);
     const int file = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT, 0600);
     ::dup2(file, 2);
-    shell::OptionsStore store;
+    platform::OptionsStore store;
     store.load(f.path);
     std::fflush(stderr);
     ::dup2(saved, 2);

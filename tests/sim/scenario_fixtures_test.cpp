@@ -88,7 +88,7 @@ TEST_P(ScenarioFixture, GivesItsRecordedTrace) {
     const Expectations e = expectations(text);
 
     std::ostringstream out, err;
-    const int status = mirelo::sim::runScenario(text, out, err);
+    const int status = mirelo::scenario::runScenario(text, out, err);
     EXPECT_EQ(status, e.exit);
     EXPECT_EQ(err.str(), e.stderrText);
     EXPECT_TRUE(out.str() == expected) << firstDifference(expected, out.str());
@@ -110,8 +110,8 @@ class RecordingFixture : public testing::TestWithParam<Fixture> {};
 TEST_P(RecordingFixture, ReplaysToItsRecordedFinalState) {
     const std::string text = readFile(GetParam().scenario);
     std::ostringstream trace, err, report;
-    EXPECT_EQ(mirelo::sim::runScenario(text, trace, err), 0) << err.str();
-    EXPECT_EQ(mirelo::sim::verifyRecording(text, report, err), 0) << report.str() << err.str();
+    EXPECT_EQ(mirelo::scenario::runScenario(text, trace, err), 0) << err.str();
+    EXPECT_EQ(mirelo::scenario::verifyRecording(text, report, err), 0) << report.str() << err.str();
     EXPECT_EQ(err.str(), "");
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using mirelo::sim::kMaxInputBytes;
-using mirelo::sim::LineReader;
+using mirelo::scenario::kMaxInputBytes;
+using mirelo::scenario::LineReader;
 
 // Reads `text` in pieces of the sizes `pieces` gives (1 and up), then ends.
 LineReader::ReadFunction piecesOf(std::string text, std::function<size_t()> pieces) {
@@ -130,7 +130,8 @@ TEST(ScenarioInput, AFailedReadEndsThePlayWithItsReason) {
         return -1;
     });
     std::ostringstream out, err;
-    EXPECT_EQ(mirelo::sim::runScenario(reader, "game.scn", out, err), mirelo::sim::kExitMalformed);
+    EXPECT_EQ(mirelo::scenario::runScenario(reader, "game.scn", out, err),
+              mirelo::scenario::kExitMalformed);
     EXPECT_EQ(out.str(), "score 0 0 0\nlevel 1\nchance 2\n");
     // Not "board ends after 1 of 10 rows": the rows were never read.
     EXPECT_EQ(err.str(), "mirelo-sim: game.scn: cannot be read on: Input/output error\n");
@@ -141,7 +142,7 @@ TEST(ScenarioInput, AFailedReadEndsThePlayWithItsReason) {
 TEST(ScenarioInput, ARecordingIsVerifiedFromAStream) {
     std::ostringstream trace, err;
     const std::string head = "seed 3\nnew\n";
-    ASSERT_EQ(mirelo::sim::runScenario(head + "tick 2000\ndump\n", trace, err), 0);
+    ASSERT_EQ(mirelo::scenario::runScenario(head + "tick 2000\ndump\n", trace, err), 0);
     const std::string dump = trace.str().substr(trace.str().rfind("state phase="));
     std::string block = "# final state\n";
     std::istringstream lines(dump);
@@ -153,7 +154,7 @@ TEST(ScenarioInput, ARecordingIsVerifiedFromAStream) {
     const auto verify = [](const std::string& t, size_t piece) {
         LineReader reader(piecesOf(t, [piece] { return piece; }));
         std::ostringstream out, err;
-        return mirelo::sim::verifyRecording(reader, "-", out, err);
+        return mirelo::scenario::verifyRecording(reader, "-", out, err);
     };
     EXPECT_EQ(verify(text, 4096), 0);
     EXPECT_EQ(verify(text, 3), 0);

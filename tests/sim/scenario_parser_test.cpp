@@ -11,8 +11,8 @@
 
 namespace {
 
-using mirelo::sim::Command;
-using mirelo::sim::parseScenario;
+using mirelo::scenario::Command;
+using mirelo::scenario::parseScenario;
 
 const std::string kEmptyRows =
     ". . . . . . .\n. . . . . . .\n. . . . . . .\n. . . . . . .\n"
@@ -302,9 +302,9 @@ TEST(ScenarioParser, QuoteNameWritesWhatReadsBackTheSame) {
         {"\xE3\x80\x80Taro", "\xE3\x80\x80Taro"},  // an ideographic space is no blank
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(mirelo::sim::quoteName(c.name), c.written) << c.name;
-        const auto s = parseScenario("name " + mirelo::sim::quoteName(c.name) + "\r\n" +
-                                     "rank 0 1 1 " + mirelo::sim::quoteName(c.name));
+        EXPECT_EQ(mirelo::scenario::quoteName(c.name), c.written) << c.name;
+        const auto s = parseScenario("name " + mirelo::scenario::quoteName(c.name) + "\r\n" +
+                                     "rank 0 1 1 " + mirelo::scenario::quoteName(c.name));
         ASSERT_FALSE(s.error.has_value()) << c.name << ": " << s.error->reason;
         ASSERT_EQ(s.commands.size(), 2u);
         EXPECT_EQ(s.commands[0].name, c.name);
@@ -313,8 +313,8 @@ TEST(ScenarioParser, QuoteNameWritesWhatReadsBackTheSame) {
 }
 
 TEST(FinalStateBlock, IsTheCommentsAfterTheLastMarker) {
-    mirelo::sim::ParseError error;
-    const auto block = mirelo::sim::findFinalState(
+    mirelo::scenario::ParseError error;
+    const auto block = mirelo::scenario::findFinalState(
         "new\n# final state\n# old\ntick\n# final state\r\n# rank 0 0 0 \r\n\n#  x\n", error);
     ASSERT_TRUE(block.has_value()) << error.reason;
     EXPECT_EQ(block->line, 5);
@@ -338,18 +338,18 @@ TEST(FinalStateBlock, MissingOrBrokenBlocksAreRefused) {
         {"# final state\n#no blank\n", 2},
     };
     for (const auto& c : kCases) {
-        mirelo::sim::ParseError error;
-        EXPECT_FALSE(mirelo::sim::findFinalState(c.text, error).has_value()) << c.text;
+        mirelo::scenario::ParseError error;
+        EXPECT_FALSE(mirelo::scenario::findFinalState(c.text, error).has_value()) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
     }
 }
 
 TEST(ScenarioParser, DrawsAreTheNearestDouble) {
-    EXPECT_EQ(mirelo::sim::parseDraw("0.1"), 0.1);
-    EXPECT_EQ(mirelo::sim::parseDraw("0.38"), 0.38);
+    EXPECT_EQ(mirelo::scenario::parseDraw("0.1"), 0.1);
+    EXPECT_EQ(mirelo::scenario::parseDraw("0.38"), 0.38);
     // Far below the smallest double: the nearest is 0.
-    EXPECT_EQ(mirelo::sim::parseDraw("0." + std::string(400, '0') + "1"), 0.0);
-    EXPECT_FALSE(mirelo::sim::parseDraw(std::string(400, '9')).has_value());
+    EXPECT_EQ(mirelo::scenario::parseDraw("0." + std::string(400, '0') + "1"), 0.0);
+    EXPECT_FALSE(mirelo::scenario::parseDraw(std::string(400, '9')).has_value());
 }
 
 // A bad line is quoted in at most 80 of its characters, whatever its length: the reason, and so
@@ -388,7 +388,8 @@ TEST(ScenarioParser, AReasonQuotesAtMost80CharactersOfTheLine) {
     }
     // mirelo-sim says it so: a 1 MB line gives a message of one short line.
     std::ostringstream out, err;
-    EXPECT_EQ(mirelo::sim::runScenario("new\n" + std::string(1 << 20, 'z') + "\n", out, err), 2);
+    EXPECT_EQ(mirelo::scenario::runScenario("new\n" + std::string(1 << 20, 'z') + "\n", out, err),
+              2);
     EXPECT_EQ(err.str(), "line 2: unknown command '" + z80 + "...'\n");
 }
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-using mirelo::sim::BoardRows;
-using mirelo::sim::Command;
-using mirelo::sim::Variable;
-using mirelo::sim::variableTable;
-namespace sim = mirelo::sim;
+using mirelo::scenario::BoardRows;
+using mirelo::scenario::Command;
+using mirelo::scenario::Variable;
+using mirelo::scenario::variableTable;
+namespace scenario = mirelo::scenario;
 using Op = Command::Op;
 
 // What a command means, its line left out.
@@ -72,21 +72,23 @@ public:
 
     Command any() {
         switch (pick(16)) {
-            case 0: return sim::newCommand();
-            case 1: return sim::seedCommand(edgy<uint64_t>());
+            case 0:
+                return scenario::newCommand();
+            case 1:
+                return scenario::seedCommand(edgy<uint64_t>());
             case 2: {
                 std::vector<double> draws;
                 const int n = pick(6);
                 for (int k = 0; k < n; ++k) draws.push_back(draw());
-                return sim::drawsCommand(std::move(draws));
+                return scenario::drawsCommand(std::move(draws));
             }
             case 3:
-                return sim::rankCommand(pick(5), edgy<int32_t>(), edgy<int16_t>(), name());
+                return scenario::rankCommand(pick(5), edgy<int32_t>(), edgy<int16_t>(), name());
             case 4: {
-                const sim::VariableInfo& v = variableTable()[pick(variableTable().size())];
+                const scenario::VariableInfo& v = variableTable()[pick(variableTable().size())];
                 std::uniform_int_distribution<int64_t> value(v.min, v.max);
                 const int64_t x = pick(3) == 0 ? (pick(2) ? v.min : v.max) : value(rng_);
-                return sim::setCommand(v.variable, static_cast<int32_t>(v.truth ? -x : x));
+                return scenario::setCommand(v.variable, static_cast<int32_t>(v.truth ? -x : x));
             }
             case 5: {
                 BoardRows rows{};
@@ -95,15 +97,18 @@ public:
                         cell.kind = static_cast<int16_t>(pick(3) == 0 ? 0 : 1 + pick(18));
                         cell.falling = cell.kind != 0 && pick(2) == 0;
                     }
-                return sim::boardCommand(rows);
+                return scenario::boardCommand(rows);
             }
-            case 6: return sim::tickCommand(pick(4) == 0 ? edgy<uint64_t>() : pick(1000));
-            case 7: return sim::dumpCommand();
-            case 8: return sim::nameCommand(name());
+            case 6:
+                return scenario::tickCommand(pick(4) == 0 ? edgy<uint64_t>() : pick(1000));
+            case 7:
+                return scenario::dumpCommand();
+            case 8:
+                return scenario::nameCommand(name());
             case 9:
-                return sim::duringCommand(pick(3) == 0 ? std::numeric_limits<int64_t>::max()
-                                                       : 1 + pick(500),
-                                          inside(true));
+                return scenario::duringCommand(
+                    pick(3) == 0 ? std::numeric_limits<int64_t>::max() : 1 + pick(500),
+                    inside(true));
             default: return inside(false);
         }
     }
@@ -112,13 +117,20 @@ private:
     // A command a Wait may carry, `end` only inside one.
     Command inside(bool inWait) {
         switch (pick(inWait ? 7 : 6)) {
-            case 0: return sim::keyCommand(edgy<int16_t>());
-            case 1: return sim::releaseCommand();
-            case 2: return sim::restartCommand();
-            case 3: return sim::levelCommand(1 + pick(9));
-            case 4: return sim::soundCommand(pick(2) == 0);
-            case 5: return sim::timerCommand(pick(2) == 0);
-            default: return sim::endCommand();
+            case 0:
+                return scenario::keyCommand(edgy<int16_t>());
+            case 1:
+                return scenario::releaseCommand();
+            case 2:
+                return scenario::restartCommand();
+            case 3:
+                return scenario::levelCommand(1 + pick(9));
+            case 4:
+                return scenario::soundCommand(pick(2) == 0);
+            case 5:
+                return scenario::timerCommand(pick(2) == 0);
+            default:
+                return scenario::endCommand();
         }
     }
     std::string name() {
@@ -159,16 +171,16 @@ TEST(ScenarioWriter, RandomCommandsReadBackToTheSameCommands) {
         RandomCommands random(seed);
         std::vector<Command> commands;
         for (int k = 0; k < 60; ++k) commands.push_back(random.any());
-        const std::string text = sim::writeScenario(commands);
-        const sim::Scenario read = sim::parseScenario(text);
+        const std::string text = scenario::writeScenario(commands);
+        const scenario::Scenario read = scenario::parseScenario(text);
         ASSERT_FALSE(read.error) << "line " << read.error->line << ": " << read.error->reason
                                  << "\n" << text;
         ASSERT_EQ(read.commands.size(), commands.size()) << text;
         for (size_t k = 0; k < commands.size(); ++k)
             ASSERT_TRUE(sameCommand(read.commands[k], commands[k]))
-                << "command " << k << " written as: " << sim::writeCommand(commands[k]);
+                << "command " << k << " written as: " << scenario::writeCommand(commands[k]);
         // Written again, the commands read give the same text.
-        EXPECT_EQ(sim::writeScenario(read.commands), text);
+        EXPECT_EQ(scenario::writeScenario(read.commands), text);
     }
 }
 
@@ -177,19 +189,20 @@ TEST(ScenarioWriter, WritesTheFormsTheFormatGives) {
         Command command;
         const char* written;
     } cases[] = {
-        {sim::tickCommand(1), "tick 1\n"},
-        {sim::duringCommand(3, sim::keyCommand(39)), "during 3 key 39\n"},
-        {sim::duringCommand(12, sim::endCommand()), "during 12 end\n"},
-        {sim::setCommand(Variable::KeyFree, -1), "set KeyFree 1\n"},
-        {sim::setCommand(Variable::Score, -5), "set Score -5\n"},
-        {sim::rankCommand(4, 100, 1, ""), "rank 4 100 1\n"},
-        {sim::rankCommand(0, 5, 2, " Goro"), "rank 0 5 2 \" Goro\"\n"},
-        {sim::nameCommand(""), "name\n"},
-        {sim::nameCommand("\"a\\b\""), "name \"\\\"a\\\\b\\\"\"\n"},
-        {sim::nameCommand("山田　太郎 "), "name 山田　太郎 \n"},
-        {sim::seedCommand(std::numeric_limits<uint64_t>::max()), "seed 18446744073709551615\n"},
+        {scenario::tickCommand(1), "tick 1\n"},
+        {scenario::duringCommand(3, scenario::keyCommand(39)), "during 3 key 39\n"},
+        {scenario::duringCommand(12, scenario::endCommand()), "during 12 end\n"},
+        {scenario::setCommand(Variable::KeyFree, -1), "set KeyFree 1\n"},
+        {scenario::setCommand(Variable::Score, -5), "set Score -5\n"},
+        {scenario::rankCommand(4, 100, 1, ""), "rank 4 100 1\n"},
+        {scenario::rankCommand(0, 5, 2, " Goro"), "rank 0 5 2 \" Goro\"\n"},
+        {scenario::nameCommand(""), "name\n"},
+        {scenario::nameCommand("\"a\\b\""), "name \"\\\"a\\\\b\\\"\"\n"},
+        {scenario::nameCommand("山田　太郎 "), "name 山田　太郎 \n"},
+        {scenario::seedCommand(std::numeric_limits<uint64_t>::max()),
+         "seed 18446744073709551615\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sim::writeCommand(c.command), c.written);
+    for (const auto& c : cases) EXPECT_EQ(scenario::writeCommand(c.command), c.written);
 }
 
 }  // namespace

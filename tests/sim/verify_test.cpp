@@ -11,8 +11,8 @@
 
 namespace {
 
-using mirelo::sim::runScenario;
-using mirelo::sim::verifyRecording;
+using mirelo::scenario::runScenario;
+using mirelo::scenario::verifyRecording;
 
 // The block that `dump` prints at the end of `scenario`, as a recording holds it.
 std::string finalStateOf(const std::string& scenario) {
@@ -133,7 +133,7 @@ TEST(Verify, ReadsCrlfRecordingsWithAByteOrderMark) {
 }
 
 // A host that does nothing: enough to load a game window for the printer.
-class QuietHost final : public mirelo::Host {
+class QuietHost final : public mirelo::core::Host {
 public:
     double random() override { return 0.5; }
     void playSound(int) override {}
@@ -142,12 +142,12 @@ public:
 };
 
 TEST(WriteDump, PrintsWhatTheSimulatorsDumpPrints) {
-    mirelo::Game game;
+    mirelo::core::Game game;
     game.ranking[0] = {"Taro", 300, 1};
     QuietHost host;
     game.loadWindow(host);
     std::ostringstream printed;
-    mirelo::sim::writeDump(game, printed);
+    mirelo::scenario::writeDump(game, printed);
 
     std::ostringstream trace, err;
     runScenario("rank 0 300 1 Taro\nnew\ndump\n", trace, err);
@@ -156,14 +156,14 @@ TEST(WriteDump, PrintsWhatTheSimulatorsDumpPrints) {
 }
 
 TEST(WriteDump, TurnsNamesWithTheGivenDecoder) {
-    mirelo::Game game;  // no window: the unloaded form
+    mirelo::core::Game game;  // no window: the unloaded form
     game.ranking[0] = {"\x83\x7e", 500, 3};
     game.ranking[1] = {"gone", 400, 2};
     const auto decode = [](const std::string& name) {
         return name == "\x83\x7e" ? std::string("ミ") : std::string();
     };
     std::ostringstream out;
-    mirelo::sim::writeDump(game, out, decode);
+    mirelo::scenario::writeDump(game, out, decode);
     EXPECT_EQ(out.str(),
               "unloaded\nrank 0 500 3 ミ\nrank 1 400 2\nrank 2 0 0\nrank 3 0 0\nrank 4 0 0\n");
 }

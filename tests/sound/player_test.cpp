@@ -31,7 +31,7 @@
 namespace mirelo::test {
 namespace {
 
-using shell::SoundPlayer;
+using platform::SoundPlayer;
 constexpr int kRate = Recorder::kRate;
 constexpr float kLoud = 0.05f;         // of full scale; the test tones are at 0.6
 constexpr double kLengthSlackMs = 10;  // how far the heard length may be from the file's
@@ -196,7 +196,7 @@ protected:
 
 // The loud part of a file's own samples, in milliseconds: what the recording must match.
 double fileLoudMs(const Bytes& file) {
-    const auto image = shell::parseWave(file);
+    const auto image = platform::parseWave(file);
     std::vector<float> mono;
     const auto& f = image.format;
     for (std::size_t i = 0; i + f.blockAlign <= image.samples.size(); i += f.blockAlign) {
@@ -591,7 +591,7 @@ private:
     static constexpr std::uint32_t kRequest = 61;  // a notice: the stream wants more data
 
     void serve() {
-        namespace wire = shell::pulse;
+        namespace wire = platform::pulse;
         std::vector<std::uint8_t> in, out;
         bool flooding = false;
         for (;;) {

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     };
 
     const auto created = Clock::now();
-    auto* player = new mirelo::shell::SoundPlayer;
+    auto* player = new mirelo::platform::SoundPlayer;
     const auto constructUs = micros(Clock::now() - created);
 
     // With --pause, one sound first, then a pause in which the test may stall the server.

@@ -11,7 +11,7 @@
 namespace mirelo::test {
 namespace {
 
-namespace wire = shell::pulse;
+namespace wire = platform::pulse;
 
 // The packet's values, without its frame descriptor.
 wire::Bytes bodyOf(const wire::Packet& p) {

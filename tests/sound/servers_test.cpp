@@ -22,7 +22,7 @@ namespace mirelo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::SoundPlayer;
+using platform::SoundPlayer;
 
 // The game's sounds are 11025 Hz 8-bit mono: the monitor is recorded at that rate, sample for
 // sample against the files.
@@ -76,7 +76,7 @@ const std::vector<GameSound>& gameSounds() {
             GameSound s;
             s.path = p;
             s.file = QByteArray::fromStdString(readFile(p));
-            const auto image = shell::parseWave(std::as_bytes(
+            const auto image = platform::parseWave(std::as_bytes(
                 std::span(s.file.constData(), static_cast<std::size_t>(s.file.size()))));
             for (const std::byte b : image.samples)
                 s.samples.push_back((std::to_integer<int>(b) - 128) / 128.0f);

@@ -10,7 +10,7 @@
 
 #include "tests/sound/wave_builder.h"
 
-namespace mirelo::shell {
+namespace mirelo::platform {
 namespace {
 
 using test::build;
@@ -218,4 +218,4 @@ TEST(WaveParseAssets, GameSoundsParse) {
 }
 
 }  // namespace
-}  // namespace mirelo::shell
+}  // namespace mirelo::platform

@@ -56,19 +56,19 @@ int main(int argc, char** argv) {
         static QTemporaryDir folder;
         runtime = &folder;
         // Ended without teardown, the folder's destructor would not remove it.
-        mirelo::shell::runBeforeEndWithoutTeardown([] { runtime->remove(); });
+        mirelo::platform::runBeforeEndWithoutTeardown([] { runtime->remove(); });
         QFile::setPermissions(folder.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
     }
-    mirelo::shell::beforeApplication();
+    mirelo::platform::beforeApplication();
     QApplication app(argc, argv);
-    mirelo::shell::afterApplication();
-    mirelo::shell::installFontSubstitutions();
+    mirelo::platform::afterApplication();
+    mirelo::windows::installFontSubstitutions();
     if (child) return child->run(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
     // The verdict is final here: where Qt's teardown can hang, the program ends without it.
-    if (mirelo::shell::teardownCanHang()) mirelo::shell::endWithoutTeardown(status);
+    if (mirelo::platform::teardownCanHang()) mirelo::platform::endWithoutTeardown(status);
     return status;
 }

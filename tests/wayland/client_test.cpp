@@ -23,6 +23,8 @@
 #include "windows/mainfrm.h"
 
 namespace mirelo::wayland_test {
+
+using namespace core;
 namespace {
 
 using replay_test::pumpFor;
@@ -111,7 +113,7 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
         ASSERT_TRUE(runPumping(QStringLiteral("setxkbmap"), {QStringLiteral("us")}, 10000));
     }
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     QTemporaryDir folder;
     KeyCycle cycle(desktop);
     const QString japanese = QStringLiteral("ミレロ");
@@ -119,7 +121,7 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
     replay_test::PlayedGame played;
     std::string everyKey;  // what the recording shows of the first tap's keys
     {
-        shell::App app;
+        app::App app;
         app.setRecordFolder(folder.path());
         app.start();
         replay_test::GameInput in;
@@ -215,14 +217,14 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
 // window in turn, as a player's click would: each time the modal window must get the keyboard
 // back and stand above the window that was focused. Then `answer` answers it.
 void keepsAboveAndAnswers(const QStringList& opening, const QStringList& answer,
-                          const std::function<void(shell::App&)>& check) {
+                          const std::function<void(app::App&)>& check) {
     Desktop desktop;
     if (desktop.x11()) {
         ASSERT_TRUE(runPumping(QStringLiteral("setxkbmap"), {QStringLiteral("us")}, 10000));
     }
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
-    shell::App app;
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    app::App app;
     app.start();
     QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
     ASSERT_TRUE(frm);
@@ -292,22 +294,20 @@ TEST(Modal, TheLevelQuestionStaysAboveItsParentAndAnswers) {
     keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Down"),
                           QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
                           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
-                         {QStringLiteral("Return")}, [](shell::App& app) {
-                             EXPECT_EQ(app.game().Level, 5);
-                         });
+                         {QStringLiteral("Return")},
+                         [](app::App& app) { EXPECT_EQ(app.game().Level, 5); });
 }
 
 TEST(Modal, AMessageBoxStaysAboveItsParentAndAnswers) {
     if (!inCompositor()) GTEST_SKIP() << "runs inside the Wayland rig";
     // The background item with no picture beside the program: the message tells where to put it;
     // Esc answers it.
-    keepsAboveAndAnswers({QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
-                         {QStringLiteral("Escape")}, [](shell::App& app) {
-                             ASSERT_TRUE(app.gameWindow());
-                             EXPECT_TRUE(app.gameWindow()
-                                             ->menuItem(windows::MenuGroup::mnu_2, 1)
-                                             ->isChecked());
-                         });
+    keepsAboveAndAnswers(
+        {QStringLiteral("alt+s"), QStringLiteral("Down"), QStringLiteral("Return")},
+        {QStringLiteral("Escape")}, [](app::App& app) {
+            ASSERT_TRUE(app.gameWindow());
+            EXPECT_TRUE(app.gameWindow()->menuItem(windows::MenuGroup::mnu_2, 1)->isChecked());
+        });
 }
 
 // The client area of `window` as the display shows it.
@@ -339,9 +339,9 @@ TEST(Shots, TheTitleAndGameWindowsAsShown) {
     std::unique_ptr<Desktop> desktop;
     if (inCompositor()) desktop = std::make_unique<Desktop>();
     testing::ScratchFolder cwd;
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))), 0);
     {
-        shell::App app;
+        app::App app;
         app.start();
         QWidget& title = *app.titleWindow();
         ASSERT_TRUE(pumpUntil([&] { return title.windowHandle()->isExposed(); }, kWindowTimeoutMs));

@@ -236,7 +236,7 @@ TEST(NativeWayland, ClosingTheTitleWindowEndsTheGame) {
     RIG_OR_SKIP(rig);
     // A ranking to read: the missing file's message would block the title window's close.
     const QString ranking = rig.workFolder() + QStringLiteral("/Mirelo.Rnk");
-    ASSERT_EQ(shell::saveRankingFile(Ranking{}, ranking), 0);
+    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, ranking), 0);
     ASSERT_TRUE(rig.handOver(ranking));
     const QProcessEnvironment env = rig.clientEnvironment();
     QProcess game;

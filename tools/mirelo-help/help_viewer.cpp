@@ -21,7 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace mirelo::help {
+namespace mirelo::tools::help {
 
 namespace {
 // Keys that close the window, as a help window usually closes.
@@ -307,4 +307,4 @@ void HelpViewer::updateTitle() {
     setWindowTitle(title.isEmpty() || !problem_.isEmpty() ? defaultViewerTitle() : title);
 }
 
-}  // namespace mirelo::help
+}  // namespace mirelo::tools::help

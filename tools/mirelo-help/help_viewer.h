@@ -6,7 +6,7 @@
 
 class QTextBrowser;
 
-namespace mirelo::help {
+namespace mirelo::tools::help {
 
 // The largest help file the viewer reads; anything bigger is refused instead of stalling it.
 inline constexpr qint64 kMaxHelpFileBytes = 8 * 1024 * 1024;
@@ -55,4 +55,4 @@ QString unreadableReason(const QString& path);
 // Why the HTML `text` will not be laid out (nested too deeply), or an empty string.
 QString layoutProblem(const QString& text);
 
-}  // namespace mirelo::help
+}  // namespace mirelo::tools::help

@@ -15,24 +15,24 @@
 
 int main(int argc, char* argv[]) {
     // Read before the application is made: --help and --version need no display.
-    const mirelo::shell::CommandLineSyntax syntax{
+    const mirelo::app::CommandLineSyntax syntax{
         QStringLiteral("mirelo-help"),
         QStringLiteral("Shows Mirelo's help file in a window of its own."),
-        {mirelo::shell::languageOption()},
+        {mirelo::app::languageOption()},
         QStringLiteral("file"),
         QStringLiteral("The help file to show.")};
     QCommandLineParser parser;
     if (const auto status =
-            mirelo::shell::readCommandLine(syntax, mirelo::shell::argumentsOf(argc, argv), parser))
+            mirelo::app::readCommandLine(syntax, mirelo::app::argumentsOf(argc, argv), parser))
         return *status;
     const auto language =
-        mirelo::shell::chosenLanguage(parser, mirelo::shell::languageOption(), "mirelo-help");
+        mirelo::app::chosenLanguage(parser, mirelo::app::languageOption(), "mirelo-help");
     if (!language) return 2;
-    std::optional<mirelo::shell::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
-    mirelo::shell::beforeApplication();
+    std::optional<mirelo::app::NoDisplayGuard> noDisplay(std::in_place, "mirelo-help");
+    mirelo::platform::beforeApplication();
     QApplication app(argc, argv);
     noDisplay.reset();
-    mirelo::shell::afterApplication();
+    mirelo::platform::afterApplication();
     // The game's own: the desktop ties the viewer's window to the game's menu entry (the
     // Wayland app id, and the X class that the entry's StartupWMClass names).
     QApplication::setApplicationName(QStringLiteral("Mirelo"));
@@ -43,14 +43,15 @@ int main(int argc, char* argv[]) {
     // The catalogues lie beside the help files, in the build folder as in the installed tree.
     const QString helpFolder = files.size() == 1 ? QFileInfo(files.front()).absolutePath()
                                                  : QCoreApplication::applicationDirPath();
-    mirelo::shell::installTranslations(
-        *language, QDir(helpFolder).filePath(QLatin1String(mirelo::shell::kTranslationsFolderName)));
+    mirelo::platform::installTranslations(
+        *language,
+        QDir(helpFolder).filePath(QLatin1String(mirelo::platform::kTranslationsFolderName)));
     // A second F1 in the game raises the viewer already open instead of opening another.
     if (files.size() == 1 &&
-        mirelo::help::SingleViewer::handOver(QFileInfo(files.front()).absoluteFilePath()))
+        mirelo::tools::help::SingleViewer::handOver(QFileInfo(files.front()).absoluteFilePath()))
         return 0;
-    mirelo::help::HelpViewer viewer;
-    mirelo::help::SingleViewer single;
+    mirelo::tools::help::HelpViewer viewer;
+    mirelo::tools::help::SingleViewer single;
     if (files.size() == 1) {
         viewer.openFile(files.front());
         single.listen(viewer);
@@ -60,6 +61,6 @@ int main(int argc, char* argv[]) {
     viewer.showAndActivate();
     const int code = QApplication::exec();
     // The viewer keeps nothing: where Qt's teardown can hang, it ends here.
-    if (mirelo::shell::teardownCanHang()) mirelo::shell::endWithoutTeardown(code);
+    if (mirelo::platform::teardownCanHang()) mirelo::platform::endWithoutTeardown(code);
     return code;
 }

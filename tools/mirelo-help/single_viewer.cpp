@@ -8,7 +8,7 @@
 
 #include "tools/mirelo-help/help_viewer.h"
 
-namespace mirelo::help {
+namespace mirelo::tools::help {
 
 namespace {
 constexpr char kSocketName[] = "mirelo-help";
@@ -72,4 +72,4 @@ bool SingleViewer::listen(HelpViewer& viewer) {
     return true;
 }
 
-}  // namespace mirelo::help
+}  // namespace mirelo::tools::help

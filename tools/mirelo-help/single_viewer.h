@@ -6,7 +6,7 @@
 
 class QLocalServer;
 
-namespace mirelo::help {
+namespace mirelo::tools::help {
 
 class HelpViewer;
 
@@ -34,4 +34,4 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
-}  // namespace mirelo::help
+}  // namespace mirelo::tools::help

@@ -5,7 +5,7 @@
 
 #include "mirelo_version.h"
 
-namespace mirelo::sim {
+namespace mirelo::tools::sim {
 namespace {
 
 std::string helpText(const std::string& program) {
@@ -92,4 +92,4 @@ std::optional<int> parseSimCommandLine(const std::vector<std::string>& arguments
     return std::nullopt;
 }
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::tools::sim

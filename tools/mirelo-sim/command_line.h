@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace mirelo::sim {
+namespace mirelo::tools::sim {
 
 struct SimOptions {
     bool verify = false;  // compare the final state with the recorded one instead of tracing
@@ -21,4 +21,4 @@ struct SimOptions {
 std::optional<int> parseSimCommandLine(const std::vector<std::string>& arguments,
                                        SimOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace mirelo::sim
+}  // namespace mirelo::tools::sim

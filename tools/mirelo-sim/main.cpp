@@ -18,7 +18,7 @@ namespace {
 
 // The bytes of an open file as they come, through `read` (no buffer of its own). The trace of
 // what has been read goes out before the next read, which may wait for a stream's writer.
-mirelo::sim::LineReader::ReadFunction readFrom(int fd) {
+mirelo::scenario::LineReader::ReadFunction readFrom(int fd) {
     return [fd](char* buffer, size_t size, std::string& error) -> int64_t {
         std::cout.flush();
         for (;;) {
@@ -34,10 +34,10 @@ mirelo::sim::LineReader::ReadFunction readFrom(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace sim = mirelo::sim;
-    sim::SimOptions options;
-    if (const auto status = sim::parseSimCommandLine(std::vector<std::string>(argv, argv + argc),
-                                                     options, std::cout, std::cerr))
+    namespace scenario = mirelo::scenario;
+    mirelo::tools::sim::SimOptions options;
+    if (const auto status = mirelo::tools::sim::parseSimCommandLine(
+            std::vector<std::string>(argv, argv + argc), options, std::cout, std::cerr))
         return *status;
     const bool stdinput = options.file == "-";
     const int fd = stdinput ? STDIN_FILENO : ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -47,23 +47,23 @@ int main(int argc, char** argv) {
     if (openError != 0) {
         std::cerr << "mirelo-sim: cannot read " << options.file << ": " << std::strerror(openError)
                   << '\n';
-        return sim::kExitMalformed;
+        return scenario::kExitMalformed;
     }
     // A named regular file is held to the limit, also when it grows while it is read; a stream
     // (standard input, a pipe) is played as it comes, a line at a time.
     std::optional<uint64_t> limit;
     if (!stdinput && S_ISREG(st.st_mode)) {
-        limit = sim::kMaxInputBytes;
+        limit = scenario::kMaxInputBytes;
         if (static_cast<uint64_t>(st.st_size) > *limit) {
             std::cerr << "mirelo-sim: " << options.file << ": larger than 64 MiB ("
-                      << sim::kMaxInputBytes << " bytes), the most a scenario file may hold\n";
-            return sim::kExitMalformed;
+                      << scenario::kMaxInputBytes << " bytes), the most a scenario file may hold\n";
+            return scenario::kExitMalformed;
         }
     }
-    sim::LineReader input(readFrom(fd), limit);
+    scenario::LineReader input(readFrom(fd), limit);
     std::ios::sync_with_stdio(false);
-    if (options.verify) return sim::verifyRecording(input, options.file, std::cout, std::cerr);
-    const int status = sim::runScenario(input, options.file, std::cout, std::cerr);
-    if (status == sim::kExitOutputFailed) std::cerr << "mirelo-sim: cannot write the trace\n";
+    if (options.verify) return scenario::verifyRecording(input, options.file, std::cout, std::cerr);
+    const int status = scenario::runScenario(input, options.file, std::cout, std::cerr);
+    if (status == scenario::kExitOutputFailed) std::cerr << "mirelo-sim: cannot write the trace\n";
     return status;
 }
