@@ -60,14 +60,17 @@ if(NOT MIRELO_CORE_ONLY)
   target_compile_definitions(sound_servers_test PRIVATE MIRELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(sound_servers_test PRIVATE mirelo_sound Qt6::Core GTest::gtest
                         mirelo_warnings)
-  # The sanitizer build plays on Debian's default server only, to keep the CI's time.
+  # The sanitizer build plays on Debian's default server only, to keep the CI's time, and only
+  # the restart: the instrumented sound thread is too slow for the comparison of loudness.
   set(servers pulseaudio pipewire pipewire-11025)
+  set(server_tests game:GameSoundsArriveAsTheirFilesThenSilence
+                   restart:HeardAgainASecondAfterTheServerIsBack)
   if(MIRELO_SANITIZE)
     set(servers pipewire)
+    set(server_tests restart:HeardAgainASecondAfterTheServerIsBack)
   endif()
   foreach(server ${servers})
-    foreach(test game:GameSoundsArriveAsTheirFilesThenSilence
-                 restart:HeardAgainASecondAfterTheServerIsBack)
+    foreach(test ${server_tests})
       string(REPLACE ":" ";" parts "${test}")
       list(GET parts 0 short)
       list(GET parts 1 full)

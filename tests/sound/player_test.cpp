@@ -692,7 +692,10 @@ TEST(FloodingServer, IsGivenUpWithoutBusyThreadOrMemory) {
     EXPECT_GT(server.flooded(), 64 << 10) << "the flood never reached the game";
     EXPECT_LT(run.figures.at("flood_cpu_us"), run.figures.at("flood_wall_us") / 100)
         << "the sound thread took more than 1 % of a core: " << run.output;
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer's own bookkeeping of freed blocks grows the process on its own.)
     EXPECT_LT(run.figures.at("flood_rss_growth_kb"), 1024) << run.output;
+#endif
     EXPECT_TRUE(server.clientLeftFlood()) << "the game kept the flooding server";
     EXPECT_EQ(server.connections(), 1) << "given up, it is tried again only after a while";
     std::printf("flooding server: %s", run.output.c_str());
