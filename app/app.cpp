@@ -179,14 +179,18 @@ bool App::startReplay(const QString& file) {
                     });
         return false;
     }
+    playInNewWindow(std::move(*commands));
+    return true;
+}
+
+void App::playInNewWindow(windows::ReplayScript commands) {
     auto* window = new windows::MainFrm(game_, *this);
     gameWindow_ = window;
-    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(*commands));
+    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(commands));
     replay_ = replay;
     window->setSource(*replay);
     replay->start();
     if (gameWindow_) bringToFront(*window);
-    return true;
 }
 
 void App::openRecording() {
@@ -226,13 +230,7 @@ void App::watchFromMenu(const QString& file) {
     beforeReplay_ = game_;
     writesBeforeReplay_ = rankingWrites_;
     rankingWrites_ = false;
-    auto* window = new windows::MainFrm(game_, *this);
-    gameWindow_ = window;
-    auto* replay = new windows::GameReplay(*window, game_, *this, std::move(*commands));
-    replay_ = replay;
-    window->setSource(*replay);
-    replay->start();
-    if (gameWindow_) bringToFront(*window);
+    playInNewWindow(std::move(*commands));
 }
 
 void App::backFromReplay() {

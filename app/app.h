@@ -125,6 +125,8 @@ private:
     void rankEntry(int row, const std::optional<std::string>* typed, std::function<void()> closed);
     void checkRecordFolder();
     void watchWindows();
+    // A new game window that plays `commands` as its input, in front.
+    void playInNewWindow(windows::ReplayScript commands);
     void finalSave(std::function<void()> then);
     // The program ends inside a lost game's last caption: its score is entered as a name entry
     // confirmed at once enters it, so that no way of ending drops a ranking score.
