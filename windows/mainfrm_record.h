@@ -157,9 +157,6 @@ public:
     // A close is recorded as the game's end tells it (unloading).
     bool requestClose() { return game_.requestClose(); }
 
-    // The game itself, for a replay: it plays a recording and records nothing.
-    core::Game& replayed() { return game_; }
-
 private:
     core::Game& game_;
     GameRecording& recording_;
