@@ -226,7 +226,6 @@ void firstStart(Shell shell, bool x11) {
     // The work folder holds no ranking: the missing file's message opens as the game starts.
     rig.start(game, QStringLiteral(MIRELO_GAME_EXE), {}, env);
     ASSERT_TRUE(game.waitForStarted());
-    const bool keys = shell != Shell::Kwin || x11;  // no keys natively on kwin here
 
     if (x11) {
         XState s;
@@ -279,15 +278,14 @@ void firstStart(Shell shell, bool x11) {
             const QString titleSurface = title->surface;
             // A key the compositor's new keyboard may lose (mutter's): a Shift, pressed until the
             // game is seen to get one, before the key that counts.
-            bool keyboardLive = !keys;
+            bool keyboardLive = false;
             for (int attempt = 0; attempt < 3 && !keyboardLive; ++attempt) {
                 const int before = trace.keysReceived();
                 ASSERT_TRUE(rig.keys({QStringLiteral("Shift_L")}));
                 keyboardLive = waitOn(game, read, [&] { return trace.keysReceived() > before; }, 3000);
             }
             EXPECT_TRUE(keyboardLive) << "no key reached the game";
-            // Without keys (kwin natively) the box is closed as its close button would.
-            ASSERT_TRUE(keys ? rig.keys({QStringLiteral("Return")}) : rig.closeActiveWindow());
+            ASSERT_TRUE(rig.keys({QStringLiteral("Return")}));
             EXPECT_TRUE(waitOn(
                 game, read,
                 [&] {
@@ -317,9 +315,7 @@ TEST(Mutter, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
 TEST(Mutter, XWaylandTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
     firstStart(Shell::Mutter, true);
 }
-// No keys natively on kwin here (its fake-input protocol needs a client of its own): the box is
-// closed by kwin instead of answered by Enter.
-TEST(Kwin, NativeTheFirstStartsBoxHasItsParentAndTheKeyboardAndTheGameEndsCleanly) {
+TEST(Kwin, NativeTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
     firstStart(Shell::Kwin, false);
 }
 TEST(Kwin, XWaylandTheFirstStartsBoxIsAnsweredByEnterAndTheGameEndsCleanly) {
