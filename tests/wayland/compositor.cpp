@@ -17,6 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The rig's fake-input keyboard for kwin, where the build has it (tests/wayland.cmake); other
+// programs built with the rig do without keys on kwin.
+#ifndef MIRELO_KWIN_KEYS_EXE
+#define MIRELO_KWIN_KEYS_EXE ""
+#endif
+
 namespace mirelo::wayland_test {
 
 namespace {
@@ -276,6 +282,9 @@ QProcessEnvironment Compositor::clientEnvironment(bool x11) const {
     if (!waylandDisplay_.isEmpty())
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime_ + QLatin1Char('/') + waylandDisplay_);
     if (!swaySock_.isEmpty()) env.insert(QStringLiteral("SWAYSOCK"), swaySock_);
+    env.insert(QStringLiteral("MIRELO_RIG"), QLatin1String(shell_ == Shell::Mutter ? "mutter"
+                                                           : shell_ == Shell::Kwin ? "kwin"
+                                                                                   : "sway"));
     // How a program of the rig presses keys natively on mutter and kwin (Desktop::keys).
     if (!keyboardCommand_.isEmpty())
         env.insert(QStringLiteral("MIRELO_RIG_KEYBOARD"), keyboardCommand_.join(QLatin1Char(' ')));
@@ -487,10 +496,12 @@ bool Compositor::startDesktop(const CompositorOptions& options) {
 // The rig's keyboard natively on mutter and kwin, a helper that reads a line of keys, presses them
 // and answers "done" once they are pressed. On mutter, its remote-desktop interface: a session
 // whose keyboard presses keys by their keysyms (a python3-dbus script). On kwin, its fake-input
-// protocol (mirelo-kwin-keys, granted by its .desktop file). kwin's XWayland gets xdotool instead.
+// protocol (mirelo-kwin-keys, granted by its .desktop file). X clients get the keys from the
+// compositor too, as a player's keyboard gives them: XTEST's keys under kwin's XWayland lose their
+// modifiers when kwin sends XWayland its own keyboard state (an Alt+S came as a bare S in 2 of 6
+// runs).
 bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
     if (options.shell == Shell::Kwin) {
-        if (options.xwayland) return true;
         const QString keysExe = QStringLiteral(MIRELO_KWIN_KEYS_EXE);
         if (keysExe.isEmpty()) {
             problem_ = QStringLiteral(
@@ -546,9 +557,9 @@ bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
 }
 
 bool Compositor::keys(const QStringList& keys) {
-    // mutter's own keys (its close key) come from its input, not from XWayland's test extension;
-    // kwin's XWayland gets xdotool.
-    if (x11_ && shell_ == Shell::Kwin) {
+    // sway's XWayland gets xdotool (wtype gives XWayland a keymap without modifiers); mutter and
+    // kwin press keys through their own input, X clients' included.
+    if (x11_ && shell_ == Shell::Sway) {
         QStringList args{QStringLiteral("key")};
         args << keys;
         return run(QStringLiteral("xdotool"), args, nullptr, true) == 0;
