@@ -496,10 +496,11 @@ bool Compositor::startDesktop(const CompositorOptions& options) {
 // The rig's keyboard natively on mutter and kwin, a helper that reads a line of keys, presses them
 // and answers "done" once they are pressed. On mutter, its remote-desktop interface: a session
 // whose keyboard presses keys by their keysyms (a python3-dbus script). On kwin, its fake-input
-// protocol (mirelo-kwin-keys, granted by its .desktop file). X clients get the keys from the
-// compositor too, as a player's keyboard gives them: XTEST's keys under kwin's XWayland lose their
-// modifiers when kwin sends XWayland its own keyboard state (an Alt+S came as a bare S in 2 of 6
-// runs).
+// protocol (mirelo-kwin-keys, granted by its .desktop file). The programs of the rig get the
+// helper's command (MIRELO_RIG_KEYBOARD) for their X clients' keys too: XTEST's keys under kwin's
+// XWayland can lose their modifiers when kwin sends XWayland its own keyboard state (an Alt+S came
+// as a bare S in 2 of 6 runs). The rig's own keys to kwin's XWayland (a lone Enter) go through
+// xdotool: the fake keyboard's first key to XWayland was lost in 1 of 6 runs.
 bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
     if (options.shell == Shell::Kwin) {
         const QString keysExe = QStringLiteral(MIRELO_KWIN_KEYS_EXE);
@@ -540,6 +541,7 @@ bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         keyboardCommand_ = QStringList{QStringLiteral("python3"), script};
     }
+    if (options.shell == Shell::Kwin && options.xwayland) return true;
     remote_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // mutter takes its bus names after it has started its command: waited for (gdbus wait).
     const QString waitFor = options.shell == Shell::Mutter
@@ -557,9 +559,10 @@ bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
 }
 
 bool Compositor::keys(const QStringList& keys) {
-    // sway's XWayland gets xdotool (wtype gives XWayland a keymap without modifiers); mutter and
-    // kwin press keys through their own input, X clients' included.
-    if (x11_ && shell_ == Shell::Sway) {
+    // sway's XWayland gets xdotool (wtype gives XWayland a keymap without modifiers), and so does
+    // kwin's (startRemoteKeyboard); mutter's own keys (its close key) come from its input, not from
+    // XWayland's test extension.
+    if (x11_ && shell_ != Shell::Mutter) {
         QStringList args{QStringLiteral("key")};
         args << keys;
         return run(QStringLiteral("xdotool"), args, nullptr, true) == 0;

@@ -50,8 +50,8 @@ public:
     // Empty when the compositor and its clients run in namespaces of their own; otherwise why not.
     const QString& isolationProblem() const { return isolationProblem_; }
 
-    // Presses keys in turn: on mutter through its remote-desktop interface, on kwin through its
-    // fake-input protocol (X clients' keys too), on sway through wtype, on sway's XWayland
+    // Presses keys in turn: on mutter through its remote-desktop interface, natively on kwin
+    // through its fake-input protocol, on sway through wtype, on sway's and kwin's XWayland
     // through xdotool: "Return", "alt+F4". False when they cannot be sent.
     bool keys(const QStringList& keys);
     // Closes the window that has the keyboard as the desktop's close key or button would.
