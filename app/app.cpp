@@ -205,6 +205,7 @@ void App::openRecording() {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    windows::keepWithParent(*dialog, gameWindow_);
     // Once the dialog is done with its answer: the game window it stands on goes.
     connect(
         dialog, &QFileDialog::fileSelected, this,
@@ -292,6 +293,7 @@ void App::showRankView() {
     auto* dialog = new windows::Rank(game_.ranking);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
+    windows::giveKeyboardBackOnClose(*dialog);
     // It may be the last window the program has open.
     connect(dialog, &QObject::destroyed, this, &App::maybeQuit);
     rank_ = dialog;
@@ -343,7 +345,10 @@ void App::showVersion() {
     if (ending_) return;
     // A window that has just closed itself (a press on another window of the program closes it
     // before that press's click asks for it again) is on its way out: a new one takes its place.
-    if (!version_ || !version_->isVisible()) version_ = new windows::FrmVer();
+    if (!version_ || !version_->isVisible()) {
+        version_ = new windows::FrmVer();
+        windows::giveKeyboardBackOnClose(*version_);
+    }
     bringToFront(*version_);
 }
 

@@ -27,6 +27,7 @@
 #include "windows/options_window.h"
 #include "windows/twips.h"
 #include "windows/message_boxes.h"
+#include "windows/modal.h"
 
 namespace mirelo::windows {
 
@@ -280,6 +281,7 @@ void MainFrm::openOptions() {
     pause();
     auto* window = new OptionsWindow(platform::programOptions().options(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    keepWithParent(*window, this);
     options_ = window;
     connect(window, &QDialog::accepted, this, [this, window] {
         QString error;

@@ -18,6 +18,7 @@
 #include "scenario/dump.h"
 #include "scenario/scenario.h"
 #include "scenario/writer.h"
+#include "windows/modal.h"
 
 namespace mirelo::windows {
 
@@ -83,6 +84,7 @@ void recordFailure(const char* what, const QString& path, const QString& reason)
                                     QStringLiteral("\n") + reason,
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    keepWithParent(*box, nullptr);
     box->open();
 }
 

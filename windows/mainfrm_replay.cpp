@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/ranking_file.h"
+#include "windows/modal.h"
 
 namespace mirelo::windows {
 
@@ -521,6 +522,7 @@ void GameReplay::finish() {
                                         script_.path + QStringLiteral("\n") + stopReason_,
                                     QMessageBox::Ok, &window_.widget());
         box->setAttribute(Qt::WA_DeleteOnClose);
+        keepWithParent(*box, &window_.widget());
         box->open();
     }
     emit ended();

@@ -57,27 +57,39 @@ public:
 };
 
 // One for the application on X11: gives the keyboard back to the window a modal window came
-// from once it has closed, unless another modal window holds it or it is back already.
+// from once it has closed, unless another modal window holds it or it is back already. A window
+// that blocks nothing gives it back only when no other window of the program has taken it: the
+// player may have closed it by clicking another one.
 class KeyboardReturner : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* modal = qobject_cast<QWidget*>(watched);
-        if (!modal || !modal->windowHandle()) return QObject::eventFilter(watched, event);
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->windowHandle()) return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::Show) {
             QWindow* focus = QGuiApplication::focusWindow();
-            if (focus == modal->windowHandle()) focus = nullptr;
-            modal->setProperty(kCameFrom, QVariant::fromValue(QPointer<QWindow>(focus)));
+            if (focus == window->windowHandle()) focus = nullptr;
+            window->setProperty(kCameFrom, QVariant::fromValue(QPointer<QWindow>(focus)));
         } else if (event->type() == QEvent::Hide) {
-            QPointer<QWindow> from = modal->windowHandle()->transientParent();
-            if (!from) from = modal->property(kCameFrom).value<QPointer<QWindow>>();
-            QTimer::singleShot(0, this, [from] {
+            QPointer<QWindow> from = window->windowHandle()->transientParent();
+            if (!from) from = window->property(kCameFrom).value<QPointer<QWindow>>();
+            const bool modal = window->isModal();
+            QTimer::singleShot(0, this, [from, modal, closed = QPointer<QWindow>(window->windowHandle())] {
                 if (!from || !from->isVisible() || QApplication::activeModalWidget()) return;
-                if (QGuiApplication::focusWindow() != from) from->requestActivate();
+                QWindow* focus = QGuiApplication::focusWindow();
+                if (focus == from) return;
+                if (modal || !focus || focus == closed) from->requestActivate();
             });
         }
         return QObject::eventFilter(watched, event);
+    }
+
+    static void watch(QWidget& window) {
+        static QPointer<KeyboardReturner> returner;
+        if (platform::onWayland()) return;  // the compositor hands the keyboard back there
+        if (!returner) returner = new KeyboardReturner(qApp);
+        window.installEventFilter(returner);
     }
 
 private:
@@ -133,12 +145,10 @@ void showOverParent(QWidget& modal, QWidget* parent) {
 
 void keepWithParent(QWidget& modal, QWidget* parent) {
     static QPointer<ModalKeeper> keeper;
-    static QPointer<KeyboardReturner> returner;
     // Qt's xcb platform hands the keyboard to the modal window itself; Wayland's does not.
     if (!keeper && platform::onWayland()) keeper = new ModalKeeper(qApp);
     if (keeper) modal.installEventFilter(keeper);
-    if (!returner && !platform::onWayland()) returner = new KeyboardReturner(qApp);
-    if (returner) modal.installEventFilter(returner);
+    KeyboardReturner::watch(modal);
     QWidget* owner = parent ? parent->window() : nullptr;
     // Qt gives a dialog made with a parent its transient parent itself, as it shows.
     if (!owner || owner == &modal || modal.parentWidget()) return;
@@ -147,5 +157,7 @@ void keepWithParent(QWidget& modal, QWidget* parent) {
     if (modal.windowHandle() && owner->windowHandle())
         modal.windowHandle()->setTransientParent(owner->windowHandle());
 }
+
+void giveKeyboardBackOnClose(QWidget& window) { KeyboardReturner::watch(window); }
 
 }  // namespace mirelo::windows

@@ -17,6 +17,11 @@ namespace mirelo::windows {
 // root window, where no key reaches the program. On Wayland the compositor hands it back.
 void keepWithParent(QWidget& modal, QWidget* parent);
 
+// Call where a window that blocks nothing opens over another (the hi-score view, the version
+// window): once it has closed, on X11, the keyboard goes back to the window that had it as it
+// opened, unless another window of the program has taken it meanwhile.
+void giveKeyboardBackOnClose(QWidget& window);
+
 // Shows `modal` once the window of `parent` is on the screen: a box opened as the program starts,
 // before or as its parent shows, would map first and alone (no parent on Wayland, the parent
 // stacked over it on X11 without a window manager, the keyboard taken by the parent as it maps).

@@ -1,7 +1,7 @@
 // Message boxes with their parent on X11 without a window manager: a box the program opens as it
 // starts maps after the title window, transient for it, above it and with the keyboard, and Enter
 // answers it at once; once a box or the level question closes, the keyboard is back in the window
-// it came from (not the root window).
+// it came from (not the root window), also after the windows the game's menus open.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -162,6 +162,66 @@ TEST(BoxClosed, AfterTheLevelQuestionTheGameWindowHasTheKeyboard) {
         EXPECT_TRUE(hasKeyboard(*frm)) << "focus on " << inputFocus();
     }
 }
+
+// The windows the game window's menus open over it, and the real press that closes each.
+struct MenuWindowCase {
+    const char* name;
+    void (*open)(windows::MainFrm&);
+    // xdotool's words for the press, given the window that opened
+    QStringList (*press)(QWidget& opened);
+};
+
+void PrintTo(const MenuWindowCase& c, std::ostream* os) { *os << c.name; }
+
+QStringList keyPress(const char* key) { return {QStringLiteral("key"), QLatin1String(key)}; }
+
+const MenuWindowCase kMenuWindows[] = {
+    {"Options", [](windows::MainFrm& f) { f.mnu_2_Click(4); },
+     [](QWidget&) { return keyPress("Escape"); }},
+    {"RecordingPicker", [](windows::MainFrm& f) { f.mnu_2_Click(5); },
+     [](QWidget&) { return keyPress("Escape"); }},
+    {"HiScores", [](windows::MainFrm& f) { f.mnu_1_Click(5); },
+     [](QWidget&) { return keyPress("space"); }},
+    // The version window closes on a click on its background: its top-left corner.
+    {"Version", [](windows::MainFrm& f) { f.mnu_3_Click(2); },
+     [](QWidget& w) {
+         return xdotoolAt(&w, QPoint(4, 4)) << QStringLiteral("click") << QStringLiteral("1");
+     }},
+};
+
+class MenuWindowClosed : public ::testing::TestWithParam<MenuWindowCase> {};
+
+TEST_P(MenuWindowClosed, TheGameWindowHasTheKeyboardAgain) {
+    std::string why;
+    if (skipHere(&why)) GTEST_SKIP() << why;
+    testing::ScratchFolder cwd;
+    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))),
+              0);
+    app::App app;
+    app.start();
+    QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
+    ASSERT_TRUE(frm);
+    frm->activateWindow();
+    ASSERT_TRUE(hasKeyboard(*frm));
+    GetParam().open(*frm);
+    QWidget* opened = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            opened = QApplication::activeWindow();
+            return opened && opened != frm.data() && opened->windowHandle()->isExposed() &&
+                   inputFocus() == idOf(*opened);
+        },
+        kWaitMs))
+        << "no window took the keyboard";
+    const QPointer<QWidget> open(opened);
+    EXPECT_TRUE(xdotool(GetParam().press(*opened), 80));
+    EXPECT_TRUE(pumpUntil([&] { return !open || !open->isVisible(); }, kWaitMs))
+        << "the press did not close it";
+    EXPECT_TRUE(hasKeyboard(*frm)) << "focus on " << inputFocus();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenuWindowClosed, ::testing::ValuesIn(kMenuWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mirelo::test
