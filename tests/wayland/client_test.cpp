@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QKeyEvent>
+#include <QMenu>
 #include <utility>
 
 #include "platform/ranking_file.h"
@@ -266,6 +267,16 @@ void checkpoint(const char* name) {
     ASSERT_TRUE(std::fgets(answer, sizeof answer, stdin)) << "the rig did not answer";
 }
 
+// Presses `key` until `done` holds: a key to a menu that has just opened can reach the window
+// below it, before the desktop has given the menu the keyboard.
+bool pressUntil(const Desktop& desktop, const QString& key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!desktop.keys({key})) return false;
+        if (pumpUntil(done, 3000)) return true;
+    }
+    return false;
+}
+
 // A short game under any of the rig's desktops (sway, mutter, kwin; natively or through
 // XWayland), all by real keys: the level question asked through the menus, over the game window
 // with the keyboard, answered by Enter, the keyboard back in the game window; a few moves; the
@@ -298,21 +309,37 @@ TEST(AnyDesktop, AShortGameByKeysToItsNameEntryWithTheLevelQuestionOverTheGameWi
             << "the game window did not get the keyboard";
         ASSERT_TRUE(keyboardLive(desktop, seen)) << "no key reached the game";
 
-        // The settings menu by its letter, its third item, the submenu's ninth level; each menu
-        // waited for, as a key sent before its menu has the keyboard would go to the window below.
-        ASSERT_TRUE(desktop.keys({QStringLiteral("alt+s")}));
-        QPointer<QWidget> menu;
-        ASSERT_TRUE(pumpUntil([&] { return (menu = QApplication::activePopupWidget()); }, kWindowTimeoutMs))
-            << "no settings menu; keys seen:" << seen.log();
-        ASSERT_TRUE(desktop.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")}));
-        ASSERT_TRUE(pumpUntil(
-            [&] { return QApplication::activePopupWidget() && QApplication::activePopupWidget() != menu; },
-            kWindowTimeoutMs))
+        // The settings menu by its letter, its third item, the submenu's ninth level. Natively a
+        // menu gets the keyboard once the desktop has given it (after Qt shows it): the first key
+        // to each menu is pressed until the menu is seen to take it, the rest waited for.
+        QPointer<QMenu> menu;
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("alt+s"), [&] {
+            return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        })) << "no settings menu; keys seen:" << seen.log();
+        const QAction* first = menu->activeAction();
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
+                               [&] { return menu && menu->activeAction() != first; }))
+            << "the settings menu took no key";
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Down")}));
+        ASSERT_TRUE(pumpUntil([&] { return menu && menu->activeAction() && menu->activeAction()->menu(); },
+                              kWindowTimeoutMs))
+            << "the level item was not reached";
+        QMenu* const levels = menu->activeAction()->menu();
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Right")}));
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() == levels; }, kWindowTimeoutMs))
             << "no level menu";
-        QStringList level9;
-        for (int i = 1; i < 9; ++i) level9 << QStringLiteral("Down");
-        level9 << QStringLiteral("Return");
-        ASSERT_TRUE(desktop.keys(level9));
+        const QAction* level1 = levels->activeAction();
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
+                               [&] { return levels->activeAction() != level1; }))
+            << "the level menu took no key";
+        QStringList rest;
+        for (int i = 2; i < 9; ++i) rest << QStringLiteral("Down");
+        ASSERT_TRUE(desktop.keys(rest));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return frm && levels->activeAction() == frm->menuItem(windows::MenuGroup::mnu_4, 9); },
+            kWindowTimeoutMs))
+            << "level 9 was not reached";
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
         QPointer<QWidget> box;
         ASSERT_TRUE(pumpUntil(
             [&] {

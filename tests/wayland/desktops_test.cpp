@@ -435,9 +435,10 @@ void gameByKeys(Shell shell, bool x11) {
     if (x11) out += client.readAll();
     else trace.read(client.readAll());
     if (!x11) out = trace.output();
-    ASSERT_TRUE(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 &&
-                out.contains("[  PASSED  ]") && !out.contains("[  SKIPPED ]"))
-        << "the client ended with status " << client.exitCode()
+    // Named, so that a failure's message does not hold the skip marker ctest looks for.
+    const bool passed = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 &&
+                        out.contains("[  PASSED  ]") && !out.contains("[  SKIPPED ]");
+    ASSERT_TRUE(passed) << "the client ended with status " << client.exitCode()
         << (client.exitStatus() == QProcess::NormalExit ? "" : " (crashed)") << ":\n"
         << out.toStdString();
     if (x11) return;
