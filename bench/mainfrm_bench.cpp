@@ -2,21 +2,17 @@
 // comparison of two screens that decides what a repaint covers; then the 3x repaint beside the 1x
 // one, interleaved, as a ratio with its goal.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/qt_bench.h"
 #include "core/game.h"
-#include "windows/services.h"
 #include "windows/mainfrm.h"
+#include "windows/services.h"
 
 namespace {
 
@@ -117,20 +113,16 @@ void printScaleRatio() {
     three.repaint(w);
     std::vector<double> ms1, ms3;
     auto time = [&w](Target& t) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < kRepaints; ++i) t.repaint(w);
-        return clock.nsecsElapsed() / 1e6 / kRepaints;
+        return mirelo::bench::msOf([&] {
+                   for (int i = 0; i < kRepaints; ++i) t.repaint(w);
+               }) /
+               kRepaints;
     };
     for (int r = 0; r < kRounds; ++r) {
         ms1.push_back(time(one));
         ms3.push_back(time(three));
     }
-    auto median = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double a = median(ms1), b = median(ms3);
+    const double a = mirelo::bench::median(ms1), b = mirelo::bench::median(ms3);
     std::printf(
         "full repaint: 1x %.3f ms, 3x %.3f ms (goal under 2 ms); 3x / 1x %.2f (goal at "
         "most 9), median of %d interleaved rounds\n",
@@ -140,18 +132,5 @@ void printScaleRatio() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A runtime folder of its own: a game running for the same user holds the lock in the usual
-    // one, and the second-copy box would wait for an answer nobody can give here.
-    static char runtime[] = "/tmp/mirelo-bench-XXXXXX";
-    if (!mkdtemp(runtime)) return 2;
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    // Registered before the lock is taken, so it runs after the lock has let go at exit.
-    std::atexit([] { QDir(QString::fromLocal8Bit(runtime)).removeRecursively(); });
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printScaleRatio();
-    return 0;
+    return mirelo::bench::runQtBenchmarks(argc, argv, printScaleRatio);
 }

@@ -1,17 +1,13 @@
 // Moving about in a replay: reaching a moment of a whole level-9 game (4,823 ticks, 8 minutes at
 // 1x) by playing it again without drawing, from the start; and listing its moments on opening.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "app/app.h"
+#include "bench/qt_bench.h"
 #include "windows/mainfrm_replay.h"
 
 namespace {
@@ -74,33 +70,16 @@ void printFigure() {
     std::vector<double> ms;
     for (int r = 0; r < kRounds; ++r) {
         w.replay->seekTo(w.last());
-        QElapsedTimer clock;
-        clock.start();
-        w.replay->seekTo(w.last() - 1);
-        ms.push_back(clock.nsecsElapsed() / 1e6);
+        ms.push_back(mirelo::bench::msOf([&] { w.replay->seekTo(w.last() - 1); }));
     }
-    std::sort(ms.begin(), ms.end());
     std::printf(
         "seek back to the end of a level-9 game of %lld ticks (%s at 1x): %.1f ms, median of %d "
         "(goal at most 200 ms)\n",
         static_cast<long long>(w.replay->moments().back().tick),
-        qPrintable(mirelo::windows::replayTime(w.replay->moments().back().ms)), ms[ms.size() / 2],
-        kRounds);
+        qPrintable(mirelo::windows::replayTime(w.replay->moments().back().ms)),
+        mirelo::bench::median(ms), kRounds);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A runtime folder of its own, as every start of the program gets.
-    static char runtime[] = "/tmp/mirelo-bench-XXXXXX";
-    if (!mkdtemp(runtime)) return 2;
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    std::atexit([] { QDir(QString::fromLocal8Bit(runtime)).removeRecursively(); });
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printFigure();
-    return 0;
-}
+int main(int argc, char** argv) { return mirelo::bench::runQtBenchmarks(argc, argv, printFigure); }

@@ -1,7 +1,8 @@
-// Measures the sound layer as the game uses it, against a private PulseAudio server whose null
-// sink is recorded: WavePlay to the first sample at the server for a warm player and for the
-// first sound of a fresh process, the player's thread wake-ups a second while sounds play and
-// while silent, and how many streams the server saw opened. Prints one row per figure.
+// Measures the sound layer as the game uses it, against a private PulseAudio server (started as on
+// a desktop) whose null sink is recorded: WavePlay to the first sample at the server for a warm
+// player and for the first sound of a fresh process, the player's thread wake-ups a second while
+// sounds play and while silent, and how many streams the server saw opened. Prints one row per
+// figure.
 //   sound_bench [rounds]           (run by bench/run-all)
 //   sound_bench --first            (a fresh process playing one sound: used by the above)
 #include <QByteArray>
@@ -94,12 +95,17 @@ int firstSound() {
 int main(int argc, char** argv) {
     // The bench does not lie beside the sound module; unless told otherwise it plays the built one.
     ::setenv("MIRELO_SOUND_MODULE", MIRELO_BUILT_SOUND_MODULE, 0);
+    // The server runs as on a desktop, which it refuses to do as root.
+    if (auto failure = becomeUnprivileged()) {
+        std::fprintf(stderr, "sound_bench: %s\n", failure->c_str());
+        return 77;
+    }
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "--first") return firstSound();
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 12;
 
     TempDir dir;
-    PulseServer server(dir.path() / "server");
+    SoundServer server(SoundServer::Kind::PulseAudio, dir.path() / "server");
     if (auto failure = server.start()) {
         std::fprintf(stderr, "sound_bench: %s\n", failure->c_str());
         return 77;

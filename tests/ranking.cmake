@@ -8,8 +8,8 @@ gtest_discover_tests(ranking_number_test NO_PRETTY_VALUES)
 
 if(NOT MIRELO_CORE_ONLY)
   add_executable(ranking_file_test ${CMAKE_CURRENT_LIST_DIR}/ranking/file_test.cpp)
-  target_link_libraries(ranking_file_test PRIVATE mirelo_ranking Qt6::Widgets mirelo_qt_test_main
-                        mirelo_warnings)
+  target_link_libraries(ranking_file_test PRIVATE mirelo_ranking Qt6::Widgets Qt6::Test
+                        mirelo_qt_test_main mirelo_warnings)
   # The binary creates a QApplication: list its tests when they run, not at build time.
   gtest_discover_tests(ranking_file_test DISCOVERY_MODE PRE_TEST)
 endif()

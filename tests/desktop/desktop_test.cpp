@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/ranking_file.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xvfb_server.h"
 #ifdef MIRELO_WAYLAND_RIG
 #include "tests/wayland/compositor.h"
@@ -39,32 +40,8 @@ Ranking startingTable() {
     return r;
 }
 
-// Runs xdotool on `display`; its standard output, or nothing when it failed or hung.
-std::optional<QString> xdotool(const QStringList& args, int display) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForFinished(kTimeoutMs)) {
-        tool.kill();
-        tool.waitForFinished();
-        return std::nullopt;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The process's visible window of that name, once it is there (xdotool waits for it).
-QString window(const QProcess& copy, const char* name, int display) {
-    const std::optional<QString> found =
-        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(copy.processId()), QStringLiteral("--name"),
-                 QString::fromUtf8(name)},
-                display);
-    return found ? found->section(QLatin1Char('\n'), 0, 0) : QString();
-}
+using mirelo::testing::visibleWindow;
+using mirelo::testing::xdotool;
 
 // A private runtime folder, and a working folder holding the ranking the game reads and writes.
 class RealProgram : public ::testing::Test {
@@ -101,17 +78,18 @@ protected:
     // has not read yet when the display goes would be lost, and the box's text is stored the
     // same way whoever wrote it).
     static QString entryOpen(const QProcess& copy, int display) {
-        return window(copy, kRankWindow, display);
+        return visibleWindow(copy, kRankWindow, display);
     }
 
     // A game started from the title window (its first button has the focus).
     static void startGame(const QProcess& copy, int display) {
-        const QString title = window(copy, kTitleWindow, display);
+        const QString title = visibleWindow(copy, kTitleWindow, display);
         ASSERT_FALSE(title.isEmpty()) << "no title window came up";
         ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), title},
                             display));
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}, display));
-        ASSERT_FALSE(window(copy, kGameWindow, display).isEmpty()) << "no game window came up";
+        ASSERT_FALSE(visibleWindow(copy, kGameWindow, display).isEmpty())
+            << "no game window came up";
     }
 
     static void expectEnd(QProcess& copy, int status) { expectEndOf(copy, status); }
@@ -200,9 +178,9 @@ TEST_F(RealProgram, DestroyedFromOutsideTheGameWindowClosesAndTheProgramEndsWith
     QProcess copy;
     start(copy, server.display(), std::nullopt);
     startGame(copy, server.display());
-    const QString game = window(copy, kGameWindow, server.display());
+    const QString game = visibleWindow(copy, kGameWindow, server.display());
     ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), game}, server.display()));
-    const QString title = window(copy, kTitleWindow, server.display());
+    const QString title = visibleWindow(copy, kTitleWindow, server.display());
     ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), title}, server.display()));
     expectEnd(copy, 0);
     expectFinishedRecording();
@@ -220,7 +198,7 @@ TEST_F(RealProgram, DestroyedFromOutsideTheNameEntryStoresTheNameAndFreesTheTitl
     const QString entry = entryOpen(copy, server.display());
     ASSERT_FALSE(entry.isEmpty()) << "no name entry came up";
     ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), entry}, server.display()));
-    const QString title = window(copy, kTitleWindow, server.display());
+    const QString title = visibleWindow(copy, kTitleWindow, server.display());
     ASSERT_TRUE(xdotool({QStringLiteral("windowclose"), title}, server.display()));
     expectEnd(copy, 0);
     expectEntryStored(ranking());

@@ -320,14 +320,23 @@ TEST(AppVersion, APressOnTheTitleWindowClosesItAndItsClickMayOpenANewOne) {
     }
 }
 
-TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
+// A program started on a scratch folder of its own, its message boxes answered, whose end is
+// noted (the exit codes it asked for) instead of taken.
+struct EndingRun {
+    EndingRun() {
+        app.setExitFunction([this](int code) { exits.push_back(code); });
+        app.start();
+    }
     ScratchFolder folder;
     KeepAlive keep;
     BoxAnswerer answers;
     App app;
     std::vector<int> exits;
-    app.setExitFunction([&](int code) { exits.push_back(code); });
-    app.start();
+};
+
+TEST(AppEnd, TheEndItemWritesTheRankingThenEndsAtOnce) {
+    EndingRun run;
+    auto& [folder, keep, answers, app, exits] = run;
     app.game().ranking[0] = {"Kept", 321, 2};
     app.endProgram();
     ASSERT_EQ(exits, std::vector<int>{0});
@@ -416,13 +425,8 @@ TEST(AppEnd, EveryWriteKeepsWhatTheFileGotMeanwhile) {
 TEST(AppEnd, ASignalDuringANameEntryStoresWhatWasTypedAndEnds) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        ScratchFolder folder;
-        KeepAlive keep;
-        BoxAnswerer answers;
-        App app;
-        std::vector<int> exits;
-        app.setExitFunction([&](int code) { exits.push_back(code); });
-        app.start();
+        EndingRun run;
+        auto& [folder, keep, answers, app, exits] = run;
         ASSERT_TRUE(answers.waitForTexts(1));  // the missing file
         ASSERT_TRUE(answers.waitAnswered());
         enterScore(app.game(), 600, 3);
@@ -475,13 +479,8 @@ TEST(AppEnd, EndingInsideALostGamesLastCaptionKeepsItsScore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(static_cast<int>(c.way)));
-        ScratchFolder folder;
-        KeepAlive keep;
-        BoxAnswerer answers;
-        App app;
-        std::vector<int> exits;
-        app.setExitFunction([&](int code) { exits.push_back(code); });
-        app.start();
+        EndingRun run;
+        auto& [folder, keep, answers, app, exits] = run;
         Game& game = app.game();
         game.ranking[0] = {"Top", 5000, 9};
         StillHost host;

@@ -16,12 +16,6 @@ scratch=$(realpath "$scratch")
 chmod 700 "$scratch/runtime"
 
 fail() { echo "FAIL: $*" >&2; [ -s "$scratch/game.log" ] && sed 's/^/game: /' "$scratch/game.log" >&2; exit 1; }
-# Waits up to 30 s for a command to succeed.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "$what"
-}
 
 # The plain layout of the install rules, or a distribution's games layout.
 first() { local f; for f in "$@"; do [ -e "$f" ] && { echo "$f"; return; }; done; }
@@ -40,13 +34,12 @@ cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-# Xvfb takes a free display itself and says which: two of these tests may start at one moment.
-: > "$scratch/display"
+# Xvfb takes a free display itself (two of these tests may start at one moment) and says which
+# once it takes connections, on a pipe read here.
+mkfifo "$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 pids+=($!)
-wait_for "Xvfb did not start" test -s "$scratch/display"
-display=$(tr -dc 0-9 < "$scratch/display")
-wait_for "Xvfb did not start" test -e /tmp/.X11-unix/X$display
+read -r -t 30 display < "$scratch/display" || fail "Xvfb did not start"
 
 # Nothing of the developer's set-up reaches the game; no sound server is started for it.
 unset MIRELO_HELP_VIEWER MIRELO_SOUND_MODULE MIRELO_RECORD QT_QPA_PLATFORM LD_LIBRARY_PATH
@@ -60,70 +53,74 @@ cd "$scratch/play"
 exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' \
   "$prefix"/share/applications/org.mirelo.Mirelo.desktop)
 [ "${exec_line%% *}" = mirelo ] || fail "unexpected Exec line: $exec_line"
+# The game opens its sound module when it first plays: the module is watched from before the
+# game starts, each time it is opened and closed again (closed, it is mapped if it loaded).
+exec {opened}< <(exec inotifywait -m -e close_nowrite "$(realpath "$module")" 2>&1)
+pids+=($!)
+read -r -t 30 -u "$opened" line && [ "$line" = "Setting up watches." ] &&
+  read -r -t 30 -u "$opened" line && [ "$line" = "Watches established." ] ||
+  fail "inotifywait cannot watch $module"
+
 "$program" ${exec_line#mirelo} >"$scratch/game.log" 2>&1 &
 game=$!
 pids+=($game)
 
 windows() { xdotool search --onlyvisible --pid "$game" 2>/dev/null || true; }
-# The shown windows of the game whose caption matches a pattern.
-named() {
-  local w
-  for w in $(windows); do
-    # shellcheck disable=SC2053
-    [[ "$(xdotool getwindowname "$w")" == $1 ]] && echo "$w"
-  done
-  return 0
+# The first shown window of process $1 whose caption matches the regular expression $2, once there
+# is one (xdotool waits for it); nothing after 30 s.
+window_of() {
+  { timeout 30 xdotool search --sync --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null ||
+    true; } | head -n 1
 }
-title_up() { [ -n "$(named "Mirelo Ver*")" ]; }
-wait_for "the title window did not come up" title_up
+title=$(window_of "$game" '^Mirelo Ver')
+[ -n "$title" ] || fail "the title window did not come up"
+# A message at the start comes with the title window; when none comes there is no event to wait
+# for, so the test gives it a second.
 sleep 1
 [ "$(windows | wc -l)" -eq 1 ] || fail "more than the title window is shown (a message?)"
 cmp -s "$XDG_DATA_HOME/mirelo/Mirelo.Rnk" "$data/Mirelo.Rnk" ||
   fail "the data folder did not get the shipped empty ranking"
 
 # The start button has the focus: space presses it.
-xdotool windowfocus --sync "$(named "Mirelo Ver*")"
+xdotool windowfocus --sync "$title"
 xdotool key space
-game_up() { [ -n "$(named "Mirelo")" ]; }
-wait_for "no game window after the start button" game_up
+gamewin=$(window_of "$game" '^Mirelo$')
+[ -n "$gamewin" ] || fail "no game window after the start button"
 
 module_loaded() { grep -qF "$(realpath "$module")" /proc/$game/maps; }
-wait_for "the sound module $module was not loaded" module_loaded
+until module_loaded; do
+  read -r -t 30 -u "$opened" _ || fail "the sound module $module was not loaded"
+done
 
 # The player's background picture, all magenta, from the data folder: settings menu (Alt+S), its
 # second item.
 convert -size 8x8 xc:'#ff00ff' BMP3:"$XDG_DATA_HOME/mirelo/BackPic.bmp"
-gamewin=$(named "Mirelo")
 xdotool windowfocus --sync "$gamewin"
-xdotool key alt+s
-sleep 0.5
-xdotool key Down Return
+# The menu opens as the game handles Alt+S, before it reads the keys that follow it.
+xdotool key alt+s Down Return
 magenta() {
   import -window "$gamewin" "$scratch/game.png" &&
     convert "$scratch/game.png" -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' \
       -colorspace gray -format '%[fx:mean > 0.3]' info: | grep -qx 1
 }
-wait_for "the background picture from $XDG_DATA_HOME/mirelo is not shown" magenta
+# The repaint with the picture is the one step that shows no event outside the game: it is looked
+# at again until it shows, for up to 30 s.
+for _ in $(seq 300); do magenta && break; sleep 0.1; done
+magenta || fail "the background picture from $XDG_DATA_HOME/mirelo is not shown"
 [ "$(windows | wc -l)" -eq 2 ] || fail "a message came up with the background picture"
 
 xdotool windowfocus --sync "$gamewin"
 xdotool key F1
-viewer_pid=""
-find_viewer() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$(realpath "$viewer")" ] || continue
-    viewer_pid=${p#/proc/}
-    return 0
-  done
-  return 1
-}
-wait_for "F1 did not start the help viewer $viewer" find_viewer
+# The viewer is known by its window's class (the game's is "mirelo").
+viewerwin=$({ timeout 30 xdotool search --sync --onlyvisible --classname '^mirelo-help$' \
+  2>/dev/null || true; } | head -n 1)
+[ -n "$viewerwin" ] || fail "F1 did not start a help viewer that shows a window"
+viewer_pid=$(xdotool getwindowpid "$viewerwin")
 pids+=($viewer_pid)
+[ "$(readlink "/proc/$viewer_pid/exe")" = "$(realpath "$viewer")" ] ||
+  fail "F1 started $(readlink "/proc/$viewer_pid/exe"), not the help viewer $viewer"
 args=$(tr '\0' '\n' < /proc/$viewer_pid/cmdline | tail -n +2)
 [ "$args" = "$help" ] || fail "the viewer got '$args', not '$help'"
-viewer_up() { [ -n "$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null)" ]; }
-wait_for "the help viewer shows no window" viewer_up
 
 kill -0 "$game" 2>/dev/null || fail "the game ended"
 [ -z "$(ls -A "$scratch/play")" ] || fail "the game wrote into the folder it was started from"

@@ -203,18 +203,6 @@ TEST(RealOptions, ARealSecondWindowTakingTheFocusPausesOwnWindowsDoNot) {
 
 // ---------------------------------------------------------------- contrast
 
-double luminance(QRgb c) {
-    const auto lin = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-}
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The contrast of a text in `area` of a screenshot: its field is the colour most of the area
 // shows, its ink the colour most of the rest shows (the strokes' middle, past their smoothed
 // edges).

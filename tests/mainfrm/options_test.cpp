@@ -322,18 +322,6 @@ TEST(PausedCaption, ShownWhilePausedAndDrawnByTheRepaintAsAWholeFrameWouldBe) {
     EXPECT_TRUE(plain.frm->renderer().overlayRect().isEmpty());
 }
 
-double luminance(QRgb c) {
-    const auto lin = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-}
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The captions on the board, measured on the window's picture: every pixel of a caption's text
 // colour against the board's band behind it.
 TEST(HighContrast, TheCaptionsOnTheBoardReadAt4Point5) {

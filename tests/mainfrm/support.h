@@ -1,9 +1,11 @@
-// Shared pieces of the game window's tests: a recording shell, a message box answerer, set-ups.
+// Shared pieces of the game window's tests: a recording shell, a message box answerer, set-ups,
+// the contrast of two colours.
 #pragma once
 
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -13,8 +15,8 @@
 
 #include "core/game.h"
 #include "tests/support/box_answerer.h"
-#include "windows/services.h"
 #include "windows/mainfrm.h"
+#include "windows/services.h"
 
 namespace mirelo::test {
 
@@ -69,5 +71,9 @@ struct Rig {
 
 // Handles everything pending, deferred deletions included.
 void settle();
+
+// The contrast ratio of two colours by their relative luminance in sRGB (1 to 21): what a text
+// must reach against its field to read (4.5 for body text).
+double contrast(QRgb a, QRgb b);
 
 }  // namespace mirelo::test

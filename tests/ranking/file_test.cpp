@@ -31,6 +31,7 @@
 
 #include "platform/errors.h"
 #include "platform/ranking_file.h"
+#include "tests/support/box_answerer.h"
 #include "tests/support/qt_offscreen_main.h"
 #include "windows/message_boxes.h"
 
@@ -777,23 +778,14 @@ private:
 // posted, and given once the action has returned); returns their captions and texts.
 template <typename Action>
 std::vector<std::pair<QString, QString>> answeringBoxes(Action action) {
-    struct Answerer : QObject {
-        std::vector<std::pair<QString, QString>> seen;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            auto* box = qobject_cast<QMessageBox*>(watched);
-            if (box && event->type() == QEvent::Show) {
-                seen.emplace_back(box->windowTitle(), box->text());
-                QMetaObject::invokeMethod(
-                    box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
-            }
-            return false;
-        }
-    } answerer;
-    qApp->installEventFilter(&answerer);
-    action();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    qApp->removeEventFilter(&answerer);
-    return answerer.seen;
+    std::vector<std::pair<QString, QString>> seen;
+    {
+        testing::BoxAnswerer answerer;
+        action();
+        for (const testing::SeenBox& box : answerer.seen())
+            seen.emplace_back(box.caption, box.text);
+    }
+    return seen;
 }
 
 TEST_F(RankingFile, BareNameLoadAndSaveUseTheCurrentFolder) {

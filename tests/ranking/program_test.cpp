@@ -15,13 +15,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ranking_file.h"
+#include "tests/support/xdotool.h"
 #include "tests/support/xvfb_server.h"
 
 namespace mirelo::platform {
@@ -32,6 +32,10 @@ namespace {
 constexpr int kTimeoutMs = 20000;
 constexpr char kTitleWindow[] = "^Mirelo Ver";
 constexpr char kRankWindow[] = "ハイスコアランク";
+
+using mirelo::testing::visibleWindow;
+using mirelo::testing::windowSearch;
+using mirelo::testing::xdotool;
 
 mirelo::testing::XvfbServer* gServer = nullptr;
 
@@ -78,53 +82,63 @@ protected:
         start(copy, entryScore, gServer->display());
     }
 
-    // Runs xdotool on `display`; its standard output, or nothing when it failed or hung.
-    static std::optional<QString> xdotool(const QStringList& args, int display) {
-        QProcess tool;
+    // Whether the copy's visible window of that name goes (unmapped or destroyed) before the
+    // time-out. xev reports the window's changes as they come; a mark set on the window first
+    // shows when it listens, so that a change between the last look and the wait is not missed.
+    static bool windowGone(const QProcess& copy, const char* name, int display) {
+        const auto shown = [&] { return xdotool(windowSearch(copy, name, false), display); };
+        const std::optional<QString> found = shown();
+        if (!found) return true;
+        const QString window = found->section(QLatin1Char('\n'), 0, 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(kTimeoutMs)) {
-            tool.kill();
-            tool.waitForFinished();
-            return std::nullopt;
-        }
-        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return std::nullopt;
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    static QStringList searchArgs(const QProcess& copy, const char* name) {
-        return {QStringLiteral("search"),
-                QStringLiteral("--all"),
-                QStringLiteral("--onlyvisible"),
-                QStringLiteral("--pid"),
-                QString::number(copy.processId()),
-                QStringLiteral("--name"),
-                QString::fromUtf8(name)};
-    }
-
-    // The copy's visible window of that name, once it is there; empty after the time-out.
-    static QString window(const QProcess& copy, const char* name, int display) {
-        QStringList args = searchArgs(copy, name);
-        args.insert(1, QStringLiteral("--sync"));
-        const std::optional<QString> found = xdotool(args, display);
-        return found ? found->section(QLatin1Char('\n'), 0, 0) : QString();
-    }
-
-    static bool windowGone(const QProcess& copy, const char* name, int display) {
+        QProcess events;
+        events.setProcessEnvironment(env);
+        events.start(QStringLiteral("xev"), {QStringLiteral("-id"), window, QStringLiteral("-event"),
+                                             QStringLiteral("structure"), QStringLiteral("-event"),
+                                             QStringLiteral("property")});
+        if (!events.waitForStarted(kTimeoutMs)) return false;
+        QProcess mark;  // fails once the window is destroyed: xev then ends, or says so
+        mark.setProcessEnvironment(env);
+        mark.start(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), window, QStringLiteral("-f"),
+                    QStringLiteral("MIRELO_TEST_MARK"), QStringLiteral("8s"), QStringLiteral("-set"),
+                    QStringLiteral("MIRELO_TEST_MARK"), QStringLiteral("1")});
+        mark.waitForFinished(kTimeoutMs);
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kTimeoutMs) {
-            if (!xdotool(searchArgs(copy, name), display)) return true;
-            QThread::msleep(50);
+        QByteArray seen;
+        bool listening = false;
+        bool gone = false;
+        for (;;) {
+            seen += events.readAllStandardOutput();
+            if (seen.contains("UnmapNotify") || seen.contains("DestroyNotify")) {
+                gone = true;
+                break;
+            }
+            if (!listening && seen.contains("MIRELO_TEST_MARK")) {
+                listening = true;
+                if (!shown()) {
+                    gone = true;
+                    break;
+                }
+            }
+            if (events.state() != QProcess::Running) {  // the window was gone when xev came
+                gone = !shown();
+                break;
+            }
+            const qint64 left = kTimeoutMs - waited.elapsed();
+            if (left <= 0) break;
+            events.waitForReadyRead(static_cast<int>(left));
         }
-        return false;
+        events.kill();
+        events.waitForFinished();
+        return gone;
     }
 
     // Types `name` over the name box's text and presses Enter, as the player would.
     static void enterName(const QProcess& copy, const QString& name, int display) {
-        const QString box = window(copy, kRankWindow, display);
+        const QString box = visibleWindow(copy, kRankWindow, display);
         ASSERT_FALSE(box.isEmpty()) << "no name entry came up";
         ASSERT_TRUE(
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}, display));
@@ -140,7 +154,7 @@ protected:
 
     // The title window's "End" button, reached from "ゲーム スタート" with Tab, pressed with Space.
     void endFromTitle(QProcess& copy) {
-        const QString title = window(copy, kTitleWindow, gServer->display());
+        const QString title = visibleWindow(copy, kTitleWindow, gServer->display());
         ASSERT_FALSE(title.isEmpty()) << "no title window came up";
         ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), title},
                             gServer->display()));
@@ -177,7 +191,7 @@ TEST_F(Program, ANameEnteredIsKeptWhenASignalEndsTheProgram) {
         start(copy, 500);
         enterName(copy, QStringLiteral("Ann"));
         // The title window is still there: the program goes on after the entry.
-        ASSERT_FALSE(window(copy, kTitleWindow, gServer->display()).isEmpty());
+        ASSERT_FALSE(visibleWindow(copy, kTitleWindow, gServer->display()).isEmpty());
         ASSERT_EQ(::kill(static_cast<pid_t>(copy.processId()), signal), 0);
         ASSERT_TRUE(copy.waitForFinished(kTimeoutMs)) << "the signal did not end the program";
         EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit) << "it ends by the signal it got";
@@ -197,7 +211,7 @@ TEST_F(Program, ASignalWithNothingNewLeavesTheFileAsItIs) {
     in.close();
     QProcess copy;
     start(copy, std::nullopt);
-    ASSERT_FALSE(window(copy, kTitleWindow, gServer->display()).isEmpty());
+    ASSERT_FALSE(visibleWindow(copy, kTitleWindow, gServer->display()).isEmpty());
     ASSERT_EQ(::kill(static_cast<pid_t>(copy.processId()), SIGTERM), 0);
     ASSERT_TRUE(copy.waitForFinished(kTimeoutMs));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -246,7 +260,7 @@ TEST_F(Program, TwoCopiesOnOneFolderKeepEachOthersScores) {
             if (how.score)
                 enterName(*copy, QString::fromLatin1(how.name));
             else
-                ASSERT_FALSE(window(*copy, kTitleWindow, gServer->display()).isEmpty());
+                ASSERT_FALSE(visibleWindow(*copy, kTitleWindow, gServer->display()).isEmpty());
         }
         endFromTitle(second);
         endFromTitle(first);
@@ -273,19 +287,19 @@ TEST_F(Program, ANameEnteredSurvivesAStuckLockHolderAndASignal) {
     QProcess copy;
     start(copy, 500);
     const int display = gServer->display();
-    const QString entry = window(copy, kRankWindow, display);
+    const QString entry = visibleWindow(copy, kRankWindow, display);
     ASSERT_FALSE(entry.isEmpty()) << "no name entry came up";
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), entry}, display));
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), "Ann"}, display));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, display));
     // The message stands over the entry; the window answers (it is not frozen) and closes both.
-    const QString busy = window(copy, "^Mirelo$", display);
+    const QString busy = visibleWindow(copy, "^Mirelo$", display);
     ASSERT_FALSE(busy.isEmpty()) << "no message about the busy ranking";
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), busy}, display));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}, display));
     ASSERT_TRUE(windowGone(copy, kRankWindow, display)) << "the name entry did not close";
-    ASSERT_FALSE(window(copy, kTitleWindow, display).isEmpty());
+    ASSERT_FALSE(visibleWindow(copy, kTitleWindow, display).isEmpty());
     QStringList pending = QDir(folder_.path())
                               .entryList({QStringLiteral("Mirelo.Rnk.pending.*")}, QDir::Files);
     EXPECT_EQ(pending.size(), 1) << "the entry is not kept beside the file";
@@ -325,7 +339,7 @@ TEST_F(Program, TheMenuEntrysStartWithoutAnyDataFolderSaysSoAndEnds) {
     copy.setWorkingDirectory(folder_.path());
     copy.start(QStringLiteral(MIRELO_PROGRAM), {QStringLiteral("--desktop-entry")});
     ASSERT_TRUE(copy.waitForStarted(kTimeoutMs));
-    const QString box = window(copy, "^Mirelo$", gServer->display());
+    const QString box = visibleWindow(copy, "^Mirelo$", gServer->display());
     ASSERT_FALSE(box.isEmpty()) << "no message came up";
     ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box},
                         gServer->display()));

@@ -300,15 +300,24 @@ TEST(Replayed, ARecordingEndedInAPauseHoldsItAndTheWindowStillCloses) {
     EXPECT_FALSE(game.windowLoaded());
 }
 
+// Starts the replay of `file` in `app`: its window is up with the replay in it.
+::testing::AssertionResult replayStarted(app::App& app, const QString& file) {
+    if (!app.startReplay(file))
+        return ::testing::AssertionFailure() << "the replay of " << file.toStdString()
+                                             << " did not start";
+    if (!app.gameWindow() || !app.replay())
+        return ::testing::AssertionFailure() << "no window or no replay in it";
+    return ::testing::AssertionSuccess();
+}
+
 // Watching takes no keys and no menu but the pause item, which holds the replay (not the game),
 // and the end.
 TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir.path(), "long.scn", "seed 9\nlevel 9\ntick 100000\n");
     app::App app;
-    ASSERT_TRUE(app.startReplay(file));
+    ASSERT_TRUE(
+        replayStarted(app, writeFile(dir.path(), "long.scn", "seed 9\nlevel 9\ntick 100000\n")));
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    ASSERT_TRUE(frm && app.replay());
     frm->setWaitMilliseconds(1);
     app.replay()->setTickMilliseconds(2);
     app.replay()->setHeld(false);
@@ -348,11 +357,10 @@ TEST(Replayed, AReplayTakesNoKeysAndNoMenusButThePauseItemHoldsIt) {
 // must not be armed again by the viewer's use of the menus.
 TEST(Replayed, AMenuClosedDuringAReplayLetsGoOfNoKeyInTheGame) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n");
     app::App app;
-    ASSERT_TRUE(app.startReplay(file));
+    ASSERT_TRUE(replayStarted(
+        app, writeFile(dir.path(), "held.scn", "seed 4\nnew\nkey 40\ntick 100000\n")));
     QPointer<windows::MainFrm> frm = app.gameWindow();
-    ASSERT_TRUE(frm && app.replay());
     app.replay()->setHeld(true);
     ASSERT_EQ(app.game().KeyFree, 0) << "the recorded Down has swapped";
     for (QAction* title : frm->menuBar()->actions()) {
@@ -473,9 +481,8 @@ TEST(Replayed, WhatThePlayCannotGoOnWithStopsItWithItsReason) {
         const QString file = writeFile(dir.path(), "stops.scn", c.text);
         BoxAnswerer answerer;
         app::App app;
-        ASSERT_TRUE(app.startReplay(file));
+        ASSERT_TRUE(replayStarted(app, file));
         QPointer<windows::MainFrm> frm = app.gameWindow();
-        ASSERT_TRUE(frm && app.replay());
         app.replay()->setTickMilliseconds(1);
         app.replay()->setHeld(false);
         ASSERT_TRUE(pumpUntil([&] { return app.replay()->finished(); }, 10000));

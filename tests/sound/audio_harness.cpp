@@ -196,59 +196,6 @@ std::string tail(const std::string& text, std::size_t n = 600) {
 
 }  // namespace
 
-std::map<std::string, std::string> PulseServer::clientEnvironment() const {
-    return {
-        {"PULSE_SERVER", serverAddress()},
-        {"PULSE_CLIENTCONFIG", (dir_ / "client.conf").string()},
-        {"PULSE_RUNTIME_PATH", (dir_ / "run" / "pulse").string()},
-        {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
-        {"HOME", (dir_ / "home").string()},
-        {"XDG_CONFIG_HOME", (dir_ / "home" / ".config").string()},
-        // Keeps everything off a desktop session's bus and display.
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "no-bus").string()},
-        {"DISPLAY", ""},
-        {"WAYLAND_DISPLAY", ""},
-    };
-}
-
-std::optional<std::string> PulseServer::start(std::chrono::milliseconds timeout) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(dir_ / "run" / "pulse", ec);
-    fs::create_directories(dir_ / "home" / ".config", ec);
-    fs::permissions(dir_ / "run", fs::perms::owner_all, ec);
-    fs::permissions(dir_ / "run" / "pulse", fs::perms::owner_all, ec);
-    std::ofstream(dir_ / "client.conf") << "autospawn = no\n";
-
-    for (const char* tool : {"pulseaudio", "parec"})
-        if (!findProgram(tool)) return std::string(tool) + " is not installed (not on PATH)";
-    auto env = clientEnvironment();
-    env["PULSE_SERVER"] = "";
-    const std::vector<std::string> argv = {
-        "pulseaudio",
-        "-n",
-        "--daemonize=no",
-        "--use-pid-file=no",
-        "--exit-idle-time=-1",
-        "--realtime=no",
-        "--high-priority=no",
-        "--log-target=stderr",
-        "--log-level=error",
-        "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=44100",
-        "--load=module-native-protocol-unix auth-anonymous=" +
-            std::string(access_ == Access::Anyone ? "1" : "0") + " socket=" + socket().string()};
-    if (!process_.start(argv, environmentWith(env), dir_ / "pulseaudio.out",
-                        dir_ / "pulseaudio.err"))
-        return "cannot start pulseaudio";
-
-    // Bound and listened on in one go of the server's: its clients start well after that.
-    if (waitForFile(socket(), Clock::now() + timeout, &process_)) return std::nullopt;
-    if (!process_.running())
-        return "pulseaudio exited: " + tail(readFile(dir_ / "pulseaudio.err"));
-    process_.kill();
-    return "pulseaudio did not open its socket in time: " + tail(readFile(dir_ / "pulseaudio.err"));
-}
-
 std::optional<std::string> Recorder::start(const std::string& address,
                                            const std::map<std::string, std::string>& env,
                                            const std::string& sink,
@@ -374,18 +321,11 @@ std::size_t Recorder::indexAt(Clock::time_point t) const {
     return index > 0 ? static_cast<std::size_t>(index) : 0;
 }
 
-std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
-                                           const std::filesystem::path& dir) {
-    Child pactl;
-    const auto out = dir / "pactl.out";
-    if (!pactl.start(
-            {"pactl", "--server=" + server.serverAddress(), "list", "short", "sink-inputs"},
-            environmentWith(server.clientEnvironment()), out, dir / "pactl.err"))
-        return std::nullopt;
-    const auto status = pactl.wait(Clock::now() + 5s);
+std::optional<std::vector<int>> sinkInputs(const SoundServer& server) {
+    const auto status = server.tool({"pactl", "list", "short", "sink-inputs"}, 5000ms);
     if (!status || *status != 0) return std::nullopt;
     std::vector<int> indices;
-    std::istringstream lines(readFile(out));
+    std::istringstream lines(readFile(server.dir() / "tool.out"));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) indices.push_back(std::atoi(line.c_str()));
     return indices;

@@ -1,5 +1,5 @@
-// Private sound servers with a null sink (PulseAudio run bare, and the servers of a desktop started
-// as on one), a recorder on the sink's monitor, and what to measure.
+// Private sound servers with a null sink (the servers of a desktop, started as on one), a recorder
+// on the sink's monitor, and what to measure.
 #pragma once
 
 #include <sys/types.h>
@@ -77,33 +77,6 @@ std::string readFile(const std::filesystem::path& path);
 // The program's full path from PATH, or nothing when it is not installed.
 std::optional<std::string> findProgram(const std::string& name);
 
-// pulseaudio with one null sink and a native socket of its own, in a private runtime folder,
-// run as whoever runs the test (root included).
-class PulseServer {
-public:
-    static constexpr const char* kSink = "mirelo_test";
-
-    // Who may connect: anyone, or only its own user (known by the credentials that come with a
-    // client's first packet, or by the cookie in the private home), as on a desktop.
-    enum class Access { Anyone, OwnUser };
-
-    explicit PulseServer(const std::filesystem::path& dir, Access access = Access::Anyone)
-        : dir_(dir), access_(access) {}
-    // Starts it and waits until it takes connections; the reason on failure.
-    std::optional<std::string> start(std::chrono::milliseconds timeout = 5000ms);
-    std::string serverAddress() const { return "unix:" + socket().string(); }
-    std::filesystem::path socket() const { return dir_ / "native"; }
-    // What a client needs: this server, no autospawn, no session bus, a private home.
-    std::map<std::string, std::string> clientEnvironment() const;
-    Child& process() { return process_; }
-    void stop() { process_.kill(); }
-
-private:
-    std::filesystem::path dir_;
-    Access access_;
-    Child process_;
-};
-
 // Waits, by inotify, until `path` exists; false at `deadline` or once `mustLive` has ended.
 bool waitForFile(const std::filesystem::path& path, Clock::time_point deadline,
                  const Child* mustLive = nullptr);
@@ -125,6 +98,8 @@ public:
     std::optional<std::string> start(std::chrono::milliseconds timeout = 15000ms);
     // Ends the server and everything its session started.
     void stop() { session_.kill(); }
+    // Sends `sig` to the server and everything its session started (SIGSTOP: a stalled server).
+    void signal(int sig) { session_.signal(sig); }
     // When start() saw the socket appear.
     Clock::time_point socketAt() const { return socketAt_; }
     std::string serverAddress() const { return "unix:" + socket().string(); }
@@ -158,11 +133,6 @@ public:
 
     explicit Recorder(int rate = kRate) : rate_(rate) {}
     ~Recorder() { stop(); }
-    std::optional<std::string> start(const PulseServer& server, const std::filesystem::path& dir,
-                                     std::chrono::milliseconds timeout = 8000ms) {
-        return start(server.serverAddress(), server.clientEnvironment(), PulseServer::kSink, dir,
-                     timeout);
-    }
     std::optional<std::string> start(const SoundServer& server, const std::filesystem::path& dir,
                                      std::chrono::milliseconds timeout = 8000ms) {
         return start(server.serverAddress(), server.clientEnvironment(), SoundServer::kSink, dir,
@@ -205,8 +175,7 @@ private:
 
 // The server's playback streams now, by index (pactl list short sink-inputs); nothing when
 // pactl cannot be run or reach the server.
-std::optional<std::vector<int>> sinkInputs(const PulseServer& server,
-                                           const std::filesystem::path& dir);
+std::optional<std::vector<int>> sinkInputs(const SoundServer& server);
 
 // How often the threads of this process named `name` have gone to sleep so far (their voluntary
 // context switches): each one is a wake-up after it. Switches forced by a busy machine are not

@@ -51,7 +51,7 @@ struct Figures {
 
 struct Audio {
     std::unique_ptr<TempDir> dir;
-    std::unique_ptr<PulseServer> server;
+    std::unique_ptr<SoundServer> server;
     std::unique_ptr<Recorder> recorder;
     std::string skip;  // why there is no server
     Figures figures;
@@ -87,9 +87,9 @@ public:
     void SetUp() override {
         Audio& a = audio();
         a.dir = std::make_unique<TempDir>();
-        // Like a desktop's server, it lets in only its own user.
-        a.server = std::make_unique<PulseServer>(a.dir->path() / "server",
-                                                 PulseServer::Access::OwnUser);
+        // As on a desktop: in a session of its own, letting in only its own user.
+        a.server =
+            std::make_unique<SoundServer>(SoundServer::Kind::PulseAudio, a.dir->path() / "server");
         if (auto failure = a.server->start()) {
             a.skip = "no PulseAudio server could be started here: " + *failure;
             return;
@@ -308,7 +308,7 @@ TEST_F(Playback, ANewSoundCutsOffThePlayingOne) {
 // another.
 TEST_F(Playback, OneStreamCarriesEverySound) {
     Audio& a = audio();
-    if (!sinkInputs(*a.server, a.dir->path())) GTEST_SKIP() << "pactl cannot list the streams";
+    if (!sinkInputs(*a.server)) GTEST_SKIP() << "pactl cannot list the streams";
     const Bytes sounds[] = {toneWave({}, kHzA, 120), toneWave({}, kHzB, 200),
                             toneWave({.size = 16}, kHzA, 60)};
     std::optional<int> stream;
@@ -320,7 +320,7 @@ TEST_F(Playback, OneStreamCarriesEverySound) {
             if (i % 4 == 3) player->stop();
             // Cut off by the next one, or played out and the stream stopped.
             std::this_thread::sleep_for(i % 2 ? 60ms : 500ms);
-            const auto now = sinkInputs(*a.server, a.dir->path());
+            const auto now = sinkInputs(*a.server);
             ASSERT_TRUE(now.has_value());
             ASSERT_EQ(now->size(), 1U);
             if (!stream) stream = now->front();
@@ -509,7 +509,7 @@ void expectCallerNeverWaits(const ProbeRun& run) {
 
 TEST(NoServer, TheGameIsSilentAndNeverWaits) {
     TempDir dir;
-    PulseServer none(dir.path());  // never started: its socket does not exist
+    SoundServer none(SoundServer::Kind::PulseAudio, dir.path());  // never started: no socket
     std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
     const ProbeRun run = runProbe(none.clientEnvironment(), dir.path());
     expectCallerNeverWaits(run);
@@ -523,7 +523,7 @@ TEST(NoModule, TheGameIsSilentAndNeverWaits) {
     std::ofstream(dir.path() / "not-a-module.so") << "not a shared object\n";
     for (const char* module : {"missing.so", "not-a-module.so"}) {
         SCOPED_TRACE(module);
-        PulseServer none(dir.path());
+        SoundServer none(SoundServer::Kind::PulseAudio, dir.path());
         std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
         auto env = none.clientEnvironment();
         env["MIRELO_SOUND_MODULE"] = (dir.path() / module).string();
@@ -533,10 +533,10 @@ TEST(NoModule, TheGameIsSilentAndNeverWaits) {
 
 TEST(StalledServer, TheGameNeverWaits) {
     TempDir dir;
-    PulseServer server(dir.path());
+    SoundServer server(SoundServer::Kind::PulseAudio, dir.path());
     if (auto failure = server.start())
         GTEST_SKIP() << "no PulseAudio server could be started here: " << *failure;
-    server.process().signal(SIGSTOP);
+    server.signal(SIGSTOP);
     const ProbeRun run = runProbe(server.clientEnvironment(), dir.path());
     server.stop();
     expectCallerNeverWaits(run);
@@ -546,11 +546,11 @@ TEST(StalledServer, TheGameNeverWaits) {
 // The server stops answering while a sound plays: the game goes on and still ends at once.
 TEST(StalledServer, MidSoundTheGameNeverWaits) {
     TempDir dir;
-    PulseServer server(dir.path());
+    SoundServer server(SoundServer::Kind::PulseAudio, dir.path());
     if (auto failure = server.start())
         GTEST_SKIP() << "no PulseAudio server could be started here: " << *failure;
     const ProbeRun run =
-        runProbe(server.clientEnvironment(), dir.path(), [&] { server.process().signal(SIGSTOP); });
+        runProbe(server.clientEnvironment(), dir.path(), [&] { server.signal(SIGSTOP); });
     server.stop();
     expectCallerNeverWaits(run);
     EXPECT_NE(run.output.find("playing"), std::string::npos) << run.output;
@@ -682,7 +682,7 @@ TEST(FloodingServer, IsGivenUpWithoutBusyThreadOrMemory) {
     const auto socketPath = dir.path() / "flooding";
     FloodingServer server(socketPath);
     ASSERT_TRUE(server.listening());
-    PulseServer none(dir.path());
+    SoundServer none(SoundServer::Kind::PulseAudio, dir.path());
     std::ofstream(dir.path() / "client.conf") << "autospawn = no\n";
     auto env = none.clientEnvironment();
     env["PULSE_SERVER"] = "unix:" + socketPath.string();
@@ -706,6 +706,10 @@ TEST(FloodingServer, IsGivenUpWithoutBusyThreadOrMemory) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (auto failure = mirelo::test::becomeUnprivileged()) {
+        std::printf("sound playback not tested: %s\n", failure->c_str());
+        return 77;
+    }
     QCoreApplication app(argc, argv);
     testing::AddGlobalTestEnvironment(new mirelo::test::AudioEnvironment);
     const int failed = RUN_ALL_TESTS();

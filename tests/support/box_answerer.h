@@ -46,6 +46,8 @@ public:
     // The boxes shown so far, and their texts in order.
     int count() const { return static_cast<int>(texts_.size()); }
     const QStringList& texts() const { return texts_; }
+    // Every box shown so far, in order.
+    const std::vector<SeenBox>& seen() const { return all_; }
     // Waits until `count` boxes have shown (a box over a window that is not on the screen yet
     // shows once the window is); false after `ms` without them.
     bool waitForTexts(qsizetype count, int ms = 5000) {
@@ -76,6 +78,7 @@ protected:
             box->setProperty("answered", true);
             seen_ = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
             texts_ << box->text();
+            all_.push_back(seen_);
             boxes_.emplace_back(box);
             if (echo_) {
                 std::printf("message: %s\n", box->text().toUtf8().constData());
@@ -100,6 +103,7 @@ private:
     QMessageBox::StandardButton answer_;
     bool echo_ = false;
     SeenBox seen_;
+    std::vector<SeenBox> all_;
     QStringList texts_;
     std::vector<QPointer<QMessageBox>> boxes_;
     QEventLoop* shown_ = nullptr;
