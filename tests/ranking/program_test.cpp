@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <optional>
 #include <string>
 #include <utility>
@@ -83,14 +82,58 @@ protected:
         start(copy, entryScore, gServer->display());
     }
 
+    // Whether the copy's visible window of that name goes (unmapped or destroyed) before the
+    // time-out. xev reports the window's changes as they come; a mark set on the window first
+    // shows when it listens, so that a change between the last look and the wait is not missed.
     static bool windowGone(const QProcess& copy, const char* name, int display) {
+        const auto shown = [&] { return xdotool(windowSearch(copy, name, false), display); };
+        const std::optional<QString> found = shown();
+        if (!found) return true;
+        const QString window = found->section(QLatin1Char('\n'), 0, 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+        QProcess events;
+        events.setProcessEnvironment(env);
+        events.start(QStringLiteral("xev"), {QStringLiteral("-id"), window, QStringLiteral("-event"),
+                                             QStringLiteral("structure"), QStringLiteral("-event"),
+                                             QStringLiteral("property")});
+        if (!events.waitForStarted(kTimeoutMs)) return false;
+        QProcess mark;  // fails once the window is destroyed: xev then ends, or says so
+        mark.setProcessEnvironment(env);
+        mark.start(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), window, QStringLiteral("-f"),
+                    QStringLiteral("MIRELO_TEST_MARK"), QStringLiteral("8s"), QStringLiteral("-set"),
+                    QStringLiteral("MIRELO_TEST_MARK"), QStringLiteral("1")});
+        mark.waitForFinished(kTimeoutMs);
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kTimeoutMs) {
-            if (!xdotool(windowSearch(copy, name, false), display)) return true;
-            QThread::msleep(50);
+        QByteArray seen;
+        bool listening = false;
+        bool gone = false;
+        for (;;) {
+            seen += events.readAllStandardOutput();
+            if (seen.contains("UnmapNotify") || seen.contains("DestroyNotify")) {
+                gone = true;
+                break;
+            }
+            if (!listening && seen.contains("MIRELO_TEST_MARK")) {
+                listening = true;
+                if (!shown()) {
+                    gone = true;
+                    break;
+                }
+            }
+            if (events.state() != QProcess::Running) {  // the window was gone when xev came
+                gone = !shown();
+                break;
+            }
+            const qint64 left = kTimeoutMs - waited.elapsed();
+            if (left <= 0) break;
+            events.waitForReadyRead(static_cast<int>(left));
         }
-        return false;
+        events.kill();
+        events.waitForFinished();
+        return gone;
     }
 
     // Types `name` over the name box's text and presses Enter, as the player would.
