@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <QKeyEvent>
+#include <QMenu>
 #include <utility>
 
 #include "platform/ranking_file.h"
@@ -33,6 +35,8 @@ using replay_test::pumpUntil;
 constexpr int kWindowTimeoutMs = 10000;
 
 bool inCompositor() { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
+// Started by the rig under any of its desktops (sway, mutter, kwin).
+bool inRig() { return !qEnvironmentVariableIsEmpty("MIRELO_RIG"); }
 
 // The keyboard on `window`, as a player's click would put it there: asked of the compositor.
 bool focusWindow(const Desktop& desktop, QWidget& window) {
@@ -211,6 +215,203 @@ TEST(Played, AGameWithTheKeypadAndArrowsRecordsAndVerifies) {
         ++unknown;
     EXPECT_EQ(unknown, cycle.numLockPresses()) << text;
     EXPECT_NE(text.find("\nname " + japanese.toStdString() + "\n"), std::string::npos) << text;
+}
+
+// Counts the key presses that reach the program: a key sent is waited for until it has come.
+class KeysSeen : public QObject {
+public:
+    KeysSeen() { qApp->installEventFilter(this); }
+    ~KeysSeen() override { qApp->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each press reaches its window first, then its widgets: counted once, at the window.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            ++count_;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            log_ += QStringLiteral(" %1/%2").arg(key->key(), 0, 16).arg(key->modifiers().toInt(), 0, 16);
+        }
+        return false;
+    }
+
+public:
+    // The keys seen, "key/modifiers" in hex (Qt's codes), for a failure's message.
+    std::string log() const { return log_.toStdString(); }
+
+private:
+    QString log_;
+
+private:
+    int count_ = 0;
+};
+
+// Presses `key` until the program gets a key: a compositor's new virtual keyboard (mutter's) may
+// lose the first one. A Shift does nothing in the game.
+bool keyboardLive(const Desktop& desktop, const KeysSeen& seen) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int before = seen.count();
+        if (!desktop.keys({QStringLiteral("Shift_L")})) return false;
+        if (pumpUntil([&] { return seen.count() > before; }, 3000)) return true;
+    }
+    return false;
+}
+
+// Under XWayland the rig looks at the X server's side at these points while the program waits
+// (the program would otherwise be on before the rig had looked).
+void checkpoint(const char* name) {
+    if (qEnvironmentVariableIsEmpty("MIRELO_RIG_CHECKPOINTS")) return;
+    std::printf("checkpoint %s\n", name);
+    std::fflush(stdout);
+    char answer[16];
+    ASSERT_TRUE(std::fgets(answer, sizeof answer, stdin)) << "the rig did not answer";
+}
+
+// Presses `key` until `done` holds: a key to a menu that has just opened can reach the window
+// below it, before the desktop has given the menu the keyboard.
+bool pressUntil(const Desktop& desktop, const QString& key, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!desktop.keys({key})) return false;
+        if (pumpUntil(done, 3000)) return true;
+    }
+    return false;
+}
+
+// A short game under any of the rig's desktops (sway, mutter, kwin; natively or through
+// XWayland), all by real keys: the level question asked through the menus, over the game window
+// with the keyboard, answered by Enter, the keyboard back in the game window; a few moves; the
+// game left to fill its columns at level 9 (the test runs the ticks, from a seed that ends soon);
+// the name entry given the keyboard as it opens, a name typed into it, and the score in the
+// ranking file. The rig checks the compositor's side from outside (the program's protocol trace,
+// or the X server's properties): the box's parent and who has the keyboard.
+TEST(AnyDesktop, AShortGameByKeysToItsNameEntryWithTheLevelQuestionOverTheGameWindow) {
+    if (!inRig()) GTEST_SKIP() << "runs inside the Wayland rig";
+    Desktop desktop;
+    if (desktop.x11()) {
+        ASSERT_TRUE(runPumping(QStringLiteral("setxkbmap"), {QStringLiteral("us")}, 10000));
+    }
+    testing::ScratchFolder cwd;
+    const QString rankingFile = cwd.file(QStringLiteral("Mirelo.Rnk"));
+    ASSERT_EQ(platform::saveRankingFile(Ranking{}, rankingFile), 0);
+    QTemporaryDir folder;
+    KeysSeen seen;
+    const QString name = QStringLiteral("kde");
+    int32_t score = -1;
+    {
+        app::App app;
+        app.setRecordFolder(folder.path());
+        app.start();
+        QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
+        ASSERT_TRUE(frm);
+        frm->seedRandom(42);  // ends after about 2,700 ticks at level 9
+        frm->setWaitMilliseconds(1);
+        ASSERT_TRUE(pumpUntil([&] { return frm && frm->isActiveWindow(); }, kWindowTimeoutMs))
+            << "the game window did not get the keyboard";
+        ASSERT_TRUE(keyboardLive(desktop, seen)) << "no key reached the game";
+
+        // The settings menu by its letter, its third item, the submenu's ninth level. Natively a
+        // menu gets the keyboard once the desktop has given it (after Qt shows it): the first key
+        // to each menu is pressed until the menu is seen to take it, the rest waited for.
+        QPointer<QMenu> menu;
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("alt+s"), [&] {
+            return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        })) << "no settings menu; keys seen:" << seen.log();
+        const QAction* first = menu->activeAction();
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
+                               [&] { return menu && menu->activeAction() != first; }))
+            << "the settings menu took no key";
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Down")}));
+        ASSERT_TRUE(pumpUntil([&] { return menu && menu->activeAction() && menu->activeAction()->menu(); },
+                              kWindowTimeoutMs))
+            << "the level item was not reached";
+        QMenu* const levels = menu->activeAction()->menu();
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Right")}));
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() == levels; }, kWindowTimeoutMs))
+            << "no level menu";
+        const QAction* level1 = levels->activeAction();
+        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
+                               [&] { return levels->activeAction() != level1; }))
+            << "the level menu took no key";
+        QStringList rest;
+        for (int i = 2; i < 9; ++i) rest << QStringLiteral("Down");
+        ASSERT_TRUE(desktop.keys(rest));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return frm && levels->activeAction() == frm->menuItem(windows::MenuGroup::mnu_4, 9); },
+            kWindowTimeoutMs))
+            << "level 9 was not reached";
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
+        QPointer<QWidget> box;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                box = QApplication::activeModalWidget();
+                return box && box->isActiveWindow();
+            },
+            kWindowTimeoutMs))
+            << "no level question with the keyboard";
+        ASSERT_TRUE(box->windowHandle());
+        EXPECT_EQ(box->windowHandle()->transientParent(), frm->windowHandle());
+        checkpoint("question");
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
+        EXPECT_TRUE(pumpUntil([&] { return !box && frm && frm->isActiveWindow(); },
+                              kWindowTimeoutMs))
+            << "Enter did not answer the question, or the game window did not get the keyboard back";
+        ASSERT_TRUE(frm);
+        checkpoint("answered");
+        EXPECT_EQ(app.game().Level, 9);
+
+        // A few moves while the first flasks fall (a swap moves nothing yet), each waited for.
+        for (const char* key : {"Left", "Left", "Down", "Right"}) {
+            const int before = seen.count();
+            ASSERT_TRUE(desktop.keys({QLatin1String(key)}));
+            EXPECT_TRUE(pumpUntil([&] { return seen.count() > before; }, kWindowTimeoutMs)) << key;
+            replay_test::ticks(app, 1);
+        }
+        while (frm && !frm->unloaded()) replay_test::ticks(app, 1);
+        score = app.game().Score;
+
+        windows::Rank* rank = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                rank = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* r = qobject_cast<windows::Rank*>(w); r && r->isVisible()) rank = r;
+                return rank && rank->isActiveWindow();
+            },
+            kWindowTimeoutMs))
+            << "the name entry did not open with the keyboard";
+        checkpoint("entry");
+        const QPointer<windows::Rank> entry(rank);
+        // The box opens with its text selected: typing replaces it. One letter at a time, each
+        // waited for in the box.
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            ASSERT_TRUE(desktop.type(name.mid(i, 1)));
+            EXPECT_TRUE(pumpUntil([&] { return entry && entry->nameBox()->text() == name.left(i + 1); },
+                                  kWindowTimeoutMs))
+                << (entry ? entry->nameBox()->text().toStdString() : "the entry closed");
+        }
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
+        EXPECT_TRUE(pumpUntil([&] { return !entry; }, kWindowTimeoutMs)) << "Enter did not close the entry";
+        EXPECT_EQ(app.game().ranking[0].Name, name.toStdString());
+    }
+    Ranking stored{};
+    ASSERT_EQ(platform::loadRankingFile(stored, rankingFile), 0);
+    EXPECT_EQ(stored[0].Name, name.toStdString());
+    EXPECT_EQ(stored[0].Score, score);
+    EXPECT_EQ(stored[0].Level, 9);
+    EXPECT_GT(score, 0);
+    const QStringList recordings = replay_test::recordingsIn(folder.path());
+    ASSERT_EQ(recordings.size(), 1);
+    const std::string text = replay_test::readText(recordings[0]);
+    // After the level change, the moves as the game got them: Left twice, Down, Right.
+    const size_t level = text.find("\nlevel 9\n");
+    ASSERT_NE(level, std::string::npos) << text;
+    std::string keys;
+    for (size_t at = text.find("\nkey ", level); at != std::string::npos; at = text.find("\nkey ", at + 1))
+        keys += text.substr(at + 5, text.find('\n', at + 1) - at - 5) + " ";
+    EXPECT_EQ(keys, "37 37 40 39 ") << text;
+    EXPECT_NE(text.find("\nname " + name.toStdString() + "\n"), std::string::npos);
+    QString verified;
+    EXPECT_EQ(replay_test::verifyWithSim(recordings[0], &verified), 0) << verified.toStdString();
 }
 
 // Opens a modal window of the game window by keys, then focuses the game window and the title

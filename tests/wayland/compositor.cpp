@@ -17,6 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The rig's fake-input keyboard for kwin, where the build has it (tests/wayland.cmake); other
+// programs built with the rig do without keys on kwin.
+#ifndef MIRELO_KWIN_KEYS_EXE
+#define MIRELO_KWIN_KEYS_EXE ""
+#endif
+
 namespace mirelo::wayland_test {
 
 namespace {
@@ -80,6 +86,7 @@ bool rigUser(uid_t* uid, gid_t* gid, QString* problem) {
 
 Compositor::Compositor(const CompositorOptions& options) {
     x11_ = options.xwayland;
+    shell_ = options.shell;
     QStringList tools{QStringLiteral("setpriv")};
     if (options.shell == Shell::Sway)
         tools << QStringLiteral("sway") << QStringLiteral("swaymsg") << QStringLiteral("wtype")
@@ -128,8 +135,11 @@ Compositor::Compositor(const CompositorOptions& options) {
             problem_ = QStringLiteral("no session bus");
         } else if (!startDesktop(options)) {
             if (problem_.isEmpty()) problem_ = QStringLiteral("the compositor did not start");
-        } else if (options.shell == Shell::Mutter && !startRemoteKeyboard()) {
-            problem_ = QStringLiteral("mutter's remote-desktop keyboard did not start");
+        } else if (!startRemoteKeyboard(options)) {
+            if (problem_.isEmpty())
+                problem_ = options.shell == Shell::Mutter
+                               ? QStringLiteral("mutter's remote-desktop keyboard did not start")
+                               : QStringLiteral("kwin's fake-input keyboard did not start");
         }
         return;
     }
@@ -272,6 +282,12 @@ QProcessEnvironment Compositor::clientEnvironment(bool x11) const {
     if (!waylandDisplay_.isEmpty())
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), runtime_ + QLatin1Char('/') + waylandDisplay_);
     if (!swaySock_.isEmpty()) env.insert(QStringLiteral("SWAYSOCK"), swaySock_);
+    env.insert(QStringLiteral("MIRELO_RIG"), QLatin1String(shell_ == Shell::Mutter ? "mutter"
+                                                           : shell_ == Shell::Kwin ? "kwin"
+                                                                                   : "sway"));
+    // How a program of the rig presses keys natively on mutter and kwin (Desktop::keys).
+    if (!keyboardCommand_.isEmpty())
+        env.insert(QStringLiteral("MIRELO_RIG_KEYBOARD"), keyboardCommand_.join(QLatin1Char(' ')));
     if (!busAddress_.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     if (x11) {
@@ -427,6 +443,26 @@ bool Compositor::startDesktop(const CompositorOptions& options) {
              // One command line, split by kwin as a shell would.
              << QStringLiteral("sh -c '%1'").arg(noteCommand[2]);
         env.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+        // kwin grants its fake-input protocol to the program whose .desktop file (found through
+        // KDE's service cache, built from XDG_DATA_DIRS) names it in X-KDE-Wayland-Interfaces
+        // and whose Exec is that program's own path.
+        const QString keysExe = QStringLiteral(MIRELO_KWIN_KEYS_EXE);
+        if (!keysExe.isEmpty()) {
+            const QString share = base_->filePath(QStringLiteral("share"));
+            QDir().mkpath(share + QStringLiteral("/applications"));
+            QFile entry(share + QStringLiteral("/applications/mirelo-kwin-keys.desktop"));
+            if (entry.open(QIODevice::WriteOnly))
+                entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Mirelo's rig keyboard\n"
+                                           "Exec=%1\nNoDisplay=true\n"
+                                           "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+                                .arg(keysExe)
+                                .toUtf8());
+            entry.close();
+            for (const QString& dir : {share, share + QStringLiteral("/applications")})
+                ::chmod(QFile::encodeName(dir).constData(), 0755);
+            env.insert(QStringLiteral("XDG_DATA_DIRS"),
+                       share + QStringLiteral(":/usr/local/share:/usr/share"));
+        }
     }
     sway_.setProcessChannelMode(QProcess::MergedChannels);
     sway_.setStandardOutputFile(base_->filePath(QStringLiteral("compositor.log")));
@@ -457,37 +493,65 @@ bool Compositor::startDesktop(const CompositorOptions& options) {
     return !options.xwayland || !xDisplay_.isEmpty();
 }
 
-// mutter's remote-desktop interface: a session whose keyboard presses keys by their keysyms. One
-// helper keeps the session, reads a line of keys and answers "done" once they are pressed.
-bool Compositor::startRemoteKeyboard() {
-    const QString script = QStringLiteral(
-        "import dbus, sys\n"
-        "bus = dbus.SessionBus()\n"
-        "name = 'org.gnome.Mutter.RemoteDesktop'\n"
-        "path = dbus.Interface(bus.get_object(name, '/org/gnome/Mutter/RemoteDesktop'), name).CreateSession()\n"
-        "session = dbus.Interface(bus.get_object(name, path), name + '.Session')\n"
-        "session.Start()\n"
-        "syms = {'Return': 0xff0d, 'Escape': 0xff1b, 'F4': 0xffc1, 'alt': 0xffe9, 'Down': 0xff54,\n"
-        "        'Right': 0xff53, 'Left': 0xff51, 'Up': 0xff52, 'Shift_L': 0xffe1}\n"
-        "def key(name):\n"
-        "    return syms[name] if name in syms else ord(name)\n"
-        "# The first key after the keyboard appears can be lost: a Shift first.\n"
-        "session.NotifyKeyboardKeysym(key('Shift_L'), True)\n"
-        "session.NotifyKeyboardKeysym(key('Shift_L'), False)\n"
-        "print('ready', flush=True)\n"
-        "for line in sys.stdin:\n"
-        "    for press in line.split():\n"
-        "        parts = press.split('+')\n"
-        "        for p in parts: session.NotifyKeyboardKeysym(key(p), True)\n"
-        "        for p in reversed(parts): session.NotifyKeyboardKeysym(key(p), False)\n"
-        "    print('done', flush=True)\n");
+// The rig's keyboard natively on mutter and kwin, a helper that reads a line of keys, presses them
+// and answers "done" once they are pressed. On mutter, its remote-desktop interface: a session
+// whose keyboard presses keys by their keysyms (a python3-dbus script). On kwin, its fake-input
+// protocol (mirelo-kwin-keys, granted by its .desktop file). The programs of the rig get the
+// helper's command (MIRELO_RIG_KEYBOARD) for their X clients' keys too: XTEST's keys under kwin's
+// XWayland can lose their modifiers when kwin sends XWayland its own keyboard state (an Alt+S came
+// as a bare S in 2 of 6 runs). The rig's own keys to kwin's XWayland (a lone Enter) go through
+// xdotool: the fake keyboard's first key to XWayland was lost in 1 of 6 runs.
+bool Compositor::startRemoteKeyboard(const CompositorOptions& options) {
+    if (options.shell == Shell::Kwin) {
+        const QString keysExe = QStringLiteral(MIRELO_KWIN_KEYS_EXE);
+        if (keysExe.isEmpty()) {
+            problem_ = QStringLiteral(
+                "no mirelo-kwin-keys in this build (libwayland-dev, libwayland-bin and "
+                "plasma-wayland-protocols were missing as it was configured)");
+            return false;
+        }
+        keyboardCommand_ = QStringList{keysExe};
+    } else {
+        const QString script = base_->filePath(QStringLiteral("mutter-keys.py"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(
+            "import dbus, sys\n"
+            "bus = dbus.SessionBus()\n"
+            "name = 'org.gnome.Mutter.RemoteDesktop'\n"
+            "path = dbus.Interface(bus.get_object(name, '/org/gnome/Mutter/RemoteDesktop'), name).CreateSession()\n"
+            "session = dbus.Interface(bus.get_object(name, path), name + '.Session')\n"
+            "session.Start()\n"
+            "syms = {'Return': 0xff0d, 'Escape': 0xff1b, 'F4': 0xffc1, 'F5': 0xffc2, 'alt': 0xffe9,\n"
+            "        'Down': 0xff54, 'Right': 0xff53, 'Left': 0xff51, 'Up': 0xff52, 'Shift_L': 0xffe1,\n"
+            "        'BackSpace': 0xff08, 'Tab': 0xff09}\n"
+            "def key(name):\n"
+            "    return syms[name] if name in syms else ord(name)\n"
+            "# The first key after the keyboard appears can be lost: a Shift first.\n"
+            "session.NotifyKeyboardKeysym(key('Shift_L'), True)\n"
+            "session.NotifyKeyboardKeysym(key('Shift_L'), False)\n"
+            "print('ready', flush=True)\n"
+            "for line in sys.stdin:\n"
+            "    for press in line.split():\n"
+            "        parts = press.split('+')\n"
+            "        for p in parts: session.NotifyKeyboardKeysym(key(p), True)\n"
+            "        for p in reversed(parts): session.NotifyKeyboardKeysym(key(p), False)\n"
+            "    print('done', flush=True)\n");
+        file.close();
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        keyboardCommand_ = QStringList{QStringLiteral("python3"), script};
+    }
+    if (options.shell == Shell::Kwin && options.xwayland) return true;
     remote_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // mutter takes its bus names after it has started its command: waited for (gdbus wait).
+    const QString waitFor = options.shell == Shell::Mutter
+                                ? QStringLiteral("gdbus wait --session --timeout 15 "
+                                                 "org.gnome.Mutter.RemoteDesktop && ")
+                                : QString();
     start(remote_, QStringLiteral("sh"),
-          {QStringLiteral("-c"),
-           QStringLiteral("gdbus wait --session --timeout 15 org.gnome.Mutter.RemoteDesktop && "
-                          "exec python3 -c \"$0\""),
-           script},
+          QStringList{QStringLiteral("-c"), waitFor + QStringLiteral("exec \"$@\""),
+                      QStringLiteral("keys")} +
+              keyboardCommand_,
           clientEnvironment());
     bool ready = remote_.waitForStarted(kStartTimeoutMs);
     while (ready && !remote_.canReadLine()) ready = remote_.waitForReadyRead(kStartTimeoutMs);
@@ -495,8 +559,10 @@ bool Compositor::startRemoteKeyboard() {
 }
 
 bool Compositor::keys(const QStringList& keys) {
-    // mutter's own keys (its close key) come from its input, not from XWayland's test extension.
-    if (x11_ && remote_.state() != QProcess::Running) {
+    // sway's XWayland gets xdotool (wtype gives XWayland a keymap without modifiers), and so does
+    // kwin's (startRemoteKeyboard); mutter's own keys (its close key) come from its input, not from
+    // XWayland's test extension.
+    if (x11_ && shell_ != Shell::Mutter) {
         QStringList args{QStringLiteral("key")};
         args << keys;
         return run(QStringLiteral("xdotool"), args, nullptr, true) == 0;
@@ -519,7 +585,7 @@ bool Compositor::keys(const QStringList& keys) {
 }
 
 bool Compositor::closeActiveWindow() {
-    if (remote_.state() == QProcess::Running) return keys({QStringLiteral("alt+F4")});
+    if (shell_ == Shell::Mutter) return keys({QStringLiteral("alt+F4")});
     if (!swaySock_.isEmpty()) return run(QStringLiteral("swaymsg"), {QStringLiteral("kill")}) == 0;
     // kwin: its close key is a global shortcut, which needs KDE's shortcut service; a script closes
     // the active window as the close button would.

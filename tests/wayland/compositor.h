@@ -50,8 +50,9 @@ public:
     // Empty when the compositor and its clients run in namespaces of their own; otherwise why not.
     const QString& isolationProblem() const { return isolationProblem_; }
 
-    // Presses keys in turn: on mutter through its remote-desktop interface, on sway through wtype,
-    // on kwin's XWayland through xdotool: "Return", "alt+F4". False when they cannot be sent.
+    // Presses keys in turn: on mutter through its remote-desktop interface, natively on kwin
+    // through its fake-input protocol, on sway through wtype, on sway's and kwin's XWayland
+    // through xdotool: "Return", "alt+F4". False when they cannot be sent.
     bool keys(const QStringList& keys);
     // Closes the window that has the keyboard as the desktop's close key or button would.
     bool closeActiveWindow();
@@ -60,7 +61,7 @@ private:
     bool isolate();
     bool startBus();
     bool startDesktop(const CompositorOptions& options);
-    bool startRemoteKeyboard();
+    bool startRemoteKeyboard(const CompositorOptions& options);
     bool startSway(const CompositorOptions& options);
     bool startRaiser();
     bool findXDisplay();
@@ -78,6 +79,8 @@ private:
     QProcess bus_;         // mutter's and kwin's session bus
     QProcess remote_;      // mutter's remote-desktop keyboard
     bool x11_ = false;
+    Shell shell_ = Shell::Sway;
+    QStringList keyboardCommand_;  // the rig's keyboard helper natively on mutter and kwin
     int scripts_ = 0;
     QProcess sway_;        // the compositor (sway, mutter or kwin)
     QProcess keyboard_;  // one wtype kept alive: the seat keeps a keyboard while the test runs

@@ -1,6 +1,6 @@
-// What a test program inside the rig's compositor uses: key presses (wtype on Wayland, xdotool
-// under XWayland), the compositor's window tree, screenshots, and a player thread that waits for
-// the desktop while the program's event loop runs.
+// What a test program inside the rig's compositor uses: key presses (the rig's keyboard helper on
+// mutter and kwin, wtype on sway, xdotool under sway's XWayland), sway's window tree,
+// screenshots, and a player thread that waits for the desktop while the program's event loop runs.
 #include "tests/wayland/desktop.h"
 
 #include <QCoreApplication>
@@ -76,7 +76,47 @@ void collect(const QJsonObject& node, int stacking, QList<View>* views) {
 
 }  // namespace
 
-Desktop::Desktop() { x11_ = qgetenv("QT_QPA_PLATFORM") == "xcb"; }
+Desktop::Desktop() {
+    x11_ = qgetenv("QT_QPA_PLATFORM") == "xcb";
+    sway_ = !qEnvironmentVariableIsEmpty("SWAYSOCK");
+    helperCommand_ = QProcess::splitCommand(qEnvironmentVariable("MIRELO_RIG_KEYBOARD"));
+}
+
+Desktop::~Desktop() {
+    if (!helper_) return;
+    helper_->closeWriteChannel();
+    if (!helper_->waitForFinished(5000)) helper_->kill();
+    helper_->waitForFinished();
+}
+
+// The helper reads a line of keys and answers "done" once they are pressed; the answer is
+// waited for with the program's events handled, as a key may open a window.
+bool Desktop::helperKeys(const QStringList& keys) const {
+    if (!helper_) {
+        QStringList command = helperCommand_;
+        helper_ = std::make_unique<QProcess>();
+        helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString program = command.takeFirst();
+        helper_->start(program, command);
+        if (!helper_->waitForStarted(kToolTimeoutMs)) return false;
+        while (!helper_->canReadLine())
+            if (!helper_->waitForReadyRead(kToolTimeoutMs)) return false;
+        if (helper_->readLine().trimmed() != "ready") return false;
+    }
+    helper_->write(keys.join(QLatin1Char(' ')).toUtf8() + '\n');
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(helper_.get(), &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+    QObject::connect(helper_.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(kToolTimeoutMs);
+    while (!helper_->canReadLine()) {
+        if (!timeout.isActive() || helper_->state() != QProcess::Running) return false;
+        loop.exec();
+    }
+    return helper_->readLine().trimmed() == "done";
+}
 
 int Desktop::scale() const {
     QByteArray out;
@@ -90,6 +130,7 @@ int Desktop::scale() const {
 }
 
 bool Desktop::keys(const QStringList& keys) const {
+    if (!helperCommand_.isEmpty()) return helperKeys(keys);
     if (x11_) {
         QStringList args{QStringLiteral("key")};
         for (const QString& k : keys) args << (k.startsWith(QLatin1Char('#')) ? k.mid(1) : k);
@@ -110,6 +151,11 @@ bool Desktop::keys(const QStringList& keys) const {
 }
 
 bool Desktop::type(const QString& text) const {
+    if (!helperCommand_.isEmpty()) {
+        QStringList letters;
+        for (const QChar c : text) letters << QString(c);
+        return helperKeys(letters);
+    }
     // xdotool maps each character outside the keymap onto a spare key code in turn: at its
     // default pace XWayland can drop one of them.
     if (x11_)

@@ -1,6 +1,6 @@
-// What a test program inside the rig's compositor uses: key presses (wtype on Wayland, xdotool
-// under XWayland), the compositor's window tree, screenshots, and a player thread that waits for
-// the desktop while the program's event loop runs.
+// What a test program inside the rig's compositor uses: key presses (the rig's keyboard helper on
+// mutter and kwin, wtype on sway, xdotool under sway's XWayland), sway's window tree,
+// screenshots, and a player thread that waits for the desktop while the program's event loop runs.
 #pragma once
 
 #include <QImage>
@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QProcess;
 
 class QWidget;
 
@@ -27,11 +30,16 @@ struct View {
 class Desktop {
 public:
     Desktop();
+    ~Desktop();
     bool x11() const { return x11_; }
+    // sway, whose window tree, focus command and screenshots the rest of this class uses; mutter
+    // and kwin offer keys only.
+    bool sway() const { return sway_; }
     // The output's scale.
     int scale() const;
     // Presses keys in turn, each "Name" or "alt+name" (xkb key names; "#83" is an X key code).
-    // Blocks; callers on the GUI thread pump events while it runs (pumpKeys).
+    // Blocks; callers on the GUI thread pump events while it runs (pumpKeys). The rig's keyboard
+    // helper (on mutter and kwin) is used from the GUI thread only.
     bool keys(const QStringList& keys) const;
     // Types text.
     bool type(const QString& text) const;
@@ -46,7 +54,12 @@ public:
     bool waitForViews(const std::function<bool(const QList<View>&)>& done, int ms) const;
 
 private:
+    bool helperKeys(const QStringList& keys) const;
+
     bool x11_ = false;
+    bool sway_ = false;
+    QStringList helperCommand_;  // the rig's keyboard on mutter and kwin (MIRELO_RIG_KEYBOARD)
+    mutable std::unique_ptr<QProcess> helper_;
 };
 
 // The view whose content has `widget`'s size (the windows differ in size), or none.
