@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/ranking_file.h"
+#include "tests/support/game_process.h"
 #include "tests/support/xdotool.h"
 #include "tests/support/xvfb_server.h"
 #ifdef MIRELO_WAYLAND_RIG
@@ -61,14 +62,7 @@ protected:
     // The game on X display `display`, in the name entry of a game just ended with `entryScore`
     // when one is given, recording its games.
     void start(QProcess& copy, int display, std::optional<int> entryScore) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.remove(QStringLiteral("MIRELO_TEST_RANK_IN"));
-        if (entryScore)
-            env.insert(QStringLiteral("MIRELO_TEST_RANK_IN"), QString::number(*entryScore));
-        copy.setProcessEnvironment(env);
+        copy.setProcessEnvironment(testing::gameEnvironment(display, runtime_.path(), entryScore));
         copy.setWorkingDirectory(folder_.path());
         copy.start(QStringLiteral(MIRELO_PROGRAM), {QStringLiteral("--record"), records_.path()});
         ASSERT_TRUE(copy.waitForStarted(kTimeoutMs));

@@ -138,18 +138,28 @@ INSTANTIATE_TEST_SUITE_P(Boxes, StartBox,
                                            StartCase{"NotARanking", "no ranking at all\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BoxClosed, AfterTheLevelQuestionTheGameWindowHasTheKeyboard) {
-    std::string why;
-    if (skipHere(&why)) GTEST_SKIP() << why;
-    testing::ScratchFolder cwd;
-    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))),
-              0);
-    app::App app;
-    app.start();
-    QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
-    ASSERT_TRUE(frm);
-    frm->activateWindow();
-    ASSERT_TRUE(hasKeyboard(*frm));
+// A game window in play, over a ranking that opens without a box, with the keyboard.
+class GameWithKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (skipHere(&why)) GTEST_SKIP() << why;
+        ASSERT_EQ(platform::saveRankingFile(core::Ranking{},
+                                            cwd_.file(QStringLiteral("Mirelo.Rnk"))),
+                  0);
+        app_.start();
+        frm = replay_test::startHeldGame(app_);
+        ASSERT_TRUE(frm);
+        frm->activateWindow();
+        ASSERT_TRUE(hasKeyboard(*frm));
+    }
+
+    testing::ScratchFolder cwd_;
+    app::App app_;
+    QPointer<windows::MainFrm> frm;
+};
+
+TEST_F(GameWithKeyboard, AfterTheLevelQuestionTheGameWindowHasTheKeyboard) {
     for (const char* answer : {"Return", "Escape"}) {
         SCOPED_TRACE(answer);
         frm->mnu_4_Click(5);
@@ -189,20 +199,10 @@ const MenuWindowCase kMenuWindows[] = {
      }},
 };
 
-class MenuWindowClosed : public ::testing::TestWithParam<MenuWindowCase> {};
+class MenuWindowClosed : public GameWithKeyboard,
+                         public ::testing::WithParamInterface<MenuWindowCase> {};
 
 TEST_P(MenuWindowClosed, TheGameWindowHasTheKeyboardAgain) {
-    std::string why;
-    if (skipHere(&why)) GTEST_SKIP() << why;
-    testing::ScratchFolder cwd;
-    ASSERT_EQ(platform::saveRankingFile(core::Ranking{}, cwd.file(QStringLiteral("Mirelo.Rnk"))),
-              0);
-    app::App app;
-    app.start();
-    QPointer<windows::MainFrm> frm = replay_test::startHeldGame(app);
-    ASSERT_TRUE(frm);
-    frm->activateWindow();
-    ASSERT_TRUE(hasKeyboard(*frm));
     GetParam().open(*frm);
     QWidget* opened = nullptr;
     ASSERT_TRUE(pumpUntil(

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ranking_file.h"
+#include "tests/support/game_process.h"
 #include "tests/support/xdotool.h"
 #include "tests/support/xvfb_server.h"
 
@@ -65,14 +66,7 @@ protected:
     // Starts a copy of the game in the working folder on display `display`; with `entryScore`
     // it comes up in the name entry of a game that has just ended with that score.
     void start(QProcess& copy, std::optional<int> entryScore, int display) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.remove(QStringLiteral("MIRELO_TEST_RANK_IN"));
-        if (entryScore)
-            env.insert(QStringLiteral("MIRELO_TEST_RANK_IN"), QString::number(*entryScore));
-        copy.setProcessEnvironment(env);
+        copy.setProcessEnvironment(testing::gameEnvironment(display, runtime_.path(), entryScore));
         copy.setWorkingDirectory(folder_.path());
         copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         copy.start(QStringLiteral(MIRELO_PROGRAM), {});
