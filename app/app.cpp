@@ -33,6 +33,7 @@
 #include "windows/splashform.h"
 #include "windows/message_boxes.h"
 #include "windows/modal.h"
+#include "windows/window_routines.h"
 
 namespace mirelo::app {
 
@@ -55,7 +56,7 @@ constexpr char kNoDataFolder[] =
 void bringToFront(QWidget& window) {
     window.show();
     window.raise();
-    window.activateWindow();
+    windows::activateWhenSafe(window);
 }
 
 }  // namespace
@@ -393,7 +394,7 @@ void App::gameWindowClosed() {
 
 void App::activateTitle() {
     if (!splash_ || !splash_->isVisible() || QApplication::activeModalWidget()) return;
-    splash_->activateWindow();
+    windows::activateWhenSafe(*splash_);
     splash_->activatedByProgram();
 }
 

@@ -251,6 +251,19 @@ void onDisplayLost(std::function<void()> logout) { gLogout = std::move(logout); 
 // some thousand times with the programs returning from main on Wayland, never hang at their end.
 bool teardownCanHang() { return onWayland(); }
 
+// Qt 6.4.2's xdg-shell asks the compositor for an activation token through the window that has
+// the keyboard, and reads that window's platform window without looking
+// (QWaylandXdgSurface::requestActivate): a menu that has just closed is still the focus window
+// for a moment, with none, and the program ends with SIGSEGV. Measured natively on kwin 5.27,
+// the level question opened from the menu by keys as soon as the menu showed: 5 crashes in 15
+// runs (the rig's Kwin.NativeAGameByKeys... case now waits for each menu to take its first key
+// and no longer meets that moment: 0 in 93 runs without this check). To see that it is still
+// needed, read QWaylandXdgSurface::requestActivate in the Qt in use.
+bool activationIsSafe() {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return !focus || focus->handle();
+}
+
 void endWithoutTeardown(int status) {
     for (int k = gLastStepCount.load() - 1; k >= 0; --k)
         if (gLastSteps[k]) gLastSteps[k]();

@@ -39,6 +39,12 @@ bool throughXWayland(const QString& currentDesktop, bool platformChosen, bool xD
 // Calling it again does nothing more.
 void afterApplication();
 
+// Whether a window may ask for the keyboard now (QWidget::activateWindow, QWindow::requestActivate)
+// without crashing Qt's Wayland platform: not while the window that has the keyboard has lost its
+// platform window (a menu that has just closed). The window that asks does so again once the
+// keyboard has moved on (windows/window_routines.h, activateWhenSafe).
+bool activationIsSafe();
+
 // What the program does when the display goes away under it (the X server's connection broken,
 // the Wayland compositor gone): `logout` runs on the main thread, as a logout's orderly end would
 // (the name being typed stored, the ranking written, the recording finished), without waiting

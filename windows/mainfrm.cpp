@@ -275,7 +275,7 @@ void MainFrm::openOptions() {
     if (unloaded_) return;
     if (options_) {
         options_->raise();
-        options_->activateWindow();
+        activateWhenSafe(*options_);
         return;
     }
     pause();

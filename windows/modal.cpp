@@ -2,6 +2,7 @@
 // on every platform.
 #include "windows/modal.h"
 #include "platform/platform_name.h"
+#include "windows/window_routines.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,7 +52,7 @@ public:
         QTimer::singleShot(0, modal, [m = QPointer<QWidget>(modal)] {
             if (!m || !m->isVisible()) return;
             m->raise();
-            m->activateWindow();
+            activateWhenSafe(*m);
         });
     }
 };

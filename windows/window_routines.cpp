@@ -1,5 +1,6 @@
 // Routines every window shares: centring, the program's folder, the Japanese font faces.
 #include "windows/window_routines.h"
+#include "platform/desktop.h"
 #include "platform/platform_name.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -27,6 +29,20 @@ int centredOffset(int screenTwips, int windowTwips) {
 }
 
 bool windowsPlaceThemselves() { return !platform::onWayland(); }
+
+void activateWhenSafe(QWidget& window) {
+    if (platform::activationIsSafe()) {
+        window.activateWindow();
+        return;
+    }
+    // Asked again once the keyboard has moved on; goes with the window.
+    auto* waiting = new QObject(&window);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, waiting, [waiting, &window] {
+        if (!platform::activationIsSafe()) return;
+        waiting->deleteLater();
+        if (window.isVisible()) window.activateWindow();
+    });
+}
 
 void CenterForm(QWidget& window) {
     // On Wayland the compositor places the window (sway centres floating windows, weston

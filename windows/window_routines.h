@@ -13,6 +13,9 @@ namespace mirelo::windows {
 // windows cannot place themselves (Wayland: a top-level window's move() does nothing) the window's
 // place is left to the compositor, which centres it or not as it sees fit.
 void CenterForm(QWidget& window);
+// QWidget::activateWindow, at once when the desktop allows (platform::activationIsSafe), else
+// once the keyboard has moved on, at the program's next turns of its event loop.
+void activateWhenSafe(QWidget& window);
 // Whether the program can place its top-level windows on this platform (X11 and offscreen can,
 // Wayland cannot: there only the compositor places windows).
 bool windowsPlaceThemselves();

@@ -475,14 +475,9 @@ TEST(Mutter, XWaylandAGameByKeysToItsNameEntryAndTheLevelQuestionOverTheGameWind
     gameByKeys(Shell::Mutter, true);
 }
 TEST(Kwin, NativeAGameByKeysToItsNameEntryAndTheLevelQuestionOverTheGameWindow) {
-    // Opened from the level menu by keys, the question crashed the game in 2 of 10 runs of one
-    // series here and 3 of 5 of another (SIGSEGV in QWaylandWindow::shellSurface, from QWaylandXdgSurface::requestActivate, called
-    // by windows/modal.cpp's keeper as the question shows: Qt 6.4's xdg-shell asks the focus
-    // window's platform window, which the menu that just closed no longer has); with the keeper
-    // leaving a focus window without one alone it passed 10 of 10. Until the game has that fix:
-    GTEST_SKIP() << "the level question opened from the menu crashes the game natively on kwin "
-                    "(Qt 6.4 xdg-activation from a focus window without its platform window, "
-                    "windows/modal.cpp)";
+    // The level question opened from the menu by keys once crashed the game here (Qt's Wayland
+    // platform asking for the keyboard through a menu that had just closed): see
+    // platform::activationIsSafe.
     gameByKeys(Shell::Kwin, false);
 }
 TEST(Kwin, XWaylandAGameByKeysToItsNameEntryAndTheLevelQuestionOverTheGameWindow) {

@@ -1,5 +1,6 @@
 // The help viewer's window: one help file (HTML) in a browser, closed with Esc or Ctrl+W.
 #include "tools/mirelo-help/help_viewer.h"
+#include "platform/desktop.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -291,7 +292,8 @@ void HelpViewer::showArgumentProblem(int fileCount) {
 void HelpViewer::showAndActivate() {
     show();
     raise();
-    activateWindow();
+    // The viewer has no menus, but the same Qt reads the window with the keyboard as it asks.
+    if (platform::activationIsSafe()) activateWindow();
     browser_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
