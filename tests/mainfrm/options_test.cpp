@@ -261,14 +261,6 @@ TEST(OptionsWindow, OkTakesTheSwitchesCancelNothing) {
 
 // ---------------------------------------------------------------- pictures
 
-QImage drawnAt(const windows::MainFrmRenderer& renderer, const Screen& screen, int scale) {
-    QImage img(518 * scale, 440 * scale, QImage::Format_RGB32);
-    img.setDevicePixelRatio(scale);
-    QPainter p(&img);
-    renderer.paint(p, screen, QRegion(0, 0, 518, 440));
-    return img;
-}
-
 TEST(PausedCaption, ShownWhilePausedAndDrawnByTheRepaintAsAWholeFrameWouldBe) {
     Options o;
     o.showPaused = true;

@@ -11,6 +11,7 @@
 #include "windows/mainfrm_layout.h"
 #include "windows/mainfrm_render.h"
 #include "windows/twips.h"
+#include "support.h"
 
 namespace mirelo::test {
 
@@ -152,14 +153,6 @@ public:
     SplitMix64 dice;
     bool unloaded = false;
 };
-
-QImage drawnAt(const windows::MainFrmRenderer& renderer, const Screen& screen, int scale) {
-    QImage img(518 * scale, 440 * scale, QImage::Format_RGB32);
-    img.setDevicePixelRatio(scale);
-    QPainter p(&img);
-    renderer.paint(p, screen, QRegion(0, 0, 518, 440));
-    return img;
-}
 
 // `was` with only `rects` painted again from `screen`, clipped to them as a window's paint is.
 QImage repaintedIn(const windows::MainFrmRenderer& renderer, const Screen& screen, QImage was,

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,14 @@ double contrast(QRgb a, QRgb b) {
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage drawnAt(const windows::MainFrmRenderer& renderer, const core::Screen& screen, int scale) {
+    QImage img(518 * scale, 440 * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    QPainter p(&img);
+    renderer.paint(p, screen, QRegion(0, 0, 518, 440));
+    return img;
 }
 
 }  // namespace mirelo::test

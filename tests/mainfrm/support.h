@@ -2,6 +2,7 @@
 // the contrast of two colours.
 #pragma once
 
+#include <QImage>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "core/game.h"
 #include "tests/support/box_answerer.h"
 #include "windows/mainfrm.h"
+#include "windows/mainfrm_render.h"
 #include "windows/services.h"
 
 namespace mirelo::test {
@@ -75,5 +77,8 @@ void settle();
 // The contrast ratio of two colours by their relative luminance in sRGB (1 to 21): what a text
 // must reach against its field to read (4.5 for body text).
 double contrast(QRgb a, QRgb b);
+
+// The whole game window drawn by `renderer` for `screen` at `scale`, as a full repaint draws it.
+QImage drawnAt(const windows::MainFrmRenderer& renderer, const core::Screen& screen, int scale);
 
 }  // namespace mirelo::test
