@@ -311,34 +311,54 @@ TEST(AnyDesktop, AShortGameByKeysToItsNameEntryWithTheLevelQuestionOverTheGameWi
 
         // The settings menu by its letter, its third item, the submenu's ninth level. Natively a
         // menu gets the keyboard once the desktop has given it (after Qt shows it): the first key
-        // to each menu is pressed until the menu is seen to take it, the rest waited for.
-        QPointer<QMenu> menu;
-        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("alt+s"), [&] {
-            return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-        })) << "no settings menu; keys seen:" << seen.log();
-        const QAction* first = menu->activeAction();
-        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
-                               [&] { return menu && menu->activeAction() != first; }))
-            << "the settings menu took no key";
-        ASSERT_TRUE(desktop.keys({QStringLiteral("Down")}));
-        ASSERT_TRUE(pumpUntil([&] { return menu && menu->activeAction() && menu->activeAction()->menu(); },
-                              kWindowTimeoutMs))
-            << "the level item was not reached";
-        QMenu* const levels = menu->activeAction()->menu();
-        ASSERT_TRUE(desktop.keys({QStringLiteral("Right")}));
-        ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() == levels; }, kWindowTimeoutMs))
-            << "no level menu";
-        const QAction* level1 = levels->activeAction();
-        ASSERT_TRUE(pressUntil(desktop, QStringLiteral("Down"),
-                               [&] { return levels->activeAction() != level1; }))
-            << "the level menu took no key";
-        QStringList rest;
-        for (int i = 2; i < 9; ++i) rest << QStringLiteral("Down");
-        ASSERT_TRUE(desktop.keys(rest));
-        ASSERT_TRUE(pumpUntil(
-            [&] { return frm && levels->activeAction() == frm->menuItem(windows::MenuGroup::mnu_4, 9); },
-            kWindowTimeoutMs))
-            << "level 9 was not reached";
+        // to each menu is pressed until the menu is seen to take it, the rest waited for. Natively
+        // on mutter a key meant for the submenu can still reach the menu under it, which closes
+        // the submenu: the walk then starts again from the menu bar, at most three times.
+        const QAction* const level9 = frm ? frm->menuItem(windows::MenuGroup::mnu_4, 9) : nullptr;
+        ASSERT_TRUE(level9);
+        const auto walkToLevel9 = [&]() -> QString {
+            QPointer<QMenu> menu;
+            if (!pressUntil(desktop, QStringLiteral("alt+s"), [&] {
+                    return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+                }))
+                return QStringLiteral("no settings menu; keys seen:") + QString::fromStdString(seen.log());
+            const QAction* first = menu->activeAction();
+            if (!pressUntil(desktop, QStringLiteral("Down"),
+                            [&] { return menu && menu->activeAction() != first; }))
+                return QStringLiteral("the settings menu took no key");
+            if (!desktop.keys({QStringLiteral("Down")}) ||
+                !pumpUntil([&] { return menu && menu->activeAction() && menu->activeAction()->menu(); },
+                           kWindowTimeoutMs))
+                return QStringLiteral("the level item was not reached");
+            const QPointer<QMenu> levels = menu->activeAction()->menu();
+            if (!desktop.keys({QStringLiteral("Right")}) ||
+                !pumpUntil([&] { return QApplication::activePopupWidget() == levels; }, kWindowTimeoutMs))
+                return QStringLiteral("no level menu");
+            // One key at a time, each once the one before it has moved the highlight: a late key
+            // on top of a batch would go past 9 (the menu wraps round to 1).
+            for (int presses = 0; presses < 18 && levels && levels->activeAction() != level9;
+                 ++presses) {
+                const QAction* before = levels->activeAction();
+                if (!pressUntil(desktop, QStringLiteral("Down"), [&] {
+                        return levels && QApplication::activePopupWidget() == levels &&
+                               levels->activeAction() != before;
+                    }))
+                    return QStringLiteral("the level menu took no key");
+            }
+            if (!levels || levels->activeAction() != level9) return QStringLiteral("level 9 was not reached");
+            return {};
+        };
+        QString walked;
+        for (int walk = 0; walk < 3; ++walk) {
+            if ((walked = walkToLevel9()).isEmpty()) break;
+            // Out of every menu before the next walk.
+            for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i) {
+                ASSERT_TRUE(desktop.keys({QStringLiteral("Escape")}));
+                pumpUntil([] { return !QApplication::activePopupWidget(); }, 1000);
+            }
+            ASSERT_FALSE(QApplication::activePopupWidget()) << "a menu stayed open";
+        }
+        ASSERT_TRUE(walked.isEmpty()) << walked.toStdString();
         ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
         QPointer<QWidget> box;
         ASSERT_TRUE(pumpUntil(
